@@ -1,0 +1,134 @@
+#include "platform/assets.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/engine.h"
+#include "platform/files.h"
+#include "platform/serialize.h"
+
+namespace fs = std::filesystem;
+
+namespace pf {
+
+AssetStore& AssetStore::Get() {
+    static AssetStore s;
+    return s;
+}
+
+static std::vector<std::string> Roots() {
+    std::vector<std::string> r;
+    const auto& o = Engine::Get().options();
+    if (!o.assetsDir.empty()) r.push_back(o.assetsDir);
+#ifdef PARTFORGE_DEFAULT_ASSETS
+    else r.push_back(PARTFORGE_DEFAULT_ASSETS);
+#endif
+    if (!o.extraAssetsDir.empty()) r.push_back(o.extraAssetsDir);
+#ifdef PARTFORGE_DEFAULT_EXTRA_ASSETS
+    else r.push_back(PARTFORGE_DEFAULT_EXTRA_ASSETS);
+#endif
+    return r;
+}
+
+std::string AssetStore::FullPath(const std::string& path) const {
+    auto roots = Roots();
+    for (auto& r : roots) {
+        std::string p = r + "/" + path;
+        std::error_code ec;
+        if (fs::exists(p, ec)) return p;
+    }
+    return roots.empty() ? path : roots[0] + "/" + path;
+}
+
+bool AssetStore::Exists(const std::string& path) const {
+    std::error_code ec;
+    return fs::exists(FullPath(path), ec);
+}
+
+std::vector<std::string> AssetStore::ListFolder(const std::string& folder) const {
+    std::vector<std::string> out;
+    std::error_code ec;
+    std::string full = FullPath(folder);
+    if (!fs::is_directory(full, ec)) return out;
+    std::vector<std::pair<std::string, std::string>> files;  // file name, path
+    for (auto& e : fs::directory_iterator(full, ec)) {
+        if (!e.is_regular_file()) continue;
+        std::string name = e.path().filename().string();
+        if (name.empty() || name[0] == '.') continue;
+        files.emplace_back(name, folder + "/" + name);
+    }
+    std::sort(files.begin(), files.end());
+    for (auto& f : files) out.push_back(f.second);
+    return out;
+}
+
+void AssetStore::RegisterLoader(const std::string& extension, AssetLoader loader) {
+    loaders_[extension] = std::move(loader);
+}
+
+void AssetStore::RegisterDataAsset(const std::string& typeName, DataAssetFactory f) { dataTypes_[typeName] = f; }
+
+void AssetStore::Clear() { cache_.clear(); }
+
+Asset& AssetStore::Load(const std::string& path) {
+    auto it = cache_.find(path);
+    if (it != cache_.end()) return *it->second;
+    if (std::find(loading_.begin(), loading_.end(), path) != loading_.end())
+        throw AssetError(path + ": refers to itself while loading");
+    std::string full = FullPath(path);
+    std::error_code ec;
+    if (!fs::exists(full, ec)) throw AssetError(path + ": no such asset");
+    std::string ext = fs::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+    loading_.push_back(path);
+    struct Pop {
+        std::vector<std::string>& v;
+        ~Pop() { v.pop_back(); }
+    } pop{loading_};
+
+    std::unique_ptr<Asset> asset;
+    if (ext == ".json") {
+        auto text = Files::ReadText(full);
+        if (!text) throw AssetError(path + ": cannot be read");
+        nlohmann::json j;
+        try {
+            j = nlohmann::json::parse(*text);
+        } catch (const std::exception& e) {
+            throw AssetError(path + ": not valid JSON: " + e.what());
+        }
+        if (!j.is_object()) throw AssetError(path + ": must hold a JSON object");
+        if (j.contains("type")) {
+            std::string type = j["type"].is_string() ? j["type"].get<std::string>() : "";
+            auto f = dataTypes_.find(type);
+            if (f == dataTypes_.end()) throw AssetError(path + ": unknown data asset type '" + type + "'");
+            asset.reset(f->second());
+            asset->path_ = path;
+            JsonReader r(j, nullptr);
+            try {
+                asset->Describe(r);
+            } catch (const FieldError& e) {
+                throw AssetError(path + ": field '" + e.field + "': " + e.what());
+            }
+            for (auto& [k, v] : j.items()) {
+                if (k == "type") continue;
+                if (std::find(r.seen.begin(), r.seen.end(), k) == r.seen.end())
+                    throw AssetError(path + ": unknown field '" + k + "'");
+            }
+        } else {
+            auto t = std::make_unique<Template>();
+            t->json_ = std::move(j);
+            asset = std::move(t);
+        }
+    } else {
+        auto l = loaders_.find(ext);
+        if (l == loaders_.end()) throw AssetError(path + ": no loader for '" + ext + "' files");
+        asset = l->second(full, path);
+        if (!asset) throw AssetError(path + ": could not be loaded");
+    }
+    asset->path_ = path;
+    Asset& ref = *asset;
+    cache_[path] = std::move(asset);
+    return ref;
+}
+
+}  // namespace pf

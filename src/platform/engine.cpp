@@ -1,0 +1,447 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "platform/assets.h"
+#include "platform/log.h"
+#include "platform/scene_manager.h"
+#include "platform/random.h"
+#include "platform/routine.h"
+#include "platform/tween.h"
+
+namespace pf {
+
+namespace {
+std::unique_ptr<Engine> g_engine;
+constexpr int kMaxFixedSteps = 5;
+}  // namespace
+
+namespace {
+std::vector<std::pair<int, BootHook>>& Hooks() {
+    static std::vector<std::pair<int, BootHook>> h;
+    return h;
+}
+}  // namespace
+
+void RegisterBootHook(int order, BootHook hook) { Hooks().emplace_back(order, hook); }
+
+void RunBootHooks() {
+    auto h = Hooks();
+    std::stable_sort(h.begin(), h.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& [o, fn] : h) fn(Engine::Get());
+}
+
+Engine& Engine::Get() {
+    if (!g_engine) Boot(EngineOptions{});
+    return *g_engine;
+}
+
+bool Engine::Running() { return g_engine != nullptr; }
+
+Engine& Engine::Boot(const EngineOptions& options) {
+    Shutdown();
+    g_engine.reset(new Engine());
+    g_engine->options_ = options;
+    Random::InitSeed(options.seed);
+    return *g_engine;
+}
+
+void Engine::Shutdown() {
+    if (!g_engine) return;
+    Engine& e = *g_engine;
+    // Objects go first: their components may still talk to the modules while they end.
+    for (auto* g : e.scene_.objects_)
+        if (g) g->persistent_ = false;
+    e.UnloadSceneObjects();
+    e.ProcessDestroys();
+    Routines::Clear();
+    Tweens::Clear();
+    AssetStore::Get().Clear();
+    SceneManager::Reset();
+    // Modules in reverse creation order.
+    for (auto it = e.moduleOrder_.rbegin(); it != e.moduleOrder_.rend(); ++it) {
+        for (auto& [k, v] : e.modules_)
+            if (v.get() == *it) { v.reset(); break; }
+    }
+    e.modules_.clear();
+    e.moduleOrder_.clear();
+    g_engine.reset();
+}
+
+void Engine::AddModule(std::type_index t, EngineModule* m) {
+    modules_[t].reset(m);
+    moduleOrder_.push_back(m);
+    std::stable_sort(moduleOrder_.begin(), moduleOrder_.end(),
+                     [](EngineModule* a, EngineModule* b) { return a->Order() < b->Order(); });
+}
+
+// ---- objects -------------------------------------------------------------------------------
+
+GameObject* Engine::NewObject(const std::string& name, Transform* parent, bool inScene) {
+    auto* go = new GameObject(name);
+    if (inScene) {
+        go->inScene_ = true;
+        go->sceneIndex_ = scene_.objects_.size();
+        scene_.objects_.push_back(go);
+        ++scene_.liveObjects_;
+    }
+    if (parent) {
+        go->transform_->parent_ = parent;
+        parent->children_.push_back(go->transform_);
+        if (parent->gameObject().persistent_) go->persistent_ = true;
+    }
+    go->activeInHierarchy_ = go->activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
+    if (!inScene) go->activeInHierarchy_ = false;
+    return go;
+}
+
+void Engine::Attached(Component& c) {
+    if (buildDepth > 0 || !c.go_->activeInHierarchy_) return;
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        c.Awake();
+    }
+    if (c.enabled_ && !c.onEnabled_ && c.go_->activeInHierarchy_) {
+        c.onEnabled_ = true;
+        c.OnEnable();
+        AddToLists(c);
+    }
+}
+
+void Engine::WakeTree(GameObject& go) {
+    if (!go.activeInHierarchy_) return;
+    for (size_t i = 0; i < go.components_.size(); ++i) {
+        Component* c = go.components_[i].get();
+        if (i == 0) continue;  // the transform has no hooks
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            c->Awake();
+        }
+        if (!go.activeInHierarchy_) return;  // Awake may deactivate its own object
+        if (c->enabled_ && !c->onEnabled_) {
+            c->onEnabled_ = true;
+            c->OnEnable();
+            AddToLists(*c);
+        }
+    }
+    std::vector<Transform*> kids = go.transform_->children_;
+    for (auto* k : kids)
+        if (Object::FromHandle(k->Slot(), k->Generation())) WakeTree(k->gameObject());
+}
+
+static void SetHierarchyFlag(GameObject& go, bool parentActive, std::vector<GameObject*>& changed) {
+    bool now = parentActive && go.activeSelf();
+    if (now != go.activeInHierarchy()) changed.push_back(&go);
+    for (auto* k : go.transform().children()) SetHierarchyFlag(k->gameObject(), now, changed);
+}
+
+void Engine::UpdateActiveState(GameObject& go) {
+    Transform* p = go.transform_->parent_;
+    bool parentActive = !p || p->gameObject().activeInHierarchy_;
+    bool now = parentActive && go.activeSelf_;
+    if (now == go.activeInHierarchy_) return;
+    if (now) {
+        std::vector<GameObject*> changed;
+        SetHierarchyFlag(go, parentActive, changed);
+        for (auto* g : changed) g->activeInHierarchy_ = true;
+        if (buildDepth == 0) WakeTree(go);
+    } else {
+        Deactivate(go);
+    }
+}
+
+void Engine::Deactivate(GameObject& go) {
+    if (!go.activeInHierarchy_) return;
+    go.activeInHierarchy_ = false;
+    for (size_t i = 1; i < go.components_.size(); ++i) {
+        Component* c = go.components_[i].get();
+        if (c->onEnabled_) CallOnDisable(*c);
+        // Deactivating an object ends its components' timed routines.
+        if (c->routineCount_) Routines::StopAll(*c);
+    }
+    std::vector<Transform*> kids = go.transform_->children_;
+    for (auto* k : kids) Deactivate(k->gameObject());
+}
+
+void Engine::CallOnDisable(Component& c) {
+    c.onEnabled_ = false;
+    RemoveFromLists(c);
+    c.OnDisable();
+}
+
+void Engine::ComponentEnabledChanged(Component& c) {
+    if (c.enabled_) {
+        if (!c.go_->activeInHierarchy_ || buildDepth > 0) return;
+        if (!c.awoken_) {
+            c.awoken_ = true;
+            c.Awake();
+        }
+        if (!c.onEnabled_ && c.enabled_) {
+            c.onEnabled_ = true;
+            c.OnEnable();
+            AddToLists(c);
+        }
+    } else if (c.onEnabled_) {
+        CallOnDisable(c);
+    }
+}
+
+void Engine::AddToLists(Component& c) {
+    if (c.hooks_ & kHookUpdate && c.listIdx_[0] < 0) {
+        c.listIdx_[0] = static_cast<int>(updaters_.size());
+        updaters_.push_back(&c);
+    }
+    if (c.hooks_ & kHookFixedUpdate && c.listIdx_[1] < 0) {
+        c.listIdx_[1] = static_cast<int>(fixedUpdaters_.size());
+        fixedUpdaters_.push_back(&c);
+    }
+    if (c.hooks_ & kHookLateUpdate && c.listIdx_[2] < 0) {
+        c.listIdx_[2] = static_cast<int>(lateUpdaters_.size());
+        lateUpdaters_.push_back(&c);
+    }
+    if (!c.started_ && !c.pendingStart_) {
+        c.pendingStart_ = true;
+        pendingStart_.push_back(&c);
+    }
+}
+
+void Engine::RemoveFromLists(Component& c) {
+    std::vector<Component*>* lists[3] = {&updaters_, &fixedUpdaters_, &lateUpdaters_};
+    for (int i = 0; i < 3; ++i) {
+        if (c.listIdx_[i] >= 0) {
+            (*lists[i])[c.listIdx_[i]] = nullptr;
+            c.listIdx_[i] = -1;
+            listsDirty_ = true;
+        }
+    }
+    if (c.pendingStart_) {
+        for (auto& p : pendingStart_)
+            if (p == &c) p = nullptr;
+        c.pendingStart_ = false;
+    }
+}
+
+void Engine::RunPendingStarts() {
+    // Start may create objects whose own Start then runs in this same pass.
+    for (size_t i = 0; i < pendingStart_.size(); ++i) {
+        Component* c = pendingStart_[i];
+        if (!c) continue;
+        pendingStart_[i] = nullptr;
+        c->pendingStart_ = false;
+        if (c->started_ || !c->isActiveAndEnabled()) continue;
+        c->started_ = true;
+        c->Start();
+    }
+    pendingStart_.clear();
+}
+
+void Engine::MarkDestroy(Object* thing, float delay) {
+    if (!dynamic_cast<GameObject*>(thing) && !dynamic_cast<Component*>(thing)) return;
+    if (delay > 0) {
+        delayed_.push_back({RefBase(thing), nowTicks_ + static_cast<int64_t>(std::llround(delay * 1e9))});
+        return;
+    }
+    if (thing->destroying_) return;
+    thing->destroying_ = true;
+    toDestroy_.push_back(RefBase(thing));
+}
+
+static void Subtree(GameObject& go, std::vector<GameObject*>& out) {
+    out.push_back(&go);
+    for (auto* k : go.transform().children()) Subtree(k->gameObject(), out);
+}
+
+void Engine::DestroyNow(Object* thing) {
+    if (auto* go = dynamic_cast<GameObject*>(thing)) {
+        std::vector<GameObject*> all;
+        Subtree(*go, all);
+        std::vector<RefBase> refs;
+        for (auto* g : all) {
+            g->destroying_ = true;
+            refs.emplace_back(g);
+        }
+        for (auto* g : all)
+            for (size_t i = 1; i < g->components_.size(); ++i)
+                if (g->components_[i]->onEnabled_) CallOnDisable(*g->components_[i]);
+        for (auto* g : all) {
+            for (size_t i = 1; i < g->components_.size(); ++i) {
+                Component* c = g->components_[i].get();
+                c->destroying_ = true;
+                if (c->routineCount_) Routines::StopAll(*c);
+                if (c->awoken_) {
+                    c->awoken_ = false;
+                    c->OnDestroy();
+                }
+            }
+        }
+        // A handler above may have freed part of the tree already; re-check every handle.
+        if (!refs[0].GetObject()) return;
+        Transform* p = go->transform_->parent_;
+        if (p && !p->gameObject().destroying_) {
+            auto& s = p->children_;
+            s.erase(std::find(s.begin(), s.end(), go->transform_));
+        }
+        for (size_t i = 0; i < all.size(); ++i)
+            if (refs[i].GetObject()) FreeObject(all[i]);
+    } else if (auto* c = dynamic_cast<Component*>(thing)) {
+        if (c == c->go_->transform_) {
+            DestroyNow(c->go_);
+            return;
+        }
+        if (c->onEnabled_) CallOnDisable(*c);
+        if (c->routineCount_) Routines::StopAll(*c);
+        if (c->awoken_) {
+            c->awoken_ = false;
+            c->OnDestroy();
+        }
+        FreeComponent(c);
+    }
+}
+
+void Engine::FreeComponent(Component* c) {
+    RemoveFromLists(*c);
+    auto& v = c->go_->components_;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (it->get() == c) {
+            v.erase(it);
+            break;
+        }
+}
+
+void Engine::FreeObject(GameObject* go) {
+    for (auto* m : moduleOrder_) m->OnObjectFreed(*go);
+    for (auto& c : go->components_) RemoveFromLists(*c);
+    if (go->inScene_) {
+        scene_.objects_[go->sceneIndex_] = nullptr;
+        scene_.hasHoles_ = true;
+        --scene_.liveObjects_;
+    }
+    // Children are freed by the same pass; unlink so no dangling parent pointers remain.
+    for (auto* k : go->transform_->children_) k->parent_ = nullptr;
+    delete go;
+}
+
+void Engine::ProcessDestroys() {
+    if (!delayed_.empty()) {
+        for (size_t i = 0; i < delayed_.size();) {
+            if (delayed_[i].at <= nowTicks_) {
+                if (Object* o = delayed_[i].ref.GetObject()) MarkDestroy(o, 0);
+                delayed_.erase(delayed_.begin() + static_cast<long>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+    while (!toDestroy_.empty()) {
+        std::vector<RefBase> batch;
+        batch.swap(toDestroy_);
+        for (auto& r : batch)
+            if (Object* o = r.GetObject()) DestroyNow(o);
+    }
+}
+
+void Engine::UnloadSceneObjects() {
+    for (auto* g : scene_.RootObjects())
+        if (!g->persistent_) MarkDestroy(g, 0);
+    ProcessDestroys();
+    Compact();
+}
+
+void Engine::Compact() {
+    if (scene_.hasHoles_) {
+        auto& v = scene_.objects_;
+        size_t w = 0;
+        for (size_t r = 0; r < v.size(); ++r) {
+            if (!v[r]) continue;
+            v[r]->sceneIndex_ = w;
+            v[w++] = v[r];
+        }
+        v.resize(w);
+        scene_.hasHoles_ = false;
+    }
+    if (listsDirty_) {
+        std::vector<Component*>* lists[3] = {&updaters_, &fixedUpdaters_, &lateUpdaters_};
+        for (int li = 0; li < 3; ++li) {
+            auto& v = *lists[li];
+            size_t w = 0;
+            for (size_t r = 0; r < v.size(); ++r) {
+                if (!v[r]) continue;
+                v[r]->listIdx_[li] = static_cast<int>(w);
+                v[w++] = v[r];
+            }
+            v.resize(w);
+        }
+        listsDirty_ = false;
+    }
+}
+
+void Engine::RequestSceneLoad(const std::string& name) {
+    pendingScene_ = name;
+    hasPendingScene_ = true;
+}
+
+// ---- the frame -----------------------------------------------------------------------------
+
+void Engine::Frame(double dt) {
+    int64_t ticks = static_cast<int64_t>(std::llround(dt * 1e9));
+    if (ticks < 0) ticks = 0;
+    nowTicks_ += ticks;
+    deltaTime_ = static_cast<float>(dt);
+    ++frame_;
+
+    for (auto* m : moduleOrder_) m->PollInput();
+    RunPendingStarts();
+
+    fixedAccumulator_ += ticks;
+    int steps = 0;
+    while (fixedAccumulator_ >= kFixedStepTicks && steps < kMaxFixedSteps) {
+        inFixed_ = true;
+        size_t n = fixedUpdaters_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = fixedUpdaters_[i];
+            if (c && c->started_) c->FixedUpdate();
+        }
+        for (auto* m : moduleOrder_) m->PhysicsStep(kFixedStep);
+        inFixed_ = false;
+        fixedAccumulator_ -= kFixedStepTicks;
+        ++steps;
+    }
+    // A long hitch slows the game down instead of spiralling.
+    if (fixedAccumulator_ >= kFixedStepTicks) fixedAccumulator_ = 0;
+
+    {
+        size_t n = updaters_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = updaters_[i];
+            if (c && c->started_) c->Update();
+        }
+    }
+    Routines::Advance();
+    Tweens::Advance(deltaTime_);
+    {
+        size_t n = lateUpdaters_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = lateUpdaters_[i];
+            if (c && c->started_) c->LateUpdate();
+        }
+    }
+    for (auto* m : moduleOrder_) m->AfterLateUpdate();
+    for (auto* m : moduleOrder_) m->Draw();
+
+    ProcessDestroys();
+    for (auto* m : moduleOrder_) m->EndFrame();
+    if (hasPendingScene_) {
+        hasPendingScene_ = false;
+        std::string name = pendingScene_;
+        UnloadSceneObjects();
+        for (auto* m : moduleOrder_) m->OnSceneUnloaded();
+        if (sceneLoader) sceneLoader(name);
+    }
+    Compact();
+    for (auto* m : moduleOrder_)
+        if (!m->KeepRunning()) quit_ = true;
+}
+
+}  // namespace pf

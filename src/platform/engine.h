@@ -1,0 +1,164 @@
+// The engine: owns the world, the clock and the facility modules, and runs the frame:
+//  1 input, 2 pending Start, 3 fixed steps (FixedUpdate, physics, contacts), 4 Update,
+//  5 timed routines, 6 tweens, 7 LateUpdate, 8 visibility, 9 draw, 10 destroys then scene load.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/scene.h"
+
+namespace pf {
+
+class Engine;
+
+struct EngineOptions {
+    bool headless = true;
+    std::string assetsDir;   // where scenes, templates and data assets live
+    std::string extraAssetsDir;  // build-time assets (the font)
+    std::string dataDir;     // saves, preferences, analytics
+    uint64_t seed = 1;
+    bool seedGiven = false;
+    double fixedFrameTime = 1.0 / 60.0;  // headless frame time
+    int windowWidth = 540;
+    int windowHeight = 960;
+    bool safeAreaGiven = false;
+    float safeArea[4] = {0, 0, 0, 0};
+    std::string hero = "IronMan";
+    std::string recordFile, replayFile;
+    std::string screenshotFile;
+    int screenshotFrame = 1;
+    bool autoplay = false;
+    int autoplayLevels = 0;  // 0 = no limit
+};
+
+// Facilities (rendering, input, audio...) hook their start-up here; the program and the test
+// fixture run the hooks right after Engine::Boot. Lower order runs first.
+using BootHook = void (*)(Engine&);
+void RegisterBootHook(int order, BootHook hook);
+void RunBootHooks();
+#define PF_BOOT_HOOK(name, order, fn) \
+    static const bool pf_boot_hook_##name [[maybe_unused]] = (::pf::RegisterBootHook(order, fn), true)
+
+// A facility of the engine (physics, rendering, input, audio, UI). Created on first use through
+// Engine::Module<T>(), destroyed with the engine. Lower order runs first within a phase.
+class EngineModule {
+public:
+    virtual ~EngineModule() = default;
+    virtual int Order() const { return 0; }
+    virtual void PollInput() {}
+    virtual void PhysicsStep(float /*dt*/) {}
+    virtual void AfterLateUpdate() {}  // visibility
+    virtual void Draw() {}
+    virtual void EndFrame() {}
+    // Called for each scene object just before it is freed.
+    virtual void OnObjectFreed(GameObject&) {}
+    // Called after a scene has been unloaded, before the next is built.
+    virtual void OnSceneUnloaded() {}
+    // Return false to ask the frame loop to quit (window closed).
+    virtual bool KeepRunning() { return true; }
+};
+
+class Engine {
+public:
+    static Engine& Get();
+    // Starts a fresh engine (tests call this for each case); the previous one is torn down.
+    static Engine& Boot(const EngineOptions& options);
+    static void Shutdown();
+    static bool Running();
+
+    const EngineOptions& options() const { return options_; }
+    EngineOptions& mutableOptions() { return options_; }
+    Scene& scene() { return scene_; }
+
+    // One frame of the given length in seconds.
+    void Frame(double dt);
+    void FrameFixed() { Frame(options_.fixedFrameTime); }
+    bool quitRequested() const { return quit_; }
+    void RequestQuit() { quit_ = true; }
+
+    template <class T>
+    T& Module() {
+        auto it = modules_.find(std::type_index(typeid(T)));
+        if (it != modules_.end()) return static_cast<T&>(*it->second);
+        auto* m = new T();
+        AddModule(std::type_index(typeid(T)), m);
+        return *m;
+    }
+    template <class T>
+    T* FindModule() {
+        auto it = modules_.find(std::type_index(typeid(T)));
+        return it == modules_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    const std::vector<EngineModule*>& modules() const { return moduleOrder_; }
+
+    // Clock, kept in integer nanoseconds so that waits never drift.
+    int64_t nowTicks() const { return nowTicks_; }
+    double time() const { return nowTicks_ * 1e-9; }
+    float deltaTime() const { return inFixed_ ? kFixedStep : deltaTime_; }
+    uint64_t frameCount() const { return frame_; }
+    static constexpr float kFixedStep = 0.02f;
+    static constexpr int64_t kFixedStepTicks = 20'000'000;
+    bool inFixedStep() const { return inFixed_; }
+
+    // Scene objects and lifetime (used by the free functions of scene.h).
+    GameObject* NewObject(const std::string& name, Transform* parent, bool inScene = true);
+    void MarkDestroy(Object* thing, float delay);
+    void ProcessDestroys();
+    void RunPendingStarts();
+    void WakeTree(GameObject& go);          // Awake/OnEnable for an active subtree
+    void UpdateActiveState(GameObject& go);  // after SetActive or re-parenting
+    void ComponentEnabledChanged(Component& c);
+    void Attached(Component& c);
+    // While > 0, new objects and components do not wake (scene building).
+    int buildDepth = 0;
+
+    // Scene loading at the end of the frame.
+    void RequestSceneLoad(const std::string& name);
+    std::function<void(const std::string&)> sceneLoader;  // set by the scene manager
+    void UnloadSceneObjects();
+
+private:
+    void AddModule(std::type_index t, EngineModule* m);
+    void RemoveFromLists(Component& c);
+    void AddToLists(Component& c);
+    void CallOnDisable(Component& c);
+    void Deactivate(GameObject& go);
+    void FreeObject(GameObject* go);
+    void FreeComponent(Component* c);
+    void DestroyNow(Object* thing);
+    void Compact();
+
+    EngineOptions options_;
+    Scene scene_;
+    std::unordered_map<std::type_index, std::unique_ptr<EngineModule>> modules_;
+    std::vector<EngineModule*> moduleOrder_;
+
+    std::vector<Component*> updaters_, fixedUpdaters_, lateUpdaters_, pendingStart_;
+    bool listsDirty_ = false;
+    struct Delayed { RefBase ref; int64_t at; };
+    std::vector<Delayed> delayed_;
+    std::vector<RefBase> toDestroy_;
+    std::string pendingScene_;
+    bool hasPendingScene_ = false;
+
+    int64_t nowTicks_ = 0;
+    int64_t fixedAccumulator_ = 0;
+    float deltaTime_ = 0;
+    uint64_t frame_ = 0;
+    bool inFixed_ = false;
+    bool quit_ = false;
+};
+
+namespace Time {
+inline float deltaTime() { return Engine::Get().deltaTime(); }
+inline float fixedDeltaTime() { return Engine::kFixedStep; }
+inline float time() { return static_cast<float>(Engine::Get().time()); }
+inline uint64_t frameCount() { return Engine::Get().frameCount(); }
+}  // namespace Time
+
+}  // namespace pf

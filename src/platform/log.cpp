@@ -1,0 +1,40 @@
+#include "platform/log.h"
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+namespace pf::Log {
+namespace {
+bool g_capture = false;
+std::vector<std::string> g_lines;
+std::shared_ptr<spdlog::logger> Logger() {
+    static std::shared_ptr<spdlog::logger> l = [] {
+        auto lg = spdlog::stderr_color_mt("partforge");
+        lg->set_pattern("[%l] %v");
+        return lg;
+    }();
+    return l;
+}
+}  // namespace
+
+void Info(const std::string& line) {
+    if (g_capture) g_lines.push_back("info: " + line);
+    Logger()->info(line);
+}
+void Warn(const std::string& line) {
+    if (g_capture) g_lines.push_back("warn: " + line);
+    Logger()->warn(line);
+}
+void Error(const std::string& line) {
+    if (g_capture) g_lines.push_back("error: " + line);
+    Logger()->error(line);
+}
+void StartCapture() {
+    g_capture = true;
+    g_lines.clear();
+}
+void StopCapture() { g_capture = false; }
+const std::vector<std::string>& Captured() { return g_lines; }
+void ClearCaptured() { g_lines.clear(); }
+void SetConsoleLevelErrorsOnly(bool on) { Logger()->set_level(on ? spdlog::level::err : spdlog::level::info); }
+}  // namespace pf::Log

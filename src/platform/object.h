@@ -1,0 +1,83 @@
+// The base of scene objects, components and assets, and Ref<T>: a weak handle that reads as
+// null once its object is gone. Ref is a slot index plus a generation, never a raw pointer, so a
+// stale handle can never reach freed memory.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace pf {
+
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    uint64_t Id() const { return id_; }
+    const std::string& Name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+    uint32_t Slot() const { return slot_; }
+    uint32_t Generation() const { return generation_; }
+    // Marked by Destroy; still reachable until the end of the frame.
+    bool IsDestroying() const { return destroying_; }
+    // The registered type name ("Character"), for messages and reports.
+    virtual const char* TypeName() const { return "Object"; }
+
+    static Object* FromHandle(uint32_t slot, uint32_t generation);
+    static size_t LiveCount();
+
+protected:
+    std::string name_;
+
+private:
+    friend class Scene;
+    friend class Engine;
+    uint64_t id_;
+    uint32_t slot_;
+    uint32_t generation_;
+    bool destroying_ = false;
+};
+
+class RefBase {
+public:
+    RefBase() = default;
+    explicit RefBase(const Object* o) {
+        if (o) { slot_ = o->Slot(); gen_ = o->Generation(); }
+    }
+    Object* GetObject() const { return gen_ ? Object::FromHandle(slot_, gen_) : nullptr; }
+    void Reset() { slot_ = 0; gen_ = 0; }
+    bool SameAs(const RefBase& o) const { return slot_ == o.slot_ && gen_ == o.gen_; }
+    uint32_t slot() const { return slot_; }
+    uint32_t gen() const { return gen_; }
+
+protected:
+    uint32_t slot_ = 0;
+    uint32_t gen_ = 0;  // 0 = never assigned
+};
+
+template <class T>
+class Ref : public RefBase {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(const T* p) : RefBase(static_cast<const Object*>(p)) {}
+    template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
+    Ref(const Ref<U>& o) : RefBase(o) {}
+
+    // The object, or nullptr when it was never assigned or has been destroyed.
+    T* get() const { return static_cast<T*>(GetObject()); }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(std::nullptr_t) const { return get() == nullptr; }
+    bool operator!=(std::nullptr_t) const { return get() != nullptr; }
+    bool operator==(const Ref& o) const { return get() == o.get(); }
+    bool operator==(const T* p) const { return get() == p; }
+    Ref& operator=(std::nullptr_t) { Reset(); return *this; }
+    void Set(const T* p) { *this = Ref(p); }
+};
+
+}  // namespace pf

@@ -1,0 +1,243 @@
+#include "platform/scene.h"
+
+#include <algorithm>
+#include <cassert>
+#include <map>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/routine.h"
+
+namespace pf {
+
+// ---- type registry -------------------------------------------------------------------------
+
+static std::map<std::string, std::unique_ptr<TypeInfo>>& Types() {
+    static std::map<std::string, std::unique_ptr<TypeInfo>> t;
+    return t;
+}
+
+const TypeInfo* FindType(const std::string& name) {
+    auto& t = Types();
+    auto it = t.find(name);
+    return it == t.end() ? nullptr : it->second.get();
+}
+
+const TypeInfo& RegisterType(const std::string& name, Component* (*create)(GameObject&), uint32_t hooks,
+                             TypeCheck check) {
+    auto& t = Types();
+    auto& slot = t[name];
+    if (!slot) {
+        slot = std::make_unique<TypeInfo>();
+        slot->name = name;
+        slot->create = create;
+        slot->hooks = hooks;
+        slot->check = check;
+    }
+    return *slot;
+}
+
+// ---- Component -----------------------------------------------------------------------------
+
+void Component::SetEnabled(bool e) {
+    if (enabled_ == e) return;
+    enabled_ = e;
+    if (go_ && go_->inScene_) Engine::Get().ComponentEnabledChanged(*this);
+}
+
+bool Component::isActiveAndEnabled() const { return enabled_ && go_ && go_->activeInHierarchy(); }
+
+void Component::StartRoutine(Routine r) { Routines::Start(*this, std::move(r)); }
+void Component::StopAllRoutines() { Routines::StopAll(*this); }
+
+// ---- Transform -----------------------------------------------------------------------------
+
+Mat4 Transform::localToWorld() const {
+    Mat4 m = glm::translate(Mat4(1), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1), localScale_);
+    return parent_ ? parent_->localToWorld() * m : m;
+}
+
+Vec3 Transform::position() const {
+    if (!parent_) return localPos_;
+    return Vec3(parent_->localToWorld() * Vec4(localPos_, 1));
+}
+
+Quat Transform::rotation() const {
+    return parent_ ? glm::normalize(parent_->rotation() * localRot_) : localRot_;
+}
+
+Vec3 Transform::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
+
+void Transform::SetPosition(const Vec3& p) {
+    if (!parent_) localPos_ = p;
+    else localPos_ = Vec3(parent_->worldToLocal() * Vec4(p, 1));
+    Touch();
+}
+
+void Transform::SetRotation(const Quat& q) {
+    localRot_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : glm::normalize(q);
+    Touch();
+}
+
+void Transform::LookAt(const Vec3& worldPoint, const Vec3& upv) {
+    Vec3 d = worldPoint - position();
+    if (IsZero(d)) return;
+    SetRotation(LookRotation(d, upv));
+}
+
+Transform* Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return t;
+}
+
+Transform* Transform::Find(const std::string& childName) const {
+    for (auto* c : children_)
+        if (c->gameObject().Name() == childName) return c;
+    return nullptr;
+}
+
+int Transform::GetSiblingIndex() const {
+    if (!parent_) return 0;
+    auto& s = parent_->children_;
+    return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+bool Transform::IsChildOf(const Transform* t) const {
+    for (const Transform* p = this; p; p = p->parent_)
+        if (p == t) return true;
+    return false;
+}
+
+void Transform::SetParent(Transform* p, bool worldPositionStays) {
+    if (p == parent_) return;
+    assert(!(p && p->IsChildOf(this)) && "cannot parent an object under its own descendant");
+    Vec3 wp = position();
+    Quat wr = rotation();
+    Vec3 ws = lossyScale();
+    if (parent_) {
+        auto& s = parent_->children_;
+        s.erase(std::find(s.begin(), s.end(), this));
+    }
+    parent_ = p;
+    if (p) p->children_.push_back(this);
+    if (worldPositionStays) {
+        SetPosition(wp);
+        SetRotation(wr);
+        Vec3 ps = p ? p->lossyScale() : Vec3(1);
+        localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0);
+    }
+    Touch();
+    if (gameObject().inScene_) Engine::Get().UpdateActiveState(gameObject());
+}
+
+// ---- GameObject ----------------------------------------------------------------------------
+
+GameObject::GameObject(std::string name) {
+    name_ = std::move(name);
+    auto* t = new Transform();
+    t->go_ = this;
+    t->type_ = &TypeOf<Transform>();
+    components_.emplace_back(t);
+    transform_ = t;
+}
+
+GameObject::~GameObject() = default;
+
+Scene& GameObject::scene() const { return Engine::Get().scene(); }
+
+void GameObject::Attach(Component* c, const TypeInfo* type, uint32_t hooks) {
+    c->go_ = this;
+    c->type_ = type;
+    c->hooks_ = hooks;
+    components_.emplace_back(c);
+    if (inScene_) Engine::Get().Attached(*c);
+}
+
+Component* GameObject::AddComponentByType(const TypeInfo& type) { return type.create(*this); }
+
+Component* GameObject::GetComponentByTypeName(const std::string& typeName) const {
+    const TypeInfo* t = FindType(typeName);
+    for (auto& c : components_) {
+        if (c->type_ && c->type_->name == typeName) return c.get();
+    }
+    if (t && t->check) return FindComponent(t->check);
+    return nullptr;
+}
+
+Component* GameObject::FindComponent(TypeCheck check) const {
+    for (auto& c : components_)
+        if (check(c.get())) return c.get();
+    return nullptr;
+}
+
+void GameObject::CollectInChildren(TypeCheck check, bool includeInactive, std::vector<Component*>& out,
+                                   bool firstOnly) const {
+    if (!includeInactive && !activeInHierarchy_ && inScene_) return;
+    for (auto& c : components_) {
+        if (check(c.get())) {
+            out.push_back(c.get());
+            if (firstOnly) return;
+        }
+    }
+    for (auto* ch : transform_->children_) {
+        ch->gameObject().CollectInChildren(check, includeInactive, out, firstOnly);
+        if (firstOnly && !out.empty()) return;
+    }
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    if (inScene_) Engine::Get().UpdateActiveState(*this);
+}
+
+// ---- Scene ---------------------------------------------------------------------------------
+
+std::vector<GameObject*> Scene::RootObjects() const {
+    std::vector<GameObject*> r;
+    for (auto* g : objects_)
+        if (g && !g->transform().parent()) r.push_back(g);
+    return r;
+}
+
+GameObject* Scene::FindBySceneId(const std::string& id) const {
+    for (auto* g : objects_)
+        if (g && g->sceneId() == id) return g;
+    return nullptr;
+}
+
+GameObject* Scene::FindByName(const std::string& n) const {
+    for (auto* g : objects_)
+        if (g && g->Name() == n) return g;
+    return nullptr;
+}
+
+// ---- free functions ------------------------------------------------------------------------
+
+Scene& CurrentScene() { return Engine::Get().scene(); }
+
+GameObject* CreateGameObject(const std::string& name, Transform* parent) {
+    return Engine::Get().NewObject(name, parent);
+}
+
+void Destroy(Object* thing, float delaySeconds) {
+    if (!thing) return;
+    Engine::Get().MarkDestroy(thing, delaySeconds);
+}
+
+void DontDestroyOnLoad(GameObject* go) {
+    if (!go) return;
+    Transform* root = go->transform().root();
+    std::vector<Transform*> stack{root};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        t->gameObject().persistent_ = true;
+        for (auto* c : t->children()) stack.push_back(c);
+    }
+}
+
+}  // namespace pf

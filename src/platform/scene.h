@@ -1,0 +1,365 @@
+// The scene-object core: components with lifecycle hooks, transforms, scene objects and the
+// scene that owns them. Lifetime rules game code relies on:
+//  - Awake runs when an object is first active in the hierarchy, OnEnable each time a component
+//    becomes active and enabled, Start just before the component's first update.
+//  - Instantiate runs Awake and OnEnable of the new active objects before it returns.
+//  - Destroy marks; the thing stays reachable until the end of the frame, then OnDisable,
+//    OnDestroy run and its routines, tweens and event listeners end with it.
+//  - Deactivating an object ends the timed routines of its components.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fields.h"
+#include "platform/math.h"
+#include "platform/object.h"
+
+namespace pf {
+
+class GameObject;
+class Transform;
+class Scene;
+class Collider;
+struct Collision;
+class Routine;
+struct TypeInfo;
+
+enum Hook : uint32_t {
+    kHookUpdate = 1u << 0,
+    kHookFixedUpdate = 1u << 1,
+    kHookLateUpdate = 1u << 2,
+};
+
+// Declares the type name of a component or asset class; put it first in the class body.
+#define PF_TYPE(T)                                              \
+public:                                                         \
+    static constexpr const char* kTypeName = #T;                \
+    const char* TypeName() const override { return kTypeName; } \
+private:
+
+class Component : public Object {
+public:
+    static constexpr const char* kTypeName = "Component";
+    const char* TypeName() const override { return kTypeName; }
+
+    GameObject& gameObject() const { return *go_; }
+    Transform& transform() const;
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool e);
+    bool isActiveAndEnabled() const;
+
+    // Designer data: fields the scene loader, copies and save files see.
+    virtual void Describe(Fields&) {}
+    // Handlers that scene files bind by name (buttons).
+    virtual void DescribeMethods(Methods&) {}
+
+    // Called once when the object is first active in the hierarchy.
+    virtual void Awake() {}
+    // Called each time the component becomes active and enabled.
+    virtual void OnEnable() {}
+    // Called before the first update. At this point all other components of the scene have woken.
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    // Called when the component is destroyed, if it ever woke.
+    virtual void OnDestroy() {}
+    virtual void OnCollisionEnter(const Collision&) {}
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+    virtual void OnBecameInvisible() {}
+    virtual void OnPointerDown() {}
+    virtual void OnPointerUp() {}
+
+    // Timed routines owned by this component. The routine runs at once up to its first wait.
+    void StartRoutine(Routine r);
+    void StopAllRoutines();
+
+    template <class T> T* GetComponent() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponentInParent() const;
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+
+    bool started() const { return started_; }
+    bool awoken() const { return awoken_; }
+    const TypeInfo* typeInfo() const { return type_; }
+    int routineCount_ = 0;  // maintained by the routine scheduler
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    friend class Engine;
+    GameObject* go_ = nullptr;
+    const TypeInfo* type_ = nullptr;
+    uint32_t hooks_ = 0;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool onEnabled_ = false;  // OnEnable ran and OnDisable has not yet
+    bool pendingStart_ = false;
+    int listIdx_[3] = {-1, -1, -1};  // places in the update lists
+};
+
+class Transform final : public Component {
+    PF_TYPE(Transform)
+public:
+    const Vec3& localPosition() const { return localPos_; }
+    const Quat& localRotation() const { return localRot_; }
+    const Vec3& localScale() const { return localScale_; }
+    Vec3 localEulerAngles() const { return ToEuler(localRot_); }
+    void SetLocalPosition(const Vec3& p) { localPos_ = p; Touch(); }
+    void SetLocalRotation(const Quat& q) { localRot_ = glm::normalize(q); Touch(); }
+    void SetLocalScale(const Vec3& s) { localScale_ = s; Touch(); }
+    void SetLocalEulerAngles(const Vec3& e) { SetLocalRotation(Euler(e)); }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 eulerAngles() const { return ToEuler(rotation()); }
+    Vec3 lossyScale() const;
+    void SetPosition(const Vec3& p);
+    void SetRotation(const Quat& q);
+    void SetEulerAngles(const Vec3& e) { SetRotation(Euler(e)); }
+    void SetPositionAndRotation(const Vec3& p, const Quat& q) { SetPosition(p); SetRotation(q); }
+
+    Vec3 forward() const { return rotation() * kForward; }
+    Vec3 right() const { return rotation() * kRight; }
+    Vec3 up() const { return rotation() * kUp; }
+    void LookAt(const Vec3& worldPoint, const Vec3& up = kUp);
+    void Translate(const Vec3& worldDelta) { SetPosition(position() + worldDelta); }
+    void Rotate(const Vec3& eulerDegrees) { SetLocalRotation(localRot_ * Euler(eulerDegrees)); }
+
+    Mat4 localToWorld() const;
+    Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+    Vec3 TransformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1)); }
+    Vec3 InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocal() * Vec4(p, 1)); }
+    Vec3 TransformDirection(const Vec3& d) const { return rotation() * d; }
+
+    Transform* parent() const { return parent_; }
+    // Re-parent; with worldPositionStays the object keeps its place in the world.
+    void SetParent(Transform* p, bool worldPositionStays = true);
+    size_t childCount() const { return children_.size(); }
+    Transform* GetChild(size_t i) const { return children_[i]; }
+    const std::vector<Transform*>& children() const { return children_; }
+    Transform* root();
+    Transform* Find(const std::string& childName) const;
+    int GetSiblingIndex() const;
+    bool IsChildOf(const Transform* t) const;
+
+    // Bumped on every change of this transform; physics uses it to see code moves.
+    uint32_t changeCount() const { return changes_; }
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    friend class Engine;
+    void Touch() { ++changes_; }
+    Vec3 localPos_{0};
+    Quat localRot_{1, 0, 0, 0};
+    Vec3 localScale_{1};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    uint32_t changes_ = 0;
+};
+
+struct TypeInfo {
+    std::string name;
+    Component* (*create)(GameObject&) = nullptr;
+    uint32_t hooks = 0;
+    TypeCheck check = nullptr;
+};
+
+class GameObject final : public Object {
+    PF_TYPE(GameObject)
+public:
+    explicit GameObject(std::string name = "GameObject");
+    ~GameObject() override;
+
+    Transform& transform() const { return *transform_; }
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+    Scene& scene() const;
+    bool persistent() const { return persistent_; }
+    // Id given in the scene file ("hero", "heroModel.arm1"); empty for run-time objects.
+    const std::string& sceneId() const { return sceneId_; }
+
+    template <class T> T* AddComponent();
+    Component* AddComponentByType(const TypeInfo& type);
+    template <class T> T* GetComponent() const;
+    template <class T> std::vector<T*> GetComponents() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponentInParent() const;
+    Component* GetComponentByTypeName(const std::string& typeName) const;
+    Component* FindComponent(TypeCheck check) const;
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    void SetSceneId(std::string id) { sceneId_ = std::move(id); }
+
+private:
+    friend class Scene;
+    friend class Transform;
+    friend class Engine;
+    friend class Component;
+    friend void DontDestroyOnLoad(GameObject*);
+    void Attach(Component* c, const TypeInfo* type, uint32_t hooks);
+    void CollectInChildren(TypeCheck check, bool includeInactive, std::vector<Component*>& out,
+                           bool firstOnly) const;
+    std::vector<std::unique_ptr<Component>> components_;
+    Transform* transform_ = nullptr;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;  // set when placed in the scene
+    bool persistent_ = false;
+    bool inScene_ = false;
+    size_t sceneIndex_ = 0;
+    std::string sceneId_;
+};
+
+template <class T>
+constexpr uint32_t HooksOf() {
+    uint32_t m = 0;
+    if constexpr (!std::is_same_v<decltype(&T::Update), decltype(&Component::Update)>) m |= kHookUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), decltype(&Component::FixedUpdate)>)
+        m |= kHookFixedUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), decltype(&Component::LateUpdate)>)
+        m |= kHookLateUpdate;
+    return m;
+}
+
+const TypeInfo* FindType(const std::string& name);
+const TypeInfo& RegisterType(const std::string& name, Component* (*create)(GameObject&), uint32_t hooks,
+                             TypeCheck check);
+template <class T>
+const TypeInfo& TypeOf() {
+    static const TypeInfo& info = RegisterType(
+        T::kTypeName, [](GameObject& g) -> Component* { return g.AddComponent<T>(); }, HooksOf<T>(), &IsA<T>);
+    return info;
+}
+
+// Registers a component type by its name for scene files; put it in the component's .cpp file.
+#define PF_REGISTER_COMPONENT(T) \
+    static const ::pf::TypeInfo& pf_registered_##T [[maybe_unused]] = ::pf::TypeOf<T>()
+
+template <class T>
+T* GameObject::AddComponent() {
+    static_assert(std::is_base_of_v<Component, T>);
+    T* c = new T();
+    Attach(c, &TypeOf<T>(), HooksOf<T>());
+    return c;
+}
+
+template <class T>
+T* GameObject::GetComponent() const {
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+template <class T>
+std::vector<T*> GameObject::GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+}
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+    std::vector<Component*> out;
+    CollectInChildren(&IsA<T>, includeInactive, out, true);
+    return out.empty() ? nullptr : static_cast<T*>(out[0]);
+}
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<Component*> out;
+    CollectInChildren(&IsA<T>, includeInactive, out, false);
+    std::vector<T*> r;
+    r.reserve(out.size());
+    for (auto* c : out) r.push_back(static_cast<T*>(dynamic_cast<T*>(c)));
+    return r;
+}
+template <class T>
+T* GameObject::GetComponentInParent() const {
+    for (Transform* t = transform_; t; t = t->parent())
+        if (t->gameObject().activeInHierarchy() || t == transform_)
+            if (auto* c = t->gameObject().GetComponent<T>()) return c;
+    return nullptr;
+}
+
+template <class T> T* Component::GetComponent() const { return go_->GetComponent<T>(); }
+template <class T> T* Component::GetComponentInChildren(bool inc) const { return go_->GetComponentInChildren<T>(inc); }
+template <class T> T* Component::GetComponentInParent() const { return go_->GetComponentInParent<T>(); }
+template <class T> std::vector<T*> Component::GetComponentsInChildren(bool inc) const {
+    return go_->GetComponentsInChildren<T>(inc);
+}
+inline Transform& Component::transform() const { return go_->transform(); }
+
+// The world of live scene objects: the current scene plus objects kept across loads.
+class Scene {
+public:
+    const std::string& name() const { return name_; }
+    void SetName(const std::string& n) { name_ = n; }
+    std::vector<GameObject*> RootObjects() const;
+    // All objects, in creation order.
+    const std::vector<GameObject*>& objects() const { return objects_; }
+
+    template <class T> T* FindFirst(bool includeInactive = false) const {
+        for (auto* g : objects_) {
+            if (!g || (!includeInactive && !g->activeInHierarchy())) continue;
+            if (auto* c = g->GetComponent<T>()) {
+                if (includeInactive || c->enabled() || true) return c;
+            }
+        }
+        return nullptr;
+    }
+    template <class T> std::vector<T*> FindAll(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto* g : objects_) {
+            if (!g || (!includeInactive && !g->activeInHierarchy())) continue;
+            for (auto& c : g->components())
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        }
+        return out;
+    }
+    GameObject* FindBySceneId(const std::string& id) const;
+    GameObject* FindByName(const std::string& name) const;
+    size_t objectCount() const { return liveObjects_; }
+
+private:
+    friend class Engine;
+    friend class GameObject;
+    friend class Transform;
+    std::string name_;
+    std::vector<GameObject*> objects_;  // owned; nulls are compacted at the end of the frame
+    size_t liveObjects_ = 0;
+    bool hasHoles_ = false;
+};
+
+// Creates an empty scene object in the world (active, at the origin, no parent).
+GameObject* CreateGameObject(const std::string& name = "GameObject", Transform* parent = nullptr);
+// Marks a scene object or a component for destruction at the end of the frame, or after a delay.
+void Destroy(Object* thing, float delaySeconds = 0.0f);
+inline void Destroy(const RefBase& r, float delaySeconds = 0.0f) { Destroy(r.GetObject(), delaySeconds); }
+// Keeps a root scene object (and its subtree) across scene loads.
+void DontDestroyOnLoad(GameObject* go);
+// A copy of a live scene object in its present state, awake before this returns.
+GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
+GameObject* Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
+                        Transform* parent = nullptr);
+template <class T>
+    requires std::is_base_of_v<Component, T>
+T* Instantiate(const T& original, Transform* parent = nullptr) {
+    GameObject* g = Instantiate(original.gameObject(), parent);
+    return g->GetComponent<T>();
+}
+template <class T>
+    requires std::is_base_of_v<Component, T>
+T* Instantiate(const T& original, const Vec3& position, const Quat& rotation, Transform* parent = nullptr) {
+    GameObject* g = Instantiate(original.gameObject(), position, rotation, parent);
+    return g->GetComponent<T>();
+}
+
+Scene& CurrentScene();
+
+}  // namespace pf

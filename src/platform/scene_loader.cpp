@@ -1,0 +1,461 @@
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "platform/assets.h"
+#include "platform/engine.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/scene_manager.h"
+#include "platform/serialize.h"
+
+namespace pf {
+
+namespace {
+
+struct Pending {
+    Component* comp;
+    const nlohmann::json* fields;
+    std::string scope;
+    std::string objectLabel;
+    bool overrides;
+};
+
+struct BuildCtx {
+    std::string file;
+    bool inScene = true;
+    std::map<std::string, GameObject*> ids;
+    std::vector<Pending> pending;
+};
+
+[[noreturn]] void Fail(const BuildCtx& c, const std::string& object, const std::string& what) {
+    throw AssetError(c.file + ": object '" + object + "': " + what);
+}
+
+Vec3 ReadVec3(const BuildCtx& c, const std::string& label, const nlohmann::json& j, const char* key) {
+    const auto& v = j.at(key);
+    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+        Fail(c, label, std::string("'") + key + "' must be three numbers, found " + v.dump());
+    return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+}
+
+void ApplyObjectProps(BuildCtx& c, GameObject& go, const nlohmann::json& j, const std::string& label) {
+    if (j.contains("name")) {
+        if (!j["name"].is_string()) Fail(c, label, "'name' must be a string");
+        go.SetName(j["name"].get<std::string>());
+    }
+    if (j.contains("position")) go.transform().SetLocalPosition(ReadVec3(c, label, j, "position"));
+    if (j.contains("rotation")) go.transform().SetLocalEulerAngles(ReadVec3(c, label, j, "rotation"));
+    if (j.contains("scale")) go.transform().SetLocalScale(ReadVec3(c, label, j, "scale"));
+    if (j.contains("active")) {
+        if (!j["active"].is_boolean()) Fail(c, label, "'active' must be true or false");
+        go.SetActive(j["active"].get<bool>());
+    }
+}
+
+const std::set<std::string> kObjectKeys = {"id", "name", "position", "rotation", "scale", "active",
+                                            "components", "children", "template", "overrides"};
+
+GameObject* Build(BuildCtx& c, const nlohmann::json& j, Transform* parent, const std::string& scope);
+
+void AddComponents(BuildCtx& c, GameObject& go, const nlohmann::json& j, const std::string& scope,
+                   const std::string& label) {
+    if (!j.contains("components")) return;
+    if (!j["components"].is_array()) Fail(c, label, "'components' must be a list");
+    for (auto& cj : j["components"]) {
+        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+            Fail(c, label, "a component needs a \"type\"");
+        std::string type = cj["type"].get<std::string>();
+        const TypeInfo* ti = FindType(type);
+        if (!ti) Fail(c, label, "unknown component type '" + type + "'");
+        Component* comp = go.AddComponentByType(*ti);
+        if (cj.contains("enabled")) {
+            if (!cj["enabled"].is_boolean()) Fail(c, label, type + ": 'enabled' must be true or false");
+            comp->SetEnabled(cj["enabled"].get<bool>());
+        }
+        c.pending.push_back({comp, &cj, scope, label, false});
+    }
+}
+
+GameObject* Build(BuildCtx& c, const nlohmann::json& j, Transform* parent, const std::string& scope) {
+    if (!j.is_object()) throw AssetError(c.file + ": an object entry must be a JSON object");
+    std::string id = j.contains("id") && j["id"].is_string() ? j["id"].get<std::string>() : "";
+    std::string label = id.empty() ? (j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "?")
+                                   : id;
+    for (auto& [k, v] : j.items())
+        if (!kObjectKeys.count(k)) Fail(c, label, "unknown key '" + k + "'");
+    std::string fullId = id.empty() ? "" : scope + id;
+    if (!fullId.empty() && c.ids.count(fullId)) Fail(c, label, "id used twice");
+
+    GameObject* go = nullptr;
+    if (j.contains("template")) {
+        if (!j["template"].is_string()) Fail(c, label, "'template' must be a path");
+        std::string path = j["template"].get<std::string>();
+        const Template* t = nullptr;
+        try {
+            t = &AssetStore::Get().Load<Template>(path);
+        } catch (const AssetError& e) {
+            Fail(c, label, std::string("template: ") + e.what());
+        }
+        std::string innerPrefix = fullId.empty() ? "" : fullId + ".";
+        go = CopyTree(t->prototype(), parent, c.inScene, fullId.empty() ? nullptr : &innerPrefix);
+        if (!fullId.empty()) {
+            // Register the copied inner objects under the instance's id.
+            std::vector<Transform*> st{&go->transform()};
+            while (!st.empty()) {
+                Transform* tr = st.back();
+                st.pop_back();
+                const std::string& sid = tr->gameObject().sceneId();
+                if (&tr->gameObject() != go && !sid.empty()) c.ids[sid] = &tr->gameObject();
+                for (auto* k : tr->children()) st.push_back(k);
+            }
+        }
+        if (j.contains("overrides")) {
+            if (!j["overrides"].is_object()) Fail(c, label, "'overrides' must be an object");
+            for (auto& [key, val] : j["overrides"].items()) {
+                std::string objPath = key, type;
+                auto slash = key.find('/');
+                if (slash != std::string::npos) {
+                    objPath = key.substr(0, slash);
+                    type = key.substr(slash + 1);
+                }
+                GameObject* target = go;
+                if (!objPath.empty()) {
+                    auto it = c.ids.find(innerPrefix + objPath);
+                    if (fullId.empty() || it == c.ids.end())
+                        Fail(c, label, "override '" + key + "': no object '" + objPath + "' in " + path);
+                    target = it->second;
+                }
+                if (!val.is_object()) Fail(c, label, "override '" + key + "' must be an object");
+                if (type.empty()) {
+                    ApplyObjectProps(c, *target, val, label + "." + objPath);
+                } else {
+                    Component* comp = target->GetComponentByTypeName(type);
+                    if (!comp) Fail(c, label, "override '" + key + "': no " + type + " on '" + objPath + "'");
+                    if (val.contains("enabled") && val["enabled"].is_boolean()) comp->SetEnabled(val["enabled"].get<bool>());
+                    c.pending.push_back({comp, &val, scope, label + "." + objPath, true});
+                }
+            }
+        }
+    } else {
+        go = Engine::Get().NewObject(j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : id,
+                                     parent, c.inScene);
+    }
+    if (!fullId.empty()) {
+        c.ids[fullId] = go;
+        go->SetSceneId(fullId);
+    }
+    if (go->Name().empty() || go->Name() == "GameObject") go->SetName(id.empty() ? go->Name() : id);
+    ApplyObjectProps(c, *go, j, label);
+    AddComponents(c, *go, j, scope, label);
+    if (j.contains("children")) {
+        if (!j["children"].is_array()) Fail(c, label, "'children' must be a list");
+        for (auto& ch : j["children"]) Build(c, ch, &go->transform(), scope);
+    }
+    return go;
+}
+
+Object* ResolveRef(BuildCtx& c, const std::string& scope, const nlohmann::json& v, TypeCheck check,
+                   const char* typeName) {
+    if (!v.is_string()) throw FieldError("", "expected a reference \"#id\" or \"#id/Type\", found " + v.dump());
+    std::string s = v.get<std::string>();
+    if (s.empty() || s[0] != '#') throw FieldError("", "a reference must start with '#', found \"" + s + "\"");
+    std::string idPart = s.substr(1), type;
+    auto slash = idPart.find('/');
+    if (slash != std::string::npos) {
+        type = idPart.substr(slash + 1);
+        idPart = idPart.substr(0, slash);
+    }
+    auto it = c.ids.find(scope + idPart);
+    if (it == c.ids.end()) throw FieldError("", "no object with id '" + idPart + "'");
+    GameObject* go = it->second;
+    Object* found = nullptr;
+    if (!type.empty()) {
+        found = go->GetComponentByTypeName(type);
+        if (!found) throw FieldError("", "object '" + idPart + "' has no " + type);
+    } else if (check(go)) {
+        found = go;
+    } else {
+        found = go->FindComponent(check);
+        if (!found) throw FieldError("", "object '" + idPart + "' has no " + typeName);
+    }
+    if (!check(found)) throw FieldError("", s + " is a " + found->TypeName() + ", not a " + typeName);
+    return found;
+}
+
+void ApplyPending(BuildCtx& c) {
+    for (auto& p : c.pending) {
+        JsonReader r(*p.fields, [&](const nlohmann::json& v, TypeCheck check, const char* tn) {
+            return ResolveRef(c, p.scope, v, check, tn);
+        });
+        try {
+            p.comp->Describe(r);
+        } catch (const FieldError& e) {
+            Fail(c, p.objectLabel, std::string(p.comp->TypeName()) + ": field '" + e.field + "': " + e.what());
+        }
+        std::set<std::string> seen(r.seen.begin(), r.seen.end());
+        for (auto& [k, v] : p.fields->items()) {
+            if (k == "type" || k == "enabled") continue;
+            if (!seen.count(k))
+                Fail(c, p.objectLabel, std::string(p.comp->TypeName()) + ": unknown field '" + k + "'");
+        }
+    }
+    c.pending.clear();
+}
+
+std::string g_active;
+std::vector<std::string> g_sceneList;
+bool g_listLoaded = false;
+Event<std::string>* g_sceneLoaded = nullptr;
+nlohmann::json g_config;
+bool g_configLoaded = false;
+
+std::string ScenePath(const std::string& name) { return "scenes/" + name + ".scene.json"; }
+
+void BuildScene(const std::string& name) {
+    std::string path = ScenePath(name);
+    AssetStore& store = AssetStore::Get();
+    if (!store.Exists(path)) throw AssetError("unknown scene '" + name + "' (no " + path + ")");
+    auto text = Files::ReadText(store.FullPath(path));
+    if (!text) throw AssetError(path + ": cannot be read");
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(*text);
+    } catch (const std::exception& e) {
+        throw AssetError(path + ": not valid JSON: " + e.what());
+    }
+    if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
+        throw AssetError(path + ": a scene file needs an \"objects\" list");
+    Engine& eng = Engine::Get();
+    BuildCtx c;
+    c.file = path;
+    std::vector<GameObject*> roots;
+    eng.buildDepth++;
+    try {
+        for (auto& o : j["objects"]) roots.push_back(Build(c, o, nullptr, ""));
+        ApplyPending(c);
+    } catch (...) {
+        eng.buildDepth--;
+        // Never run half a scene: take down what was built.
+        for (auto* r : roots) Destroy(r);
+        eng.ProcessDestroys();
+        throw;
+    }
+    eng.buildDepth--;
+    g_active = name;
+    eng.scene().SetName(name);
+    for (auto* r : roots) {
+        eng.UpdateActiveState(*r);
+        eng.WakeTree(*r);
+    }
+    SceneManager::sceneLoaded().Raise(name);
+}
+
+}  // namespace
+
+
+GameObject* BuildFromJson(const nlohmann::json& obj, const std::string& file, Transform* parent, bool inScene) {
+    BuildCtx c;
+    c.file = file;
+    c.inScene = inScene;
+    Engine::Get().buildDepth++;
+    GameObject* g = nullptr;
+    try {
+        g = Build(c, obj, parent, "");
+        ApplyPending(c);
+    } catch (...) {
+        Engine::Get().buildDepth--;
+        throw;
+    }
+    Engine::Get().buildDepth--;
+    return g;
+}
+
+GameObject* CopyTree(const GameObject& src, Transform* parent, bool inScene, const std::string* keepIdsPrefix) {
+    Engine& eng = Engine::Get();
+    eng.buildDepth++;
+    std::map<const Object*, Object*> remap;
+    std::vector<std::pair<Component*, Component*>> comps;
+    // Objects first, in hierarchy order.
+    struct Item { const GameObject* s; Transform* parent; };
+    std::vector<Item> st{{&src, parent}};
+    GameObject* root = nullptr;
+    while (!st.empty()) {
+        Item it = st.back();
+        st.pop_back();
+        GameObject* d = eng.NewObject(it.s->Name(), it.parent, inScene);
+        if (!root) root = d;
+        if (keepIdsPrefix && !it.s->sceneId().empty()) d->SetSceneId(*keepIdsPrefix + it.s->sceneId());
+        Transform& dt = d->transform();
+        const Transform& stf = it.s->transform();
+        dt.SetLocalPosition(stf.localPosition());
+        dt.SetLocalRotation(stf.localRotation());
+        dt.SetLocalScale(stf.localScale());
+        d->SetActive(it.s->activeSelf());
+        remap[it.s] = d;
+        remap[&stf] = &dt;
+        for (size_t i = 1; i < it.s->components().size(); ++i) {
+            Component* sc = it.s->components()[i].get();
+            Component* dc = d->AddComponentByType(*sc->typeInfo());
+            dc->SetEnabled(sc->enabled());
+            remap[sc] = dc;
+            comps.emplace_back(sc, dc);
+        }
+        const auto& kids = stf.children();
+        for (auto k = kids.rbegin(); k != kids.rend(); ++k) st.push_back({&(*k)->gameObject(), &dt});
+    }
+    // Then fields; references into the copied tree point at the copies.
+    for (auto& [sc, dc] : comps) {
+        ojson snap = ojson::object();
+        JsonWriter w(snap);
+        sc->Describe(w);
+        nlohmann::json plain = nlohmann::json::parse(snap.dump());
+        JsonReader r(plain, [&](const nlohmann::json& v, TypeCheck, const char*) -> Object* {
+            Object* o = Object::FromHandle(v[0].get<uint32_t>(), v[1].get<uint32_t>());
+            auto f = remap.find(o);
+            return f == remap.end() ? o : f->second;
+        });
+        dc->Describe(r);
+    }
+    eng.buildDepth--;
+    return root;
+}
+
+static GameObject* Finish(GameObject* g, Transform* parent) {
+    Engine& eng = Engine::Get();
+    (void)parent;
+    eng.UpdateActiveState(*g);
+    if (g->activeInHierarchy()) eng.WakeTree(*g);
+    return g;
+}
+
+GameObject* Instantiate(const GameObject& original, Transform* parent) {
+    GameObject* g = CopyTree(original, parent, true, nullptr);
+    if (!parent) {
+        g->transform().SetPosition(original.transform().position());
+        g->transform().SetRotation(original.transform().rotation());
+    }
+    return Finish(g, parent);
+}
+
+GameObject* Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation, Transform* parent) {
+    GameObject* g = CopyTree(original, parent, true, nullptr);
+    g->transform().SetPosition(position);
+    g->transform().SetRotation(rotation);
+    return Finish(g, parent);
+}
+
+GameObject* Instantiate(const Template& t, Transform* parent) {
+    GameObject* g = CopyTree(t.prototype(), parent, true, nullptr);
+    return Finish(g, parent);
+}
+
+GameObject* Instantiate(const Template& t, const Vec3& position, const Quat& rotation, Transform* parent) {
+    GameObject* g = CopyTree(t.prototype(), parent, true, nullptr);
+    g->transform().SetPosition(position);
+    g->transform().SetRotation(rotation);
+    return Finish(g, parent);
+}
+
+GameObject* Instantiate(const AssetRef<Template>& t, const Vec3& position, const Quat& rotation, Transform* parent) {
+    return Instantiate(*t, position, rotation, parent);
+}
+
+// ---- Template ------------------------------------------------------------------------------
+
+Template::~Template() {
+    if (prototype_) {
+        std::vector<GameObject*> all;
+        std::vector<Transform*> st{&prototype_->transform()};
+        while (!st.empty()) {
+            Transform* t = st.back();
+            st.pop_back();
+            all.push_back(&t->gameObject());
+            for (auto* k : t->children()) st.push_back(k);
+        }
+        for (auto it = all.rbegin(); it != all.rend(); ++it) delete *it;
+    }
+}
+
+GameObject& Template::prototype() const {
+    if (!prototype_) {
+        if (!json_.contains("root")) throw AssetError(path() + ": a template needs a \"root\" object");
+        prototype_ = BuildFromJson(json_["root"], path(), nullptr, false);
+    }
+    return *prototype_;
+}
+
+// ---- SceneManager --------------------------------------------------------------------------
+
+const nlohmann::json& Config() {
+    if (!g_configLoaded) {
+        g_configLoaded = true;
+        auto text = Files::ReadText(AssetStore::Get().FullPath("config.json"));
+        if (!text) throw AssetError("config.json: missing from the assets folder");
+        try {
+            g_config = nlohmann::json::parse(*text);
+        } catch (const std::exception& e) {
+            throw AssetError(std::string("config.json: not valid JSON: ") + e.what());
+        }
+    }
+    return g_config;
+}
+
+namespace SceneManager {
+
+Event<std::string>& sceneLoaded() {
+    if (!g_sceneLoaded) g_sceneLoaded = new Event<std::string>();
+    return *g_sceneLoaded;
+}
+
+const std::vector<std::string>& SceneList() {
+    if (!g_listLoaded) {
+        g_listLoaded = true;
+        const auto& cfg = Config();
+        if (cfg.contains("scenes"))
+            for (auto& s : cfg["scenes"]) g_sceneList.push_back(s.get<std::string>());
+    }
+    return g_sceneList;
+}
+
+bool SceneExists(const std::string& name) { return AssetStore::Get().Exists(ScenePath(name)); }
+
+static void InstallLoader() { Engine::Get().sceneLoader = [](const std::string& n) { BuildScene(n); }; }
+
+void Load(const std::string& name) {
+    InstallLoader();
+    Engine::Get().RequestSceneLoad(name);
+}
+void LoadAsync(const std::string& name) { Load(name); }
+void Load(int index) {
+    const auto& l = SceneList();
+    if (index < 0 || index >= static_cast<int>(l.size())) {
+        Log::Error("no scene with index " + std::to_string(index));
+        return;
+    }
+    Load(l[static_cast<size_t>(index)]);
+}
+
+void LoadNow(const std::string& name) {
+    InstallLoader();
+    Engine& eng = Engine::Get();
+    eng.UnloadSceneObjects();
+    for (auto* m : eng.modules()) m->OnSceneUnloaded();
+    BuildScene(name);
+}
+
+const std::string& ActiveSceneName() { return g_active; }
+
+void Reset() {
+    g_active.clear();
+    delete g_sceneLoaded;
+    g_sceneLoaded = nullptr;
+    g_listLoaded = false;
+    g_sceneList.clear();
+    g_configLoaded = false;
+    g_config = nlohmann::json();
+}
+
+}  // namespace SceneManager
+}  // namespace pf

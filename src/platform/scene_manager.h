@@ -1,0 +1,48 @@
+// Scene files, templates and scene loading.
+//
+// A scene (assets/scenes/<Name>.scene.json) is { "objects": [ ... ] }; a template
+// (assets/templates/<name>.json) is { "root": { ... } }. An object:
+//   { "id": "hero", "name": "Hero", "active": true, "position": [0,0,0], "rotation": [0,90,0],
+//     "scale": [1,1,1], "components": [ { "type": "Character", "enabled": true, "_speed": 10 } ],
+//     "children": [ ... ] }
+// A template instance: { "template": "templates/hero_model.json", "id": "heroModel",
+//     "overrides": { "arm1/CharacterArm": { "_field": 1 }, "arm2": { "active": false } } }
+// References: "#id" (object, or the first component of the wanted type on it), "#id/Type";
+// objects inside an instance are "#instanceId.innerId". Assets by path under assets/.
+#pragma once
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/event.h"
+#include "platform/scene.h"
+
+namespace pf {
+
+class Template;
+
+namespace SceneManager {
+// Replaces the current scene at the end of the frame.
+void Load(const std::string& name);
+void Load(int index);
+// The same, for scenes shown behind a loading frame.
+void LoadAsync(const std::string& name);
+// Builds a scene now (start-up and tests); throws AssetError on a bad file.
+void LoadNow(const std::string& name);
+const std::string& ActiveSceneName();
+bool SceneExists(const std::string& name);
+const std::vector<std::string>& SceneList();
+// Raised once every object of a newly loaded scene exists and has woken, before any Start.
+Event<std::string>& sceneLoaded();
+void Reset();
+}  // namespace SceneManager
+
+// The game's settings file assets/config.json.
+const nlohmann::json& Config();
+
+// Builds a scene-object tree from JSON (used by scenes and template prototypes).
+GameObject* BuildFromJson(const nlohmann::json& obj, const std::string& file, Transform* parent, bool inScene);
+// A copy of a live tree, not yet awake; keepIdsPrefix != nullptr keeps scene ids under that prefix.
+GameObject* CopyTree(const GameObject& src, Transform* parent, bool inScene, const std::string* keepIdsPrefix);
+
+}  // namespace pf

@@ -1,0 +1,112 @@
+// Fields to JSON and back. The record rules used by the save files:
+//  - writing: one compact object, one member per described field in declaration order;
+//  - reading: every field starts at false / 0 / empty, members whose key matches a field
+//    exactly set it, other members are ignored.
+#pragma once
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "platform/fields.h"
+
+namespace pf {
+
+using ojson = nlohmann::ordered_json;
+
+struct FieldError : std::runtime_error {
+    std::string field;
+    FieldError(std::string f, const std::string& why) : std::runtime_error(why), field(std::move(f)) {}
+};
+
+// Writes described fields into a JSON object. Object references go through refOut.
+class JsonWriter : public Fields {
+public:
+    using RefOut = std::function<ojson(Object*)>;
+    explicit JsonWriter(ojson& out, RefOut refOut = nullptr) : out_(&out), refOut_(std::move(refOut)) {}
+    void Bool(const char* n, bool& v) override { Put(n, v); }
+    void Int(const char* n, int& v) override { Put(n, v); }
+    void Float(const char* n, float& v) override { Put(n, v); }
+    void String(const char* n, std::string& v) override { Put(n, v); }
+    void Floats(const char* n, float* v, FloatKind k) override;
+    void ObjectRef(const char* n, RefBase& r, TypeCheck, const char*) override;
+    void AssetField(const char* n, AssetRefBase& r, TypeCheck, const char*) override;
+    void List(const char* n, ListAccess& list) override;
+    void Record(const char* n, RecordAccess& rec) override;
+
+private:
+    void Put(const char* n, ojson v);
+    ojson* out_;
+    RefOut refOut_;
+    ojson* listOut_ = nullptr;
+};
+
+// Reads described fields from a JSON object; fields without a member keep their value.
+// Bad values throw FieldError naming the field, unless lenient (then they are skipped).
+class JsonReader : public Fields {
+public:
+    using RefIn = std::function<Object*(const nlohmann::json& value, TypeCheck check, const char* typeName)>;
+    JsonReader(const nlohmann::json& in, RefIn refIn, bool lenient = false)
+        : in_(&in), refIn_(std::move(refIn)), lenient_(lenient) {}
+    void Bool(const char* n, bool& v) override;
+    void Int(const char* n, int& v) override;
+    void Float(const char* n, float& v) override;
+    void String(const char* n, std::string& v) override;
+    void Floats(const char* n, float* v, FloatKind k) override;
+    void ObjectRef(const char* n, RefBase& r, TypeCheck check, const char* typeName) override;
+    void AssetField(const char* n, AssetRefBase& r, TypeCheck check, const char* typeName) override;
+    void List(const char* n, ListAccess& list) override;
+    void Record(const char* n, RecordAccess& rec) override;
+    // Keys of the object that no field took (to report typos in scene files).
+    std::vector<std::string> seen;
+
+private:
+    const nlohmann::json* Find(const char* n);
+    [[noreturn]] void Fail(const char* n, const std::string& why);
+    bool Bad(const char* n, const std::string& why) {
+        if (!lenient_) Fail(n, why);
+        return false;
+    }
+    const nlohmann::json* in_;
+    const nlohmann::json* element_ = nullptr;  // inside a list: the element being read
+    std::string prefix_;
+    RefIn refIn_;
+    bool lenient_;
+};
+
+// Sets every described field to false / 0 / empty.
+class ZeroFields : public Fields {
+public:
+    void Bool(const char*, bool& v) override { v = false; }
+    void Int(const char*, int& v) override { v = 0; }
+    void Float(const char*, float& v) override { v = 0; }
+    void String(const char*, std::string& v) override { v.clear(); }
+    void Floats(const char*, float* v, FloatKind k) override;
+    void ObjectRef(const char*, RefBase& r, TypeCheck, const char*) override { r.Reset(); }
+    void AssetField(const char*, AssetRefBase& r, TypeCheck, const char*) override { r.SetAsset(nullptr); }
+    void List(const char*, ListAccess& l) override { l.Resize(0); }
+    void Record(const char*, RecordAccess& r) override { r.Describe(*this); }
+};
+
+template <Describable R>
+std::string WriteRecord(R& rec) {
+    ojson j = ojson::object();
+    JsonWriter w(j);
+    rec.Describe(w);
+    return j.dump();
+}
+
+// Parses one JSON object into a fresh record; throws std::runtime_error when the text is not one.
+template <Describable R>
+R ReadRecord(const std::string& text) {
+    auto j = nlohmann::json::parse(text);
+    if (!j.is_object()) throw std::runtime_error("the text is not a JSON object");
+    R rec;
+    ZeroFields z;
+    rec.Describe(z);
+    JsonReader r(j, nullptr, /*lenient=*/true);
+    rec.Describe(r);
+    return rec;
+}
+
+}  // namespace pf

@@ -1,0 +1,249 @@
+// The scene-object core: hook order, Ref, destroy, copies, lookups, activation.
+#include <gtest/gtest.h>
+
+#include "platform/engine.h"
+#include "platform/scene.h"
+#include "platform/scene_manager.h"
+#include "support/headless_game.h"
+
+namespace pf {
+namespace {
+
+std::vector<std::string>* g_log = nullptr;
+void Note(const std::string& s) {
+    if (g_log) g_log->push_back(s);
+}
+
+class Recorder : public Component {
+    PF_TYPE(Recorder)
+public:
+    std::string tag = "r";
+    int counter = 0;
+    Ref<GameObject> other;
+    Ref<Recorder> peer;
+    void Describe(Fields& f) override {
+        f("tag", tag);
+        f("counter", counter);
+        f("other", other);
+        f("peer", peer);
+    }
+    void Awake() override { Note(tag + ".Awake"); }
+    void OnEnable() override { Note(tag + ".OnEnable"); }
+    void Start() override { Note(tag + ".Start"); }
+    void FixedUpdate() override { Note(tag + ".FixedUpdate"); }
+    void Update() override { Note(tag + ".Update"); }
+    void LateUpdate() override { Note(tag + ".LateUpdate"); }
+    void OnDisable() override { Note(tag + ".OnDisable"); }
+    void OnDestroy() override { Note(tag + ".OnDestroy"); }
+};
+PF_REGISTER_COMPONENT(Recorder);
+
+class Derived : public Recorder {
+    PF_TYPE(Derived)
+};
+PF_REGISTER_COMPONENT(Derived);
+
+class Quiet : public Component {
+    PF_TYPE(Quiet)
+};
+PF_REGISTER_COMPONENT(Quiet);
+
+class SceneCore : public test::HeadlessGame {
+protected:
+    void SetUp() override {
+        HeadlessGame::SetUp();
+        g_log = &log;
+    }
+    void TearDown() override {
+        HeadlessGame::TearDown();
+        g_log = nullptr;
+    }
+    std::vector<std::string> log;
+};
+
+TEST_F(SceneCore, HookOrder_AwakeEnableStartThenFrameSteps) {
+    GameObject* g = CreateGameObject("a");
+    auto* r = g->AddComponent<Recorder>();
+    EXPECT_EQ(log, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+    log.clear();
+    // Two frames: the second holds a fixed step (0.02 s of accumulated 1/60 s frames).
+    Step(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"r.Start", "r.Update", "r.LateUpdate", "r.FixedUpdate", "r.Update",
+                                             "r.LateUpdate"}));
+    log.clear();
+    Destroy(r);
+    EXPECT_TRUE(log.empty()) << "destroy waits for the end of the frame";
+    Step(1);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "r.OnDisable");
+    EXPECT_EQ(log.back(), "r.OnDestroy");
+}
+
+TEST_F(SceneCore, Ref_ReadsNullOnlyAfterDestroyTakesEffect) {
+    GameObject* g = CreateGameObject("a");
+    auto* r = g->AddComponent<Recorder>();
+    Ref<Recorder> ref(r);
+    Ref<GameObject> gref(g);
+    Ref<Recorder> never;
+    EXPECT_TRUE(never == nullptr);
+    Destroy(g);
+    EXPECT_TRUE(ref != nullptr) << "a thing marked for destruction is still there this frame";
+    EXPECT_TRUE(g->IsDestroying());
+    Step(1);
+    EXPECT_TRUE(ref == nullptr);
+    EXPECT_TRUE(gref == nullptr);
+    // A new object in the freed slot does not revive the old handle.
+    GameObject* g2 = CreateGameObject("b");
+    g2->AddComponent<Recorder>();
+    EXPECT_TRUE(ref == nullptr);
+    EXPECT_TRUE(gref == nullptr);
+}
+
+TEST_F(SceneCore, DelayedDestroy_HappensAtTheFirstFrameEndAfterTheDelay) {
+    GameObject* g = CreateGameObject("a");
+    Ref<GameObject> ref(g);
+    Destroy(g, 0.5f);
+    StepSeconds(0.45f);
+    EXPECT_TRUE(ref != nullptr);
+    StepSeconds(0.1f);
+    EXPECT_TRUE(ref == nullptr);
+}
+
+TEST_F(SceneCore, DestroyingAnObjectTakesItsDescendants) {
+    GameObject* p = CreateGameObject("p");
+    GameObject* c = CreateGameObject("c", &p->transform());
+    GameObject* gc = CreateGameObject("gc", &c->transform());
+    gc->AddComponent<Recorder>()->tag = "gc";
+    Ref<GameObject> rc(c), rgc(gc);
+    Destroy(c);
+    Step(1);
+    EXPECT_TRUE(rc == nullptr);
+    EXPECT_TRUE(rgc == nullptr);
+    EXPECT_EQ(p->transform().childCount(), 0u);
+    EXPECT_NE(std::find(log.begin(), log.end(), "gc.OnDestroy"), log.end());
+}
+
+TEST_F(SceneCore, InactiveParent_ChildrenWakeOnlyWhenActivated) {
+    GameObject* p = CreateGameObject("p");
+    p->SetActive(false);
+    GameObject* c = CreateGameObject("c", &p->transform());
+    auto* r = c->AddComponent<Recorder>();
+    Step(2);
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(c->activeInHierarchy());
+    p->SetActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+    EXPECT_FALSE(r->started());
+    Step(1);
+    EXPECT_TRUE(r->started());
+    log.clear();
+    p->SetActive(false);
+    EXPECT_EQ(log, (std::vector<std::string>{"r.OnDisable"}));
+}
+
+TEST_F(SceneCore, DisabledComponentGetsAwakeButNoEnableOrUpdate) {
+    GameObject* p = CreateGameObject("p");
+    p->SetActive(false);
+    auto* r = p->AddComponent<Recorder>();
+    r->SetEnabled(false);
+    p->SetActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"r.Awake"}));
+    Step(3);
+    EXPECT_EQ(log.size(), 1u);
+    r->SetEnabled(true);
+    Step(1);
+    EXPECT_EQ(log[1], "r.OnEnable");
+    EXPECT_EQ(log[2], "r.Start");
+}
+
+TEST_F(SceneCore, CopyOfLiveObjectTakesPresentStateAndRemapsInnerReferences) {
+    GameObject* root = CreateGameObject("root");
+    GameObject* child = CreateGameObject("child", &root->transform());
+    GameObject* outside = CreateGameObject("outside");
+    auto* r = root->AddComponent<Recorder>();
+    auto* rc = child->AddComponent<Recorder>();
+    r->tag = "root";
+    r->counter = 7;
+    r->other = child;
+    r->peer = rc;
+    rc->other = outside;
+    rc->SetEnabled(false);
+    child->transform().SetLocalPosition({1, 2, 3});
+    child->SetActive(false);
+    GameObject* copy = Instantiate(*root, Vec3(5, 0, 0), Quat(1, 0, 0, 0));
+    auto* cr = copy->GetComponent<Recorder>();
+    ASSERT_NE(cr, nullptr);
+    EXPECT_EQ(cr->tag, "root");
+    EXPECT_EQ(cr->counter, 7);
+    ASSERT_EQ(copy->transform().childCount(), 1u);
+    GameObject* cchild = &copy->transform().GetChild(0)->gameObject();
+    EXPECT_EQ(cr->other.get(), cchild) << "references inside the copied tree point at the copies";
+    EXPECT_EQ(cr->peer.get(), cchild->GetComponent<Recorder>());
+    EXPECT_EQ(cchild->GetComponent<Recorder>()->other.get(), outside) << "outside references stay";
+    EXPECT_FALSE(cchild->activeSelf());
+    EXPECT_FALSE(cchild->GetComponent<Recorder>()->enabled());
+    EXPECT_EQ(cchild->transform().localPosition(), Vec3(1, 2, 3));
+    EXPECT_EQ(copy->transform().position(), Vec3(5, 0, 0));
+    // Awake and OnEnable of the active copy ran before Instantiate returned.
+    EXPECT_TRUE(cr->awoken());
+}
+
+TEST_F(SceneCore, LookupsFindDerivedTypesAndSkipInactiveUnlessAsked) {
+    GameObject* root = CreateGameObject("root");
+    GameObject* a = CreateGameObject("a", &root->transform());
+    GameObject* b = CreateGameObject("b", &root->transform());
+    a->AddComponent<Derived>();
+    b->AddComponent<Recorder>();
+    b->SetActive(false);
+    EXPECT_NE(root->GetComponentInChildren<Recorder>(), nullptr);
+    EXPECT_EQ(root->GetComponentsInChildren<Recorder>().size(), 1u);
+    EXPECT_EQ(root->GetComponentsInChildren<Recorder>(true).size(), 2u);
+    EXPECT_EQ(scene().FindAll<Recorder>().size(), 1u);
+    EXPECT_EQ(scene().FindAll<Recorder>(true).size(), 2u);
+    EXPECT_NE(scene().FindFirst<Derived>(), nullptr);
+    EXPECT_EQ(a->GetComponentInParent<Quiet>(), nullptr);
+    root->AddComponent<Quiet>();
+    EXPECT_NE(a->GetComponentInParent<Quiet>(), nullptr);
+}
+
+TEST_F(SceneCore, WorldTransformsAndReparentingKeepWorldPlace) {
+    GameObject* p = CreateGameObject("p");
+    p->transform().SetLocalPosition({10, 0, 0});
+    p->transform().SetLocalEulerAngles({0, 90, 0});
+    p->transform().SetLocalScale({2, 2, 2});
+    GameObject* c = CreateGameObject("c", &p->transform());
+    c->transform().SetLocalPosition({0, 0, 1});
+    Vec3 w = c->transform().position();
+    EXPECT_NEAR(w.x, 12, 1e-4);  // +z of the parent turned 90 degrees about y points along +x
+    EXPECT_NEAR(w.z, 0, 1e-4);
+    c->transform().SetParent(nullptr, true);
+    EXPECT_NEAR(c->transform().position().x, 12, 1e-4);
+    EXPECT_NEAR(c->transform().localScale().x, 2, 1e-4);
+    EXPECT_NEAR(c->transform().eulerAngles().y, 90, 1e-3);
+}
+
+TEST(MathConventions, EulerComposesYawPitchRollAndReadsBackInRange) {
+    struct Case { Vec3 in; Vec3 fwd; };
+    const Case cases[] = {
+        {{0, 90, 0}, {1, 0, 0}},
+        {{0, -90, 0}, {-1, 0, 0}},
+        {{90, 0, 0}, {0, -1, 0}},  // positive pitch looks down
+        {{0, 180, 0}, {0, 0, -1}},
+    };
+    for (auto& c : cases) {
+        Vec3 f = Euler(c.in) * kForward;
+        EXPECT_NEAR(f.x, c.fwd.x, 1e-5);
+        EXPECT_NEAR(f.y, c.fwd.y, 1e-5);
+        EXPECT_NEAR(f.z, c.fwd.z, 1e-5);
+    }
+    Vec3 e = ToEuler(Euler(Vec3(15, -30, 5)));
+    EXPECT_NEAR(e.x, 15, 1e-3);
+    EXPECT_NEAR(e.y, 330, 1e-3);
+    EXPECT_NEAR(e.z, 5, 1e-3);
+    Quat q = LookRotation(Vec3(1, 0, 1));
+    EXPECT_NEAR(ToEuler(q).y, 45, 1e-3);
+    EXPECT_EQ(Normalized(Vec3(1e-6f, 0, 0)), Vec3(0));
+}
+
+}  // namespace
+}  // namespace pf

@@ -1,0 +1,56 @@
+#include "support/headless_game.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/files.h"
+#include "platform/prefs.h"
+
+namespace pf::test {
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "partforge-test-XXXXXX").string();
+    char* p = mkdtemp(tmpl.data());
+    path_ = p ? p : "/tmp";
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    if (path_ != "/tmp") std::filesystem::remove_all(path_, ec);
+}
+
+EngineOptions HeadlessGame::DefaultOptions() const {
+    EngineOptions o;
+    o.headless = true;
+    o.dataDir = data_.path();
+    o.seed = seed_;
+    o.seedGiven = true;
+    return o;
+}
+
+void HeadlessGame::SetUp() { Reboot(DefaultOptions()); }
+
+void HeadlessGame::Reboot(EngineOptions o) {
+    if (o.dataDir.empty()) o.dataDir = data_.path();
+    Files::SetDataDir(o.dataDir);
+    Prefs::Reload();
+    Engine::Boot(o);
+    RunBootHooks();
+}
+
+void HeadlessGame::TearDown() { Engine::Shutdown(); }
+
+void HeadlessGame::LoadScene(const std::string& name) { SceneManager::LoadNow(name); }
+
+void HeadlessGame::Step(int frames) {
+    for (int i = 0; i < frames; ++i) Engine::Get().FrameFixed();
+}
+
+void HeadlessGame::StepSeconds(float seconds) {
+    int frames = static_cast<int>(seconds * 60.0f + 0.5f);
+    Step(frames);
+}
+
+}  // namespace pf::test

@@ -1,0 +1,54 @@
+// HeadlessGame: boots the engine headless with a temporary data folder and a fixed seed, loads
+// real scene files, steps simulated time. Scene-level tests play the real scenes with it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/scene_manager.h"
+
+namespace pf::test {
+
+// A fresh, empty temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+class HeadlessGame : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Boots again with these options (data folder and seed of this fixture unless set).
+    void Reboot(EngineOptions o);
+    EngineOptions DefaultOptions() const;
+
+    void LoadScene(const std::string& name);
+    void Step(int frames = 1);
+    void StepSeconds(float seconds);
+    // Steps until pred() holds or the time runs out; returns whether it held.
+    template <class P>
+    bool StepUntil(P pred, float maxSeconds) {
+        int frames = static_cast<int>(maxSeconds * 60.0f) + 1;
+        for (int i = 0; i < frames; ++i) {
+            if (pred()) return true;
+            Step();
+        }
+        return pred();
+    }
+    Engine& engine() { return Engine::Get(); }
+    Scene& scene() { return Engine::Get().scene(); }
+    std::string DataFile(const std::string& name) const { return data_.File(name); }
+
+    TempDir data_;
+    uint64_t seed_ = 12345;
+};
+
+}  // namespace pf::test
