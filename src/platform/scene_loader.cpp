@@ -231,14 +231,18 @@ void BuildScene(const std::string& name) {
     BuildCtx c;
     c.file = path;
     std::vector<GameObject*> roots;
+    const size_t before = eng.scene().objects().size();
     eng.buildDepth++;
     try {
         for (auto& o : j["objects"]) roots.push_back(Build(c, o, nullptr, ""));
         ApplyPending(c);
     } catch (...) {
         eng.buildDepth--;
-        // Never run half a scene: take down what was built.
-        for (auto* r : roots) Destroy(r);
+        // Never run half a scene: take down everything this load built.
+        std::vector<GameObject*> built(eng.scene().objects().begin() + static_cast<long>(before),
+                                       eng.scene().objects().end());
+        for (auto* g : built)
+            if (g && !g->transform().parent()) Destroy(g);
         eng.ProcessDestroys();
         throw;
     }

@@ -101,9 +101,8 @@ bool Step1(uint32_t id, float dt) {
     if (!t->begun) {
         t->begun = true;
         if (!t->fromGiven) t->from = t->get(target);
-    } else {
-        t->elapsed += dt;
     }
+    t->elapsed += dt;
     float k = t->duration <= 0 ? 1.0f : Clamp01(t->elapsed / t->duration);
     float e = Evaluate(t->ease, k);
     t->set(target, t->from + (t->to - t->from) * e);
@@ -135,32 +134,23 @@ void StepSequence(uint32_t id, float dt) {
         Step& st = s->steps[s->current];
         bool finished = false;
         float used = dt;
+        (void)used;
         switch (st.kind) {
-            case StepKind::Tween: {
-                TweenData* t = FindTween(st.tween);
-                bool wasBegun = t && t->begun;
+            case StepKind::Tween:
                 finished = Step1(st.tween, dt);
-                // A step that began this frame consumed no time.
-                if (!wasBegun) used = 0;
                 break;
-            }
             case StepKind::Interval:
                 if (!s->intervalBegun) {
                     s->intervalBegun = true;
                     s->intervalLeft = st.seconds;
-                    used = 0;
-                } else {
-                    s->intervalLeft -= dt;
                 }
+                s->intervalLeft -= dt;
                 finished = s->intervalLeft <= 1e-6f;
                 break;
             case StepKind::Callback: {
                 auto fn = st.fn;
-                finished = true;
-                used = 0;
                 s->current++;
                 if (fn) fn();
-                dt -= used;
                 continue;
             }
         }
@@ -169,9 +159,9 @@ void StepSequence(uint32_t id, float dt) {
         if (!finished) return;
         s->current++;
         s->intervalBegun = false;
-        dt -= used;
-        if (dt < 0) dt = 0;
-        // The next step starts at once in this frame (it reads its start value now).
+        // The next step starts at once in this frame (it reads its start value now) but takes
+        // its time from the next frame on.
+        dt = 0;
         (void)used;
     }
 }

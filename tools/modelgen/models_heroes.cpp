@@ -148,7 +148,7 @@ Mesh capHead() {
                                   vec2(0.13f, 0.08f), vec2(0.15f, 0.16f), vec2(0.02f, 0.07f)};
   for (float sx : {-1.0f, 1.0f}) {
     // Wing outline lies in the y/-z plane, on the side of the helmet.
-    const mat4 xf = T(vec3(sx * 0.245f, kHeadY + 0.05f, 0.02f)) * Ry(90) * S(vec3(1, 1, 1));
+    const mat4 xf = T(vec3(sx * 0.245f, kHeadY + 0.05f, 0.02f)) * Ry(90) * S(vec3(1.3f, 1.3f, 1));
     extrude(m, xf, wing, 0.025f, kWhite, rgb(210, 214, 225), vec2(0.08f, 0.04f));
   }
   return m;
@@ -158,7 +158,7 @@ Mesh capHead() {
 const vec4 kIronRed = rgb(200, 28, 36);
 const vec4 kIronDark = rgb(140, 18, 26);
 const vec4 kGold = rgb(246, 190, 48);
-const vec4 kGlow = rgb(190, 250, 255);
+const vec4 kGlow = rgb(130, 236, 255);
 const vec4 kGlowRim = rgb(120, 130, 145);
 
 Mesh ironLegs() {
@@ -193,11 +193,11 @@ Mesh ironBody() {
   }
   // Chest plates either side of the light.
   for (float sx : {-1.0f, 1.0f})
-    box(m, place(vec3(sx * 0.2f, 0.7f, 0.24f), vec3(0.26f, 0.2f, 0.04f), vec3(0, sx * 8.0f, 0)), kIronDark);
+    box(m, place(vec3(sx * 0.25f, 0.7f, 0.24f), vec3(0.2f, 0.2f, 0.04f), vec3(0, sx * 8.0f, 0)), kIronDark);
   // Glowing round chest light.
-  discZ(m, vec3(0, 0.68f, 0.25f), 0.11f, 0.04f, 12, kGlowRim);
-  discZ(m, vec3(0, 0.68f, 0.265f), 0.08f, 0.04f, 12, kGlow);
-  discZ(m, vec3(0, 0.68f, 0.28f), 0.04f, 0.02f, 12, rgb(255, 255, 255));
+  discZ(m, vec3(0, 0.68f, 0.25f), 0.12f, 0.04f, 12, kGlowRim);
+  discZ(m, vec3(0, 0.68f, 0.265f), 0.095f, 0.04f, 12, kGlow);
+  discZ(m, vec3(0, 0.68f, 0.28f), 0.05f, 0.02f, 12, rgb(235, 255, 255));
   // Gold collar.
   box(m, vec3(0, 0.93f, 0.0f), vec3(0.3f, 0.05f, 0.3f), kGold);
   return m;
@@ -223,12 +223,11 @@ Mesh ironHead() {
   // Gold faceplate with glowing eye slits.
   const std::vector<vec2> plate = {vec2(-0.15f, 0.13f), vec2(-0.17f, 0.0f), vec2(-0.12f, -0.15f), vec2(0.0f, -0.21f),
                                    vec2(0.12f, -0.15f), vec2(0.17f, 0.0f),  vec2(0.15f, 0.13f),   vec2(0.0f, 0.17f)};
-  std::vector<vec2> plateCcw(plate.rbegin(), plate.rend());
-  extrude(m, T(vec3(0, kHeadY - 0.01f, 0.19f)), plateCcw, 0.08f, kGold, shade(kGold, 0.8f));
+  extrude(m, T(vec3(0, kHeadY - 0.01f, 0.215f)), plate, 0.08f, kGold, shade(kGold, 0.8f));
   for (float sx : {-1.0f, 1.0f})
-    box(m, place(vec3(sx * 0.075f, kHeadY + 0.04f, 0.235f), vec3(0.09f, 0.03f, 0.02f), vec3(0, 0, -sx * 10.0f)),
+    box(m, place(vec3(sx * 0.075f, kHeadY + 0.04f, 0.26f), vec3(0.09f, 0.03f, 0.02f), vec3(0, 0, -sx * 10.0f)),
         kGlow);
-  box(m, vec3(0, kHeadY - 0.12f, 0.235f), vec3(0.1f, 0.015f, 0.02f), kIronDark);  // mouth line
+  box(m, vec3(0, kHeadY - 0.12f, 0.26f), vec3(0.1f, 0.015f, 0.02f), kIronDark);  // mouth line
   // Ear discs.
   for (float sx : {-1.0f, 1.0f})
     frustum(m, T(vec3(sx * 0.235f, kHeadY, 0)) * Rz(90) * S(vec3(0.07f, 0.04f, 0.07f)), 8, 1, 1, kGold);
@@ -254,13 +253,13 @@ Mesh supLeg() {
 Mesh supBody() {
   Mesh m;
   part::torso(m, kSupBlue, kSupBlue, kSupBlue);
-  // Emblem: yellow shield with a red inner shield and a yellow bar.
+  // Emblem: yellow shield with a red inner shield and a yellow diamond.
   const std::vector<vec2> shield = {vec2(-0.16f, 0.08f), vec2(-0.2f, 0.03f), vec2(0.0f, -0.15f), vec2(0.2f, 0.03f),
                                     vec2(0.16f, 0.08f)};
   std::vector<vec2> ccw = {shield[1], shield[2], shield[3], shield[4], shield[0]};
   extrude(m, T(vec3(0, 0.7f, 0.245f)), ccw, 0.03f, kSupYellow, shade(kSupYellow, 0.8f), vec2(0, 0));
   extrude(m, T(vec3(0, 0.7f, 0.26f)), scaleOutline(ccw, vec2(0.72f)), 0.03f, kSupRed, kSupRed, vec2(0, 0));
-  box(m, place(vec3(0, 0.7f, 0.28f), vec3(0.13f, 0.03f, 0.02f), vec3(0, 0, 12)), kSupYellow);
+  extrude(m, T(vec3(0, 0.69f, 0.28f)), circleOutline(4, 0.045f, 90.0f), 0.02f, kSupYellow, kSupYellow);
   // Red cape: collar over the shoulders and a long cape hanging down the back.
   taperBox(m, mat4(1.0f), vec2(0.66f, 0.44f), vec2(0.56f, 0.36f), 0.9f, 0.97f, kSupRed);
   const std::vector<vec2> cape = {vec2(-0.5f, -1.45f), vec2(0.0f, -1.40f), vec2(0.5f, -1.45f), vec2(0.4f, 0.0f),
@@ -403,12 +402,11 @@ Mesh batBody() {
   // Yellow oval with a dark bat shape.
   extrude(m, T(vec3(0, 0.7f, 0.245f)), scaleOutline(circleOutline(14, 1.0f), vec2(0.18f, 0.1f)), 0.03f, kBatYellow,
           shade(kBatYellow, 0.8f));
-  std::vector<vec2> bat = {vec2(0.15f, 0.045f),  vec2(0.128f, -0.008f), vec2(0.09f, -0.015f), vec2(0.068f, -0.052f),
+  const std::vector<vec2> bat = {vec2(0.15f, 0.045f),  vec2(0.128f, -0.008f), vec2(0.09f, -0.015f), vec2(0.068f, -0.052f),
                            vec2(0.03f, -0.03f),  vec2(0.0f, -0.068f),   vec2(-0.03f, -0.03f), vec2(-0.068f, -0.052f),
                            vec2(-0.09f, -0.015f), vec2(-0.128f, -0.008f), vec2(-0.15f, 0.045f), vec2(-0.075f, 0.038f),
                            vec2(-0.038f, 0.052f), vec2(-0.022f, 0.075f), vec2(-0.012f, 0.045f), vec2(0.012f, 0.045f),
                            vec2(0.022f, 0.075f),  vec2(0.038f, 0.052f),  vec2(0.075f, 0.038f)};
-  std::reverse(bat.begin(), bat.end());
   extrude(m, T(vec3(0, 0.7f, 0.262f)), bat, 0.02f, kBatBlack, kBatBlack, vec2(0, 0.0f));
   // Short cape on the back with a scalloped hem, and a cowl collar over the shoulders.
   const std::vector<vec2> cape = {vec2(-0.5f, -0.75f), vec2(-0.34f, -0.66f), vec2(-0.17f, -0.75f), vec2(0.0f, -0.66f),

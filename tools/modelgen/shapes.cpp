@@ -229,8 +229,16 @@ void wedge(Mesh& m, const mat4& xf, vec4 col) {
   m.poly({A1, C1, B1}, col, xf);
 }
 
-void extrude(Mesh& m, const mat4& xf, const std::vector<vec2>& o, float depth, vec4 faceCol, vec4 sideCol,
+void extrude(Mesh& m, const mat4& xf, const std::vector<vec2>& outline, float depth, vec4 faceCol, vec4 sideCol,
              vec2 centre) {
+  // Either winding of the outline is accepted; it is turned counter-clockwise here.
+  float area = 0.0f;
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const vec2 a = outline[i], b = outline[(i + 1) % outline.size()];
+    area += a.x * b.y - b.x * a.y;
+  }
+  std::vector<vec2> o = outline;
+  if (area < 0.0f) std::reverse(o.begin(), o.end());
   const float h = depth * 0.5f;
   std::vector<vec3> front, back;
   for (const vec2& p : o) front.push_back(vec3(p, h));

@@ -93,7 +93,7 @@ void sphereGrid(Mesh& m, const mat4& xf, const std::vector<float>& lon, const st
 // [-0.5, 0.5]. It rises towards -z; rotate it to point it elsewhere.
 void wedge(Mesh& m, const mat4& xf, vec4 col);
 
-// Extrudes a 2D outline (x, y, counter-clockwise) along z from -depth/2 to +depth/2. The front
+// Extrudes a 2D outline (x, y, either winding) along z from -depth/2 to +depth/2. The front
 // (+z) and back faces are fanned from `centre`, so the outline must be star-shaped around it.
 void extrude(Mesh& m, const mat4& xf, const std::vector<vec2>& outline, float depth, vec4 faceCol,
              vec4 sideCol, vec2 centre = vec2(0.0f));

@@ -1,0 +1,115 @@
+// Engine-core costs: creating and destroying scene objects, the update loop, and pending timed
+// routines plus running tweens advanced by one frame (with heap allocations per frame counted).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/routine.h"
+#include "platform/scene.h"
+#include "platform/tween.h"
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+static std::atomic<long> g_allocs{0};
+void* operator new(size_t n) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+using namespace pf;
+
+namespace {
+class A : public Component {
+    PF_TYPE(A)
+public:
+    int x = 0;
+    void Describe(Fields& f) override { f("x", x); }
+};
+class B : public Component {
+    PF_TYPE(B)
+public:
+    float y = 0;
+};
+class Ticker : public Component {
+    PF_TYPE(Ticker)
+public:
+    int ticks = 0;
+    void Update() override { ++ticks; }
+    Routine Wait(float s) {
+        for (;;) co_await Seconds(s);
+    }
+};
+PF_REGISTER_COMPONENT(A);
+PF_REGISTER_COMPONENT(B);
+PF_REGISTER_COMPONENT(Ticker);
+
+void Boot() {
+    EngineOptions o;
+    o.headless = true;
+    Engine::Boot(o);
+}
+}  // namespace
+
+static void BM_CreateDestroy10kObjectsWithThreeComponents(benchmark::State& st) {
+    Boot();
+    for (auto _ : st) {
+        std::vector<GameObject*> made;
+        made.reserve(10000);
+        for (int i = 0; i < 10000; ++i) {
+            GameObject* g = CreateGameObject("o");
+            g->AddComponent<A>();
+            g->AddComponent<B>();
+            g->AddComponent<Ticker>();
+            made.push_back(g);
+        }
+        for (auto* g : made) Destroy(g);
+        Engine::Get().FrameFixed();
+    }
+    Engine::Shutdown();
+}
+BENCHMARK(BM_CreateDestroy10kObjectsWithThreeComponents)->Unit(benchmark::kMillisecond);
+
+static void BM_FrameOf2000UpdateComponents(benchmark::State& st) {
+    Boot();
+    for (int i = 0; i < 2000; ++i) CreateGameObject("o")->AddComponent<Ticker>();
+    Engine::Get().FrameFixed();
+    for (auto _ : st) Engine::Get().FrameFixed();
+    Engine::Shutdown();
+}
+BENCHMARK(BM_FrameOf2000UpdateComponents)->Unit(benchmark::kMicrosecond);
+
+static void BM_Frame10kRoutines1kTweens(benchmark::State& st) {
+    Boot();
+    for (int i = 0; i < 10000; ++i) {
+        auto* t = CreateGameObject("r")->AddComponent<Ticker>();
+        t->SetEnabled(false);
+        t->StartRoutine(t->Wait(1000.0f + static_cast<float>(i % 7)));
+    }
+    std::vector<GameObject*> tw;
+    for (int i = 0; i < 1000; ++i) {
+        GameObject* g = CreateGameObject("t");
+        Tweens::Scale(g->transform(), Vec3(2), 1e6f);
+    }
+    Engine::Get().FrameFixed();
+    Engine::Get().FrameFixed();
+    long allocs = 0, frames = 0;
+    for (auto _ : st) {
+        long before = g_allocs.load();
+        Engine::Get().FrameFixed();
+        allocs += g_allocs.load() - before;
+        ++frames;
+    }
+    st.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    st.counters["pending_routines"] = static_cast<double>(Routines::PendingCount());
+    st.counters["running_tweens"] = static_cast<double>(Tweens::ActiveCount());
+    Engine::Shutdown();
+}
+BENCHMARK(BM_Frame10kRoutines1kTweens)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,196 @@
+// Scene and template files, scene loading and the JSON record rules.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/assets.h"
+#include "platform/engine.h"
+#include "platform/scene_manager.h"
+#include "platform/serialize.h"
+#include "support/headless_game.h"
+
+namespace pf {
+namespace {
+
+std::vector<std::string> g_events;
+
+enum class Mood { Calm, Angry, Happy };
+
+class SceneProbe : public Component {
+    PF_TYPE(SceneProbe)
+public:
+    std::string tag;
+    int count = 0;
+    float speed = 0;
+    bool listen = false;
+    Mood mood = Mood::Calm;
+    Ref<SceneProbe> target;
+    std::vector<Ref<GameObject>> friends;
+    void Describe(Fields& f) override {
+        f("tag", tag);
+        f("count", count);
+        f("speed", speed);
+        f("listen", listen);
+        f("mood", mood);
+        f("target", target);
+        f("friends", friends);
+    }
+    void Awake() override {
+        g_events.push_back("awake " + tag);
+        if (listen) SceneManager::sceneLoaded().Add(this, &SceneProbe::OnLoaded);
+    }
+    void OnLoaded(std::string scene) {
+        g_events.push_back("loaded " + scene);
+        SceneManager::sceneLoaded().Remove(this, &SceneProbe::OnLoaded);
+    }
+    void Start() override { g_events.push_back("start " + tag); }
+};
+PF_REGISTER_COMPONENT(SceneProbe);
+
+class SceneFiles : public test::HeadlessGame {
+protected:
+    void SetUp() override {
+        HeadlessGame::SetUp();
+        EngineOptions o = DefaultOptions();
+        o.assetsDir = std::string(PARTFORGE_TEST_FIXTURES) + "/core";
+        Reboot(o);
+        g_events.clear();
+    }
+    SceneProbe* Probe(const std::string& tag) {
+        for (auto* p : scene().FindAll<SceneProbe>(true))
+            if (p->tag == tag) return p;
+        return nullptr;
+    }
+    // Writes a scene file into a scratch asset folder and returns the load error ("" if none).
+    std::string LoadError(const std::string& sceneJson) {
+        std::string dir = data_.path() + "/assets";
+        std::filesystem::create_directories(dir + "/scenes");
+        std::ofstream(dir + "/config.json") << R"({"scenes":["Bad"]})";
+        std::ofstream(dir + "/scenes/Bad.scene.json") << sceneJson;
+        EngineOptions o = DefaultOptions();
+        o.assetsDir = dir;
+        Reboot(o);
+        try {
+            SceneManager::LoadNow("Bad");
+        } catch (const AssetError& e) {
+            return e.what();
+        }
+        return "";
+    }
+};
+
+TEST_F(SceneFiles, LoadsFieldsReferencesTemplatesAndOverrides) {
+    LoadScene("Main");
+    SceneProbe* hero = Probe("hero");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->count, 3);
+    EXPECT_FLOAT_EQ(hero->speed, 2.5f);
+    EXPECT_EQ(hero->mood, Mood::Happy);
+    EXPECT_EQ(hero->transform().position(), Vec3(0, 0.5f, -6));
+    EXPECT_NEAR(hero->transform().eulerAngles().y, 90, 1e-3);
+    SceneProbe* arm = Probe("overridden-arm");
+    ASSERT_NE(arm, nullptr) << "the override reached the object inside the template instance";
+    EXPECT_EQ(hero->target.get(), arm);
+    EXPECT_FALSE(arm->gameObject().activeSelf());
+    ASSERT_EQ(hero->friends.size(), 2u);
+    EXPECT_EQ(hero->friends[0]->Name(), "catcher");
+    SceneProbe* unit = Probe("unit");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->target.get(), arm) << "a reference inside a template points at the instance's own object";
+    EXPECT_EQ(unit->transform().parent(), &hero->transform());
+    EXPECT_NEAR(arm->transform().position().y, 1.5f, 1e-5);
+}
+
+TEST_F(SceneFiles, SceneLoadedComesAfterEveryAwakeAndBeforeAnyStart) {
+    LoadScene("Main");
+    Step(1);
+    auto at = [&](const std::string& s) {
+        return std::find(g_events.begin(), g_events.end(), s) - g_events.begin();
+    };
+    ASSERT_LT(at("loaded Main"), static_cast<long>(g_events.size()));
+    EXPECT_LT(at("awake hero"), at("loaded Main"));
+    EXPECT_LT(at("awake unit"), at("loaded Main"));
+    EXPECT_LT(at("loaded Main"), at("start catcher"));
+    EXPECT_LT(at("loaded Main"), at("start hero"));
+    EXPECT_EQ(at("awake sleeper"), static_cast<long>(g_events.size())) << "inactive objects do not wake";
+    EXPECT_EQ(at("awake overridden-arm"), static_cast<long>(g_events.size()));
+}
+
+TEST_F(SceneFiles, SceneLoadAtEndOfFrameKeepsDontDestroyOnLoadObjects) {
+    LoadScene("Main");
+    SceneProbe* catcher = Probe("catcher");
+    DontDestroyOnLoad(&catcher->gameObject());
+    Ref<SceneProbe> keep(catcher), gone(Probe("hero"));
+    SceneManager::Load(1);
+    EXPECT_EQ(SceneManager::ActiveSceneName(), "Main");
+    Step(1);
+    EXPECT_EQ(SceneManager::ActiveSceneName(), "Second");
+    EXPECT_TRUE(keep != nullptr);
+    EXPECT_TRUE(gone == nullptr);
+    EXPECT_NE(Probe("second"), nullptr);
+}
+
+TEST_F(SceneFiles, BadFilesNameTheFileObjectFieldAndReason) {
+    struct Case { const char* json; std::vector<const char*> mustContain; };
+    const Case cases[] = {
+        {R"({"objects":[{"id":"a","components":[{"type":"SceneProbe","count":"three"}]}]})",
+         {"scenes/Bad.scene.json", "object 'a'", "field 'count'", "integer"}},
+        {R"({"objects":[{"id":"a","components":[{"type":"SceneProbe","target":"#nobody"}]}]})",
+         {"object 'a'", "field 'target'", "no object with id 'nobody'"}},
+        {R"({"objects":[{"id":"a","components":[{"type":"NoSuchThing"}]}]})",
+         {"object 'a'", "unknown component type 'NoSuchThing'"}},
+        {R"({"objects":[{"id":"a","components":[{"type":"SceneProbe","cuont":1}]}]})",
+         {"object 'a'", "unknown field 'cuont'"}},
+        {R"({"objects":[{"id":"a","components":[{"type":"SceneProbe","friends":["#a", 5]}]}]})",
+         {"field 'friends[1]'"}},
+        {R"({"objects":[{"id":"a","template":"templates/missing.json"}]})", {"object 'a'", "templates/missing.json"}},
+        {R"({"objects":[{"id":"a","position":[1,2]}]})", {"object 'a'", "'position'"}},
+        {R"({"objects": [ {"id": "a" ] })", {"scenes/Bad.scene.json", "not valid JSON"}},
+    };
+    for (auto& c : cases) {
+        std::string err = LoadError(c.json);
+        ASSERT_FALSE(err.empty()) << c.json;
+        for (auto* part : c.mustContain) EXPECT_NE(err.find(part), std::string::npos) << err << " lacks " << part;
+        EXPECT_EQ(scene().objectCount(), 0u) << "never half a scene: " << c.json;
+    }
+}
+
+struct Entry {
+    std::string CharacterName;
+    bool IsAvailability = false;
+    void Describe(Fields& f) {
+        f("CharacterName", CharacterName);
+        f("IsAvailability", IsAvailability);
+    }
+};
+struct Record {
+    int PlayerMoney = 100;
+    bool IsMusicEnable = true;
+    std::string Name = "x";
+    std::vector<Entry> Characters;
+    void Describe(Fields& f) {
+        f("PlayerMoney", PlayerMoney);
+        f("IsMusicEnable", IsMusicEnable);
+        f("Name", Name);
+        f("Characters", Characters);
+    }
+};
+
+TEST(JsonRecords, WriterIsCompactInDeclarationOrderAndReaderStartsFromZero) {
+    Record r;
+    r.Characters = {{"IronMan", true}, {"Spider", false}};
+    EXPECT_EQ(WriteRecord(r),
+              R"({"PlayerMoney":100,"IsMusicEnable":true,"Name":"x","Characters":[{"CharacterName":"IronMan","IsAvailability":true},{"CharacterName":"Spider","IsAvailability":false}]})");
+    Record back = ReadRecord<Record>(R"({"Name":"y","Unknown":5,"Characters":[{"CharacterName":"A"}]})");
+    EXPECT_EQ(back.PlayerMoney, 0) << "missing keys read as 0, not the record's default";
+    EXPECT_FALSE(back.IsMusicEnable);
+    EXPECT_EQ(back.Name, "y");
+    ASSERT_EQ(back.Characters.size(), 1u);
+    EXPECT_EQ(back.Characters[0].CharacterName, "A");
+    EXPECT_FALSE(back.Characters[0].IsAvailability);
+    EXPECT_THROW(ReadRecord<Record>("[1,2]"), std::exception);
+    EXPECT_THROW(ReadRecord<Record>("{nope"), std::exception);
+}
+
+}  // namespace
+}  // namespace pf
