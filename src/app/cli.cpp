@@ -50,6 +50,7 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 }  // namespace
 
 bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& error) {
+    o.engine.headless = false;  // the program opens a window unless --headless
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto need = [&](std::string& v) {

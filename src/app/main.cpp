@@ -8,6 +8,7 @@
 #include "platform/assets.h"
 #include "platform/engine.h"
 #include "platform/files.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
                 double dt = std::chrono::duration<double>(now - last).count();
                 last = now;
                 if (dt > 0.1) dt = 0.1;  // after a hitch the game slows down rather than jumps
+                dt = Input::FrameTime(dt);  // a replay steps with the recorded frame times
                 eng.Frame(dt);
                 ++f;
             }

@@ -1,0 +1,23 @@
+// Material lists for an arena's floor and walls (designer data; the arena itself does not read it).
+#pragma once
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/engine.h"  // NOTE: render.h uses EngineModule without including it
+#include "platform/render.h"
+
+namespace pf {
+
+class ArenaData : public Asset {
+    PF_TYPE(ArenaData)
+public:
+    const std::vector<AssetRef<Material>>& ArenaMaterials() const { return _arenaMaterials; }
+    const std::vector<AssetRef<Material>>& WallsMaterials() const { return _wallsMaterials; }
+    void Describe(Fields& f) override;
+
+private:
+    std::vector<AssetRef<Material>> _arenaMaterials;
+    std::vector<AssetRef<Material>> _wallsMaterials;
+};
+
+}  // namespace pf

@@ -1,0 +1,8 @@
+#include "data/markers.h"
+
+namespace pf {
+
+PF_REGISTER_COMPONENT(EnemyData);
+PF_REGISTER_COMPONENT(BonusData);
+
+}  // namespace pf

@@ -1,0 +1,15 @@
+// Marker components without fields or behaviour, kept for designers' scene data.
+#pragma once
+#include "platform/scene.h"
+
+namespace pf {
+
+class EnemyData : public Component {
+    PF_TYPE(EnemyData)
+};
+
+class BonusData : public Component {
+    PF_TYPE(BonusData)
+};
+
+}  // namespace pf

@@ -1,0 +1,143 @@
+#include "data/player_progress.h"
+
+#include <optional>
+
+#include "data/character_data.h"
+#include "data/resistance_data.h"
+#include "platform/serialize.h"
+
+namespace pf {
+namespace {
+
+const char* const kStartingHeroes[] = {"CaptainAmerika", "IronMan", "Superman"};
+
+// A hero or buff that becomes available once the level number is above `above`.
+struct Unlock {
+    const char* name;
+    int above;
+};
+const Unlock kHeroUnlocks[] = {{"Spider", 5}, {"Batman", 10}};
+const Unlock kBuffUnlocks[] = {
+    {"IceProtection", 1}, {"FireProtection", 3}, {"Damage", 4},
+    {"PoisonProtection", 6}, {"Health", 9}, {"Speed", 11},
+};
+
+}  // namespace
+
+void PlayerProgress::LoadResistances() {
+    for (const ResistanceData* r : Assets::LoadAll<ResistanceData>(ResistancesFolder))
+        _playerProgressData.Buffs.emplace_back(r->ResistanceName());
+}
+
+void PlayerProgress::LoadCharacters() {
+    for (const CharacterData* c : Assets::LoadAll<CharacterData>(CharactersFolder))
+        _playerProgressData.Characters.emplace_back(c->CharacterName());
+}
+
+void PlayerProgress::Load() {
+    _saveSystem = SaveSystem();
+    _playerProgressData = pf::PlayerProgressData();
+    LoadResistances();
+    LoadCharacters();
+    for (const char* hero : kStartingHeroes) SetCharacterAvailable(hero, false);
+
+    std::string text = _saveSystem.Load(PlayerProgressFile);
+    if (!text.empty()) {
+        std::optional<pf::PlayerProgressData> read;
+        try {
+            read = ReadRecord<pf::PlayerProgressData>(text);
+        } catch (const std::exception& e) {
+            // NOTE: a broken file must not stop the scene: keep it for a look and go on with
+            // the start data, which the save below writes as the new file.
+            _saveSystem.SetAsideBroken(PlayerProgressFile, e.what());
+        }
+        if (read) {
+            // Only the counters come from the file, copied as they are (no 0 -> 1 here).
+            _playerProgressData.PlayerMoney = read->PlayerMoney;
+            _playerProgressData.LevelNumber = read->LevelNumber;
+            _playerProgressData.NumberArms = read->NumberArms;
+            _playerProgressData.NumberLegs = read->NumberLegs;
+            SetLevelProgress();
+        }
+    }
+    Save();
+}
+
+void PlayerProgress::SetLevelProgress() {
+    const int level = _playerProgressData.LevelNumber;
+    _playerProgressData.Characters.clear();
+    LoadCharacters();
+    for (const char* hero : kStartingHeroes) SetCharacterAvailable(hero, false);
+    for (const Unlock& u : kHeroUnlocks)
+        if (level > u.above) SetCharacterAvailable(u.name, false);
+
+    _playerProgressData.Buffs.clear();
+    LoadResistances();
+    for (const Unlock& u : kBuffUnlocks)
+        if (level > u.above) SetBuffAvailable(u.name);
+}
+
+void PlayerProgress::Save() { _saveSystem.Save(WriteRecord(_playerProgressData), PlayerProgressFile); }
+
+void PlayerProgress::SetPlayerMoney(int value) {
+    _playerProgressData.PlayerMoney = value;
+    Save();
+    OnChangedPlayerMoney.Raise();
+}
+
+void PlayerProgress::SetLevelNumber(int value) {
+    _playerProgressData.LevelNumber = value == 0 ? 1 : value;
+    Save();
+}
+
+bool PlayerProgress::GetCharacterAvailabilty(const std::string& characterName) const {
+    for (const auto& c : _playerProgressData.Characters)
+        if (c.CharacterName == characterName) return c.IsAvailability;
+    return false;
+}
+
+void PlayerProgress::SetCharacterAvailable(const std::string& characterName, bool isSave) {
+    for (auto& c : _playerProgressData.Characters)
+        if (c.CharacterName == characterName) {
+            c.IsAvailability = true;
+            break;
+        }
+    if (isSave) Save();
+}
+
+bool PlayerProgress::GetBuffsAvailabilty(const std::string& buffName) const {
+    for (const auto& b : _playerProgressData.Buffs)
+        if (b.BuffName == buffName) return b.IsAvailability;
+    return false;
+}
+
+void PlayerProgress::SetBuffAvailable(const std::string& buffName) {
+    for (auto& b : _playerProgressData.Buffs)
+        if (b.BuffName == buffName) {
+            b.IsAvailability = true;
+            break;
+        }
+    Save();
+}
+
+bool PlayerProgress::TryAddArm(int price) {
+    if (PlayerMoney() < price) return false;
+    _playerProgressData.NumberArms = _playerProgressData.NumberArms + 1;
+    SetPlayerMoney(PlayerMoney() - price);
+    Save();
+    OnAddArms.Raise();
+    return true;
+}
+
+bool PlayerProgress::TryAddLeg(int price) {
+    if (PlayerMoney() < price) return false;
+    _playerProgressData.NumberLegs = _playerProgressData.NumberLegs + 1;
+    SetPlayerMoney(PlayerMoney() - price);
+    Save();
+    OnAddLegs.Raise();
+    return true;
+}
+
+PF_REGISTER_COMPONENT(PlayerProgress);
+
+}  // namespace pf

@@ -1,0 +1,51 @@
+#include "data/settings_info.h"
+
+#include "platform/serialize.h"
+#include "services/audio_manager.h"
+
+namespace pf {
+
+void SettingsInfo::Describe(Fields& f) { f("_audioManager", _audioManager); }
+
+void SettingsInfo::SetAudioManager(AudioManager* manager) { _audioManager = Ref<AudioManager>(manager); }
+
+void SettingsInfo::Init() {
+    _saveSystem = SaveSystem();
+    Load();
+}
+
+void SettingsInfo::Load() {
+    _settingsData = SettingsData();
+    std::string text = _saveSystem.Load(SettingsFile);
+    if (!text.empty()) {
+        try {
+            _settingsData = ReadRecord<SettingsData>(text);
+        } catch (const std::exception& e) {
+            // NOTE: a broken file must not stop the scene: keep it for a look, go on with the
+            // defaults, which the save below writes as the new file.
+            _settingsData = SettingsData();
+            _saveSystem.SetAsideBroken(SettingsFile, e.what());
+        }
+    }
+    Save();
+}
+
+void SettingsInfo::Save() { _saveSystem.Save(WriteRecord(_settingsData), SettingsFile); }
+
+void SettingsInfo::SetIsMusicEnable(bool value) {
+    _settingsData.IsMusicEnable = value;
+    if (AudioManager* m = _audioManager.get()) {
+        if (value) m->PlayMusic();
+        else m->StopMusic();
+    }
+    Save();
+}
+
+void SettingsInfo::SetIsScreenShakeEnable(bool value) {
+    _settingsData.IsScreenShakeEnable = value;
+    Save();
+}
+
+PF_REGISTER_COMPONENT(SettingsInfo);
+
+}  // namespace pf

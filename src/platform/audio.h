@@ -1,0 +1,160 @@
+// Sound: clips (WAV and Ogg Vorbis, decoded once and shared), sources on scene objects, and the
+// audio system that plays them. The system uses OpenAL Soft when a sound device opens; in headless
+// runs, or when no device opens, a silent backend plays instead. The silent backend keeps time by
+// the engine clock, so a voice stops exactly when its clip would have ended at its pitch.
+//
+//   AudioSource* s = go->AddComponent<AudioSource>();
+//   s->SetClip(&Assets::Load<AudioClip>("sounds/shot.ogg"));
+//   s->Play();                         // restarts the source's own voice
+//   s->PlayOneShot(otherClip, 0.5f);   // overlaps whatever the source already plays
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/engine.h"
+#include "platform/scene.h"
+
+namespace pf {
+
+// Decoded sound: interleaved signed 16-bit samples. The name is the file name without folder and
+// extension ("shot" for sounds/shot.ogg).
+class AudioClip final : public Asset {
+    PF_TYPE(AudioClip)
+public:
+    ~AudioClip() override;
+
+    int channels() const { return channels_; }
+    int sampleRate() const { return sampleRate_; }
+    // Sample frames (one sample per channel each).
+    size_t frames() const { return channels_ ? samples_.size() / channels_ : 0; }
+    // Seconds at pitch 1.
+    double length() const { return sampleRate_ ? double(frames()) / sampleRate_ : 0.0; }
+    const std::vector<int16_t>& samples() const { return samples_; }
+
+    // Decodes a .wav (PCM 8/16/24/32-bit integer or 32-bit float) or .ogg file; throws AssetError
+    // naming the file and what is wrong with it.
+    static std::unique_ptr<AudioClip> LoadFile(const std::string& fullPath, const std::string& name = "");
+    static std::unique_ptr<AudioClip> DecodeWav(const std::vector<uint8_t>& bytes, const std::string& label);
+    static std::unique_ptr<AudioClip> DecodeOgg(const std::vector<uint8_t>& bytes, const std::string& label);
+    // A clip made from samples in memory (generated sounds, tests).
+    static std::unique_ptr<AudioClip> FromSamples(const std::string& name, int channels, int sampleRate,
+                                                  std::vector<int16_t> samples);
+
+    // Backend data (the OpenAL buffer), created on first play.
+    mutable uint32_t backendBuffer = 0;
+
+private:
+    int channels_ = 0;
+    int sampleRate_ = 0;
+    std::vector<int16_t> samples_;
+};
+
+// How one voice sounds; a source applies its settings to all of its voices.
+struct VoiceParams {
+    float gain = 1;
+    float pitch = 1;
+    float reverbZoneMix = 1;
+    bool loop = false;
+};
+
+// What actually makes the sound. Voice ids are never 0.
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    virtual const char* Name() const = 0;
+    virtual uint32_t StartVoice(const AudioClip& clip, const VoiceParams& p) = 0;
+    virtual void SetVoice(uint32_t voice, const VoiceParams& p) = 0;
+    virtual void StopVoice(uint32_t voice) = 0;
+    virtual bool VoicePlaying(uint32_t voice) = 0;
+    // Seconds into the clip.
+    virtual double VoiceOffset(uint32_t voice) = 0;
+    virtual size_t LiveVoices() = 0;
+    // Once per frame, after the game has run.
+    virtual void EndFrame() {}
+    // A clip is going away: stop its voices and free what the backend holds for it.
+    virtual void ForgetClip(const AudioClip&) {}
+};
+
+// Plays voices by the engine clock and outputs nothing.
+std::unique_ptr<AudioBackend> MakeSilentBackend();
+// OpenAL Soft on the default device; null when no device opens. With loopback the device renders
+// the engine frame's worth of samples at the end of each frame instead of playing in real time
+// (deterministic; for tests).
+std::unique_ptr<AudioBackend> MakeOpenALBackend(bool loopback = false);
+
+// The engine's audio facility, created on first use.
+class AudioSystem final : public EngineModule {
+public:
+    AudioSystem();
+    ~AudioSystem() override;
+    static AudioSystem& Get();
+    AudioBackend& backend() { return *backend_; }
+    const char* backendName() const { return backend_->Name(); }
+    // Swaps the backend (tests); voices of the old one are lost.
+    void SetBackend(std::unique_ptr<AudioBackend> b);
+    void EndFrame() override;
+
+private:
+    std::unique_ptr<AudioBackend> backend_;
+};
+
+class AudioSource final : public Component {
+    PF_TYPE(AudioSource)
+public:
+    void Describe(Fields& f) override;
+    // playOnAwake: starts playing each time the source becomes enabled.
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    const AudioClip* clip() const { return clip_.get(); }
+    void SetClip(const AudioClip* c) { clip_ = c; }
+    float volume() const { return volume_; }
+    void SetVolume(float v);
+    float pitch() const { return pitch_; }
+    void SetPitch(float p);
+    float reverbZoneMix() const { return reverbZoneMix_; }
+    void SetReverbZoneMix(float m);
+    bool loop() const { return loop_; }
+    void SetLoop(bool l);
+    bool playOnAwake() const { return playOnAwake_; }
+    void SetPlayOnAwake(bool p) { playOnAwake_ = p; }
+
+    // Plays the source's clip from the start, replacing the previous Play (not one-shots).
+    void Play();
+    // Stops everything the source plays, one-shots included.
+    void Stop();
+    // True while anything plays on this source.
+    bool isPlaying();
+    // Plays a clip once at volume × volumeScale, overlapping whatever already plays here.
+    void PlayOneShot(const AudioClip* c, float volumeScale = 1.0f);
+
+    // Voices still playing (Play and one-shots), and their settings, for checks.
+    size_t playingVoices();
+    struct VoiceInfo { const AudioClip* clip; VoiceParams params; double offset; };
+    std::vector<VoiceInfo> voices();
+
+private:
+    struct Voice {
+        uint32_t id;
+        const AudioClip* clip;
+        float volumeScale;
+        bool oneShot;
+    };
+    VoiceParams ParamsFor(const Voice& v) const;
+    void Prune();
+    void ApplyToVoices();
+
+    AssetRef<AudioClip> clip_;
+    float volume_ = 1;
+    float pitch_ = 1;
+    float reverbZoneMix_ = 1;
+    bool loop_ = false;
+    bool playOnAwake_ = false;
+    std::vector<Voice> voices_;
+};
+
+}  // namespace pf

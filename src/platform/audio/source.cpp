@@ -1,0 +1,143 @@
+// The audio system module and sound sources.
+#include <algorithm>
+
+#include "platform/audio.h"
+#include "platform/log.h"
+
+namespace pf {
+
+// ---- system -----------------------------------------------------------------------------------
+
+AudioSystem::AudioSystem() {
+    bool headless = Engine::Running() && Engine::Get().options().headless;
+    if (!headless) backend_ = MakeOpenALBackend(false);
+    if (!backend_) {
+        if (!headless) Log::Info("Audio: no sound device opened; playing silently");
+        backend_ = MakeSilentBackend();
+    }
+}
+
+AudioSystem::~AudioSystem() = default;
+
+AudioSystem& AudioSystem::Get() { return Engine::Get().Module<AudioSystem>(); }
+
+void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> b) {
+    if (b) backend_ = std::move(b);
+}
+
+void AudioSystem::EndFrame() { backend_->EndFrame(); }
+
+// Open the device at start-up, so that a missing one is reported once, right away.
+PF_BOOT_HOOK(audio_system, 50, [](Engine& e) { e.Module<AudioSystem>(); });
+
+// ---- source -----------------------------------------------------------------------------------
+
+PF_REGISTER_COMPONENT(AudioSource);
+
+void AudioSource::Describe(Fields& f) {
+    f("clip", clip_);
+    f("volume", volume_);
+    f("pitch", pitch_);
+    f("reverbZoneMix", reverbZoneMix_);
+    f("loop", loop_);
+    f("playOnAwake", playOnAwake_);
+}
+
+void AudioSource::OnEnable() {
+    if (playOnAwake_ && clip_) Play();
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+void AudioSource::OnDestroy() { Stop(); }
+
+VoiceParams AudioSource::ParamsFor(const Voice& v) const {
+    VoiceParams p;
+    p.gain = volume_ * v.volumeScale;
+    p.pitch = pitch_;
+    p.reverbZoneMix = reverbZoneMix_;
+    p.loop = v.oneShot ? false : loop_;
+    return p;
+}
+
+void AudioSource::Prune() {
+    if (voices_.empty()) return;
+    auto& b = AudioSystem::Get().backend();
+    std::erase_if(voices_, [&](const Voice& v) { return !b.VoicePlaying(v.id); });
+}
+
+void AudioSource::ApplyToVoices() {
+    if (voices_.empty()) return;
+    auto& b = AudioSystem::Get().backend();
+    for (auto& v : voices_) b.SetVoice(v.id, ParamsFor(v));
+}
+
+void AudioSource::SetVolume(float v) {
+    volume_ = std::clamp(v, 0.0f, 1.0f);
+    ApplyToVoices();
+}
+
+void AudioSource::SetPitch(float p) {
+    pitch_ = std::clamp(p, -3.0f, 3.0f);
+    ApplyToVoices();
+}
+
+void AudioSource::SetReverbZoneMix(float m) {
+    reverbZoneMix_ = std::clamp(m, 0.0f, 1.1f);
+    ApplyToVoices();
+}
+
+void AudioSource::SetLoop(bool l) {
+    loop_ = l;
+    ApplyToVoices();
+}
+
+void AudioSource::Play() {
+    auto& b = AudioSystem::Get().backend();
+    std::erase_if(voices_, [&](const Voice& v) {
+        if (v.oneShot) return false;
+        b.StopVoice(v.id);
+        return true;
+    });
+    const AudioClip* c = clip_.get();
+    if (!c) return;
+    Voice v{0, c, 1.0f, false};
+    v.id = b.StartVoice(*c, ParamsFor(v));
+    if (v.id) voices_.push_back(v);
+}
+
+void AudioSource::Stop() {
+    if (voices_.empty()) return;
+    auto& b = AudioSystem::Get().backend();
+    for (auto& v : voices_) b.StopVoice(v.id);
+    voices_.clear();
+}
+
+bool AudioSource::isPlaying() {
+    Prune();
+    return !voices_.empty();
+}
+
+void AudioSource::PlayOneShot(const AudioClip* c, float volumeScale) {
+    if (!c) return;
+    Prune();
+    auto& b = AudioSystem::Get().backend();
+    Voice v{0, c, std::max(0.0f, volumeScale), true};
+    v.id = b.StartVoice(*c, ParamsFor(v));
+    if (v.id) voices_.push_back(v);
+}
+
+size_t AudioSource::playingVoices() {
+    Prune();
+    return voices_.size();
+}
+
+std::vector<AudioSource::VoiceInfo> AudioSource::voices() {
+    Prune();
+    std::vector<VoiceInfo> out;
+    auto& b = AudioSystem::Get().backend();
+    for (auto& v : voices_) out.push_back({v.clip, ParamsFor(v), b.VoiceOffset(v.id)});
+    return out;
+}
+
+}  // namespace pf

@@ -1,0 +1,659 @@
+// OpenGL ES 3.0 backend (GL 3.3 core as fallback, same shaders with another #version line) on an
+// SDL2 window. Implements: lit and unlit meshes with vertex colours, material colours and
+// textures; opaque then transparent passes; blob shadows; camera-facing particle quads; the UI
+// list; read-back for screenshots; rebuilding every device object after a lost context.
+// Not implemented: shadow maps, MSAA, mipmaps, several windows.
+#define GL_GLES_PROTOTYPES 0
+#include <GLES3/gl3.h>
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/log.h"
+#include "platform/render/backend.h"
+#include "platform/render/gpu_trash.h"
+
+namespace pf {
+
+namespace {
+
+// ---- GL entry points, loaded through SDL ------------------------------------------------------
+
+#define PF_GL_FUNCS(X)                                                                            \
+    X(PFNGLGETSTRINGPROC, glGetString) X(PFNGLGETINTEGERVPROC, glGetIntegerv)                      \
+    X(PFNGLVIEWPORTPROC, glViewport) X(PFNGLCLEARCOLORPROC, glClearColor) X(PFNGLCLEARPROC, glClear) \
+    X(PFNGLENABLEPROC, glEnable) X(PFNGLDISABLEPROC, glDisable) X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate) \
+    X(PFNGLDEPTHMASKPROC, glDepthMask) X(PFNGLDEPTHFUNCPROC, glDepthFunc) X(PFNGLCULLFACEPROC, glCullFace) \
+    X(PFNGLFRONTFACEPROC, glFrontFace) X(PFNGLSCISSORPROC, glScissor) X(PFNGLPOLYGONOFFSETPROC, glPolygonOffset) \
+    X(PFNGLCREATESHADERPROC, glCreateShader) X(PFNGLSHADERSOURCEPROC, glShaderSource)              \
+    X(PFNGLCOMPILESHADERPROC, glCompileShader) X(PFNGLGETSHADERIVPROC, glGetShaderiv)              \
+    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog) X(PFNGLCREATEPROGRAMPROC, glCreateProgram)    \
+    X(PFNGLATTACHSHADERPROC, glAttachShader) X(PFNGLLINKPROGRAMPROC, glLinkProgram)                \
+    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv) X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)    \
+    X(PFNGLDELETESHADERPROC, glDeleteShader) X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)            \
+    X(PFNGLUSEPROGRAMPROC, glUseProgram) X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)      \
+    X(PFNGLUNIFORM1IPROC, glUniform1i) X(PFNGLUNIFORM1FPROC, glUniform1f) X(PFNGLUNIFORM3FPROC, glUniform3f) \
+    X(PFNGLUNIFORM4FPROC, glUniform4f) X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)             \
+    X(PFNGLUNIFORMMATRIX3FVPROC, glUniformMatrix3fv) X(PFNGLGENBUFFERSPROC, glGenBuffers)          \
+    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers) X(PFNGLBINDBUFFERPROC, glBindBuffer)                \
+    X(PFNGLBUFFERDATAPROC, glBufferData) X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)            \
+    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays) X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray) \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)                                  \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer) X(PFNGLGENTEXTURESPROC, glGenTextures)  \
+    X(PFNGLDELETETEXTURESPROC, glDeleteTextures) X(PFNGLBINDTEXTUREPROC, glBindTexture)            \
+    X(PFNGLTEXIMAGE2DPROC, glTexImage2D) X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                \
+    X(PFNGLACTIVETEXTUREPROC, glActiveTexture) X(PFNGLPIXELSTOREIPROC, glPixelStorei)              \
+    X(PFNGLREADPIXELSPROC, glReadPixels) X(PFNGLDRAWELEMENTSPROC, glDrawElements)                  \
+    X(PFNGLGETERRORPROC, glGetError) X(PFNGLFINISHPROC, glFinish)
+
+#define PF_GL_DECLARE(type, name) type name = nullptr;
+PF_GL_FUNCS(PF_GL_DECLARE)
+#undef PF_GL_DECLARE
+
+std::string LoadGL() {
+    std::string missing;
+#define PF_GL_LOAD(type, name)                                                    \
+    name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));                  \
+    if (!name) missing += std::string(missing.empty() ? "" : ", ") + #name;
+    PF_GL_FUNCS(PF_GL_LOAD)
+#undef PF_GL_LOAD
+    return missing;
+}
+
+// ---- shaders ------------------------------------------------------------------------------------
+
+const char* kMeshVS = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUV;
+uniform mat4 uMVP;
+uniform mat3 uNormalMat;
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUV;
+void main() {
+    gl_Position = uMVP * vec4(aPos, 1.0);
+    vNormal = uNormalMat * aNormal;
+    vColor = aColor;
+    vUV = aUV;
+}
+)";
+
+const char* kMeshFS = R"(
+precision mediump float;
+in vec3 vNormal;
+in vec4 vColor;
+in vec2 vUV;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform float uUnlit;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+out vec4 oColor;
+void main() {
+    vec4 c = vColor * uColor * texture(uTex, vUV);
+    if (uUnlit < 0.5) {
+        vec3 n = normalize(vNormal);
+        float d = max(dot(n, -uLightDir), 0.0);
+        c.rgb *= uAmbient + uLightColor * d;
+    }
+    oColor = c;
+}
+)";
+
+// Sprites: UI, particles and shadow blobs (position, uv, colour x texture).
+const char* kSpriteVS = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uMVP;
+out vec2 vUV;
+out vec4 vColor;
+void main() {
+    gl_Position = uMVP * vec4(aPos, 1.0);
+    vUV = aUV;
+    vColor = aColor;
+}
+)";
+
+const char* kSpriteFS = R"(
+precision mediump float;
+in vec2 vUV;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 oColor;
+void main() { oColor = vColor * texture(uTex, vUV); }
+)";
+
+struct MeshVertex {
+    float pos[3], normal[3], color[4], uv[2];
+};
+struct SpriteVertex {
+    float x, y, z, u, v;
+    uint8_t r, g, b, a;
+};
+
+std::atomic<bool> g_closeRequested{false};
+// Context generations are unique for the whole process, so a GL name kept from an older context
+// (or an older engine) is never mistaken for a live one.
+std::atomic<uint32_t> g_lastGeneration{0};
+
+int WatchEvents(void*, SDL_Event* e) {
+    if (e->type == SDL_QUIT || (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_CLOSE))
+        g_closeRequested = true;
+    return 0;
+}
+
+uint8_t Byte(float v) { return uint8_t(std::lround(std::min(std::max(v, 0.0f), 1.0f) * 255.0f)); }
+
+class Gles3Backend final : public RenderBackend {
+public:
+    ~Gles3Backend() override {
+        if (ctx_) {
+            DestroyDeviceObjects();
+            SDL_GL_DeleteContext(ctx_);
+        }
+        if (window_) SDL_DestroyWindow(window_);
+        if (watching_) SDL_DelEventWatch(&WatchEvents, nullptr);
+        if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    std::string Init(const EngineOptions& o) override {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("cannot start SDL video: ") + SDL_GetError();
+        sdlVideo_ = true;
+        g_closeRequested = false;
+        SDL_AddEventWatch(&WatchEvents, nullptr);
+        watching_ = true;
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        window_ = SDL_CreateWindow("Partforge", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
+                                   o.windowHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) return std::string("cannot open a window: ") + SDL_GetError();
+        std::string err = CreateContext();
+        if (!err.empty()) return err;
+        if (SDL_GL_SetSwapInterval(1) != 0) Log::Info(std::string("vsync not available: ") + SDL_GetError());
+        return {};
+    }
+
+    bool hasGL() const override { return ctx_ != nullptr; }
+    std::string description() const override { return description_; }
+
+    void DrawableSize(int& w, int& h) const override {
+        if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
+        else w = h = 0;
+    }
+
+    void PumpEvents(bool& close) override {
+        SDL_PumpEvents();
+        // Nobody may be draining the queue (no input facility): keep it from filling up, which
+        // would drop a later quit.
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 4096)
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (g_closeRequested) close = true;
+    }
+
+    void Render(const FrameData& f, RenderStats& stats) override {
+        if (!ctx_) return;
+        EmptyTrash();
+        width_ = f.width;
+        height_ = f.height;
+        glViewport(0, 0, f.width, f.height);
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        Color bg = f.passes.empty() ? f.background : f.passes[0].clear;
+        glClearColor(bg.r, bg.g, bg.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        for (const CameraPass& p : f.passes) {
+            if (!p.clearColor) glClear(GL_DEPTH_BUFFER_BIT);
+            DrawPass(f, p, stats);
+        }
+        DrawUi(*f.ui, f.width, f.height, stats);
+        glBindVertexArray(0);
+    }
+
+    void Present() override {
+        if (window_ && ctx_) SDL_GL_SwapWindow(window_);
+    }
+
+    bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) override {
+        if (!ctx_ || width_ <= 0 || height_ <= 0) return false;
+        w = width_;
+        h = height_;
+        std::vector<uint8_t> raw(size_t(w) * h * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        rgba.resize(raw.size());
+        size_t row = size_t(w) * 4;
+        for (int y = 0; y < h; ++y) std::memcpy(&rgba[size_t(y) * row], &raw[size_t(h - 1 - y) * row], row);
+        return true;
+    }
+
+    void LoseContext() override {
+        if (!ctx_) return;
+        // Every GL name dies with the context; meshes and textures see the new generation and
+        // upload again.
+        SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_GL_DeleteContext(ctx_);
+        ctx_ = nullptr;
+        ResetDeviceState();
+        std::string err = CreateContext();
+        if (!err.empty()) Log::Error("after a lost GL context: " + err);
+    }
+
+private:
+    std::string CreateContext() {
+        struct Try { int profile, major, minor; const char* header; };
+        const Try tries[] = {{SDL_GL_CONTEXT_PROFILE_ES, 3, 0, "#version 300 es\n"},
+                             {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, "#version 330 core\n"}};
+        std::string why;
+        for (const Try& t : tries) {
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, t.profile);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, t.major);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, t.minor);
+            ctx_ = SDL_GL_CreateContext(window_);
+            if (!ctx_) { why += std::string(why.empty() ? "" : "; ") + SDL_GetError(); continue; }
+            SDL_GL_MakeCurrent(window_, ctx_);
+            std::string missing = LoadGL();
+            if (!missing.empty()) {
+                why += "; GL entry points missing: " + missing;
+                SDL_GL_DeleteContext(ctx_);
+                ctx_ = nullptr;
+                continue;
+            }
+            header_ = t.header;
+            const char* ver = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+            const char* ren = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+            description_ = std::string(ver ? ver : "?") + " / " + (ren ? ren : "?");
+            generation_ = ++g_lastGeneration;
+            std::string err = CreateDeviceObjects();
+            if (!err.empty()) {
+                why += "; " + err;
+                DestroyDeviceObjects();
+                SDL_GL_DeleteContext(ctx_);
+                ctx_ = nullptr;
+                continue;
+            }
+            return {};
+        }
+        return "cannot create an OpenGL ES 3.0 or OpenGL 3.3 context: " + why;
+    }
+
+    GLuint Compile(GLenum kind, const char* body, std::string& err) {
+        GLuint s = glCreateShader(kind);
+        const char* src[2] = {header_.c_str(), body};
+        glShaderSource(s, 2, src, nullptr);
+        glCompileShader(s);
+        GLint ok = 0;
+        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetShaderInfoLog(s, sizeof log, nullptr, log);
+            err = std::string("shader does not compile: ") + log;
+            glDeleteShader(s);
+            return 0;
+        }
+        return s;
+    }
+
+    GLuint Link(const char* vs, const char* fs, std::string& err) {
+        GLuint v = Compile(GL_VERTEX_SHADER, vs, err);
+        if (!v) return 0;
+        GLuint f = Compile(GL_FRAGMENT_SHADER, fs, err);
+        if (!f) { glDeleteShader(v); return 0; }
+        GLuint p = glCreateProgram();
+        glAttachShader(p, v);
+        glAttachShader(p, f);
+        glLinkProgram(p);
+        glDeleteShader(v);
+        glDeleteShader(f);
+        GLint ok = 0;
+        glGetProgramiv(p, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetProgramInfoLog(p, sizeof log, nullptr, log);
+            err = std::string("shaders do not link: ") + log;
+            glDeleteProgram(p);
+            return 0;
+        }
+        return p;
+    }
+
+    GLuint MakeTexture(int w, int h, const uint8_t* px, bool linear, bool repeat) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+        return t;
+    }
+
+    std::string CreateDeviceObjects() {
+        std::string err;
+        meshProg_ = Link(kMeshVS, kMeshFS, err);
+        if (!meshProg_) return err;
+        spriteProg_ = Link(kSpriteVS, kSpriteFS, err);
+        if (!spriteProg_) return err;
+        uMVP_ = glGetUniformLocation(meshProg_, "uMVP");
+        uNormalMat_ = glGetUniformLocation(meshProg_, "uNormalMat");
+        uColor_ = glGetUniformLocation(meshProg_, "uColor");
+        uUnlit_ = glGetUniformLocation(meshProg_, "uUnlit");
+        uLightDir_ = glGetUniformLocation(meshProg_, "uLightDir");
+        uLightColor_ = glGetUniformLocation(meshProg_, "uLightColor");
+        uAmbient_ = glGetUniformLocation(meshProg_, "uAmbient");
+        glUseProgram(meshProg_);
+        glUniform1i(glGetUniformLocation(meshProg_, "uTex"), 0);
+        uSpriteMVP_ = glGetUniformLocation(spriteProg_, "uMVP");
+        glUseProgram(spriteProg_);
+        glUniform1i(glGetUniformLocation(spriteProg_, "uTex"), 0);
+
+        const uint8_t white[4] = {255, 255, 255, 255};
+        whiteTex_ = MakeTexture(1, 1, white, false, true);
+        // A soft round dot (particles) and a soft blob (shadows), white with alpha falling off.
+        const int n = 64;
+        std::vector<uint8_t> dot(n * n * 4), blob(n * n * 4);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+                float r = std::sqrt(dx * dx + dy * dy);
+                auto smooth = [](float e0, float e1, float v) {
+                    float t = std::min(std::max((v - e0) / (e1 - e0), 0.0f), 1.0f);
+                    return t * t * (3 - 2 * t);
+                };
+                uint8_t* d = &dot[(y * n + x) * 4];
+                uint8_t* b = &blob[(y * n + x) * 4];
+                d[0] = d[1] = d[2] = 255;
+                d[3] = Byte(1.0f - smooth(0.55f, 1.0f, r));
+                b[0] = b[1] = b[2] = 255;
+                b[3] = Byte(1.0f - smooth(0.2f, 1.0f, r));
+            }
+        dotTex_ = MakeTexture(n, n, dot.data(), true, false);
+        blobTex_ = MakeTexture(n, n, blob.data(), true, false);
+
+        // Streaming buffers for sprites (particles, shadows) and UI.
+        glGenVertexArrays(1, &spriteVao_);
+        glGenBuffers(1, &spriteVbo_);
+        glGenBuffers(1, &spriteIbo_);
+        glBindVertexArray(spriteVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, spriteIbo_);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, x));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, u));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, r));
+
+        glGenVertexArrays(1, &uiVao_);
+        glGenBuffers(1, &uiVbo_);
+        glGenBuffers(1, &uiIbo_);
+        glBindVertexArray(uiVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, x));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, u));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), (void*)offsetof(UiVertex, r));
+        glBindVertexArray(0);
+        return {};
+    }
+
+    void DestroyDeviceObjects() {
+        if (!ctx_) return;
+        if (meshProg_) glDeleteProgram(meshProg_);
+        if (spriteProg_) glDeleteProgram(spriteProg_);
+        GLuint tex[3] = {whiteTex_, dotTex_, blobTex_};
+        glDeleteTextures(3, tex);
+        GLuint vaos[2] = {spriteVao_, uiVao_};
+        glDeleteVertexArrays(2, vaos);
+        GLuint bufs[4] = {spriteVbo_, spriteIbo_, uiVbo_, uiIbo_};
+        glDeleteBuffers(4, bufs);
+        ResetDeviceState();
+    }
+
+    void ResetDeviceState() {
+        meshProg_ = spriteProg_ = 0;
+        whiteTex_ = dotTex_ = blobTex_ = 0;
+        spriteVao_ = uiVao_ = spriteVbo_ = spriteIbo_ = uiVbo_ = uiIbo_ = 0;
+    }
+
+    void EmptyTrash() {
+        for (const GpuTrash::Item& it : GpuTrash::Take()) {
+            if (it.generation != generation_) continue;  // died with an older context
+            GLuint h = it.handle;
+            if (it.kind == GpuTrash::Item::kTexture) glDeleteTextures(1, &h);
+            else if (it.kind == GpuTrash::Item::kBuffer) glDeleteBuffers(1, &h);
+            else glDeleteVertexArrays(1, &h);
+        }
+    }
+
+    GLuint TextureFor(const Texture* t) {
+        if (!t || t->width() <= 0 || t->height() <= 0) return whiteTex_;
+        auto& g = t->gpu;
+        if (g.handle && g.generation == generation_ && g.version == t->version()) return g.handle;
+        if (g.handle && g.generation == generation_) glDeleteTextures(1, &g.handle);
+        g.handle = MakeTexture(t->width(), t->height(), t->pixels().data(), t->linearFilter, t->repeat);
+        g.generation = generation_;
+        g.version = t->version();
+        return g.handle;
+    }
+
+    void BindMesh(const Mesh* m) {
+        auto& g = m->gpu;
+        if (g.vao && g.generation == generation_ && g.version == m->version()) {
+            glBindVertexArray(g.vao);
+            return;
+        }
+        if (g.vao && g.generation == generation_) {
+            glDeleteVertexArrays(1, &g.vao);
+            glDeleteBuffers(1, &g.vbo);
+            glDeleteBuffers(1, &g.ibo);
+        }
+        std::vector<MeshVertex> v(m->positions.size());
+        for (size_t i = 0; i < v.size(); ++i) {
+            const Vec3& p = m->positions[i];
+            Vec3 n = i < m->normals.size() ? m->normals[i] : Vec3(0, 1, 0);
+            Vec4 c = i < m->colors.size() ? m->colors[i] : Vec4(1);
+            Vec2 uv = i < m->uvs.size() ? m->uvs[i] : Vec2(0);
+            v[i] = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.x, c.y, c.z, c.w}, {uv.x, uv.y}};
+        }
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(MeshVertex)), v.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m->indices.size() * 4), m->indices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, pos));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, normal));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, color));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, uv));
+        g.generation = generation_;
+        g.version = m->version();
+    }
+
+    void DrawItems(const std::vector<DrawItem>& items, const Mat4& vp, RenderStats& stats) {
+        const Mesh* bound = nullptr;
+        GLuint boundTex = ~0u;
+        for (const DrawItem& d : items) {
+            if (d.mesh != bound) {
+                BindMesh(d.mesh);
+                bound = d.mesh;
+            }
+            GLuint tex = TextureFor(d.material->texture.get());
+            if (tex != boundTex) {
+                glBindTexture(GL_TEXTURE_2D, tex);
+                boundTex = tex;
+            }
+            Mat4 mvp = vp * d.model;
+            glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
+            // A mirrored transform turns the winding over.
+            glFrontFace(glm::determinant(glm::mat3(d.model)) < 0 ? GL_CCW : GL_CW);
+            glUniformMatrix4fv(uMVP_, 1, GL_FALSE, &mvp[0][0]);
+            glUniformMatrix3fv(uNormalMat_, 1, GL_FALSE, &nm[0][0]);
+            const Color& b = d.material->baseColor;
+            glUniform4f(uColor_, b.r * d.tint.r, b.g * d.tint.g, b.b * d.tint.b, b.a * d.tint.a);
+            glUniform1f(uUnlit_, d.material->unlit ? 1.0f : 0.0f);
+            glDrawElements(GL_TRIANGLES, GLsizei(d.indexCount), GL_UNSIGNED_INT,
+                           (void*)(uintptr_t(d.firstIndex) * 4));
+            ++stats.drawCalls;
+        }
+    }
+
+    void DrawSprites(const std::vector<SpriteVertex>& verts, const std::vector<uint32_t>& idx,
+                     const std::vector<std::pair<GLuint, std::pair<uint32_t, uint32_t>>>& batches, const Mat4& mvp,
+                     RenderStats& stats) {
+        if (verts.empty()) return;
+        glUseProgram(spriteProg_);
+        glUniformMatrix4fv(uSpriteMVP_, 1, GL_FALSE, &mvp[0][0]);
+        glBindVertexArray(spriteVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(SpriteVertex)), verts.data(), GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, spriteIbo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STREAM_DRAW);
+        for (auto& [tex, range] : batches) {
+            glBindTexture(GL_TEXTURE_2D, tex);
+            glDrawElements(GL_TRIANGLES, GLsizei(range.second), GL_UNSIGNED_INT, (void*)(uintptr_t(range.first) * 4));
+            ++stats.drawCalls;
+        }
+    }
+
+    static void AddSpriteQuad(std::vector<SpriteVertex>& v, std::vector<uint32_t>& idx, const Vec3 c[4],
+                              const Color& col) {
+        uint32_t base = uint32_t(v.size());
+        const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        uint8_t r = Byte(col.r), g = Byte(col.g), b = Byte(col.b), a = Byte(col.a);
+        for (int k = 0; k < 4; ++k) v.push_back({c[k].x, c[k].y, c[k].z, uv[k][0], uv[k][1], r, g, b, a});
+        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) idx.push_back(base + k);
+    }
+
+    void DrawPass(const FrameData& f, const CameraPass& p, RenderStats& stats) {
+        Mat4 vp = p.proj * p.view;
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        glActiveTexture(GL_TEXTURE0);
+        glUseProgram(meshProg_);
+        glUniform3f(uLightDir_, f.lightDirection.x, f.lightDirection.y, f.lightDirection.z);
+        glUniform3f(uLightColor_, f.lightColor.r, f.lightColor.g, f.lightColor.b);
+        glUniform3f(uAmbient_, f.ambientColor.r, f.ambientColor.g, f.ambientColor.b);
+        DrawItems(p.opaque, vp, stats);
+
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        // Blob shadows lie on the ground, pulled towards the camera so they win the depth test.
+        if (!p.shadows.empty()) {
+            std::vector<SpriteVertex> v;
+            std::vector<uint32_t> idx;
+            for (const ShadowBlob& s : p.shadows) {
+                Vec3 c = s.center;
+                Vec3 q[4] = {c + Vec3(-s.radius.x, 0, -s.radius.y), c + Vec3(s.radius.x, 0, -s.radius.y),
+                             c + Vec3(s.radius.x, 0, s.radius.y), c + Vec3(-s.radius.x, 0, s.radius.y)};
+                AddSpriteQuad(v, idx, q, Color(0, 0, 0, s.opacity));
+            }
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(-1.0f, -4.0f);
+            DrawSprites(v, idx, {{blobTex_, {0u, uint32_t(idx.size())}}}, vp, stats);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+        if (!p.transparent.empty()) {
+            glUseProgram(meshProg_);
+            glEnable(GL_CULL_FACE);
+            DrawItems(p.transparent, vp, stats);
+            glDisable(GL_CULL_FACE);
+        }
+        if (!p.billboards.empty()) {
+            std::vector<SpriteVertex> v;
+            std::vector<uint32_t> idx;
+            std::vector<std::pair<GLuint, std::pair<uint32_t, uint32_t>>> batches;
+            v.reserve(p.billboards.size() * 4);
+            idx.reserve(p.billboards.size() * 6);
+            for (const Billboard& b : p.billboards) {
+                GLuint tex = b.texture ? TextureFor(b.texture) : dotTex_;
+                if (batches.empty() || batches.back().first != tex)
+                    batches.push_back({tex, {uint32_t(idx.size()), 0u}});
+                float h = b.size * 0.5f;
+                Vec3 r = p.right * h, u = p.up * h;
+                Vec3 q[4] = {b.position - r - u, b.position + r - u, b.position + r + u, b.position - r + u};
+                AddSpriteQuad(v, idx, q, b.color);
+                batches.back().second.second += 6;
+            }
+            DrawSprites(v, idx, batches, vp, stats);
+        }
+        glDepthMask(GL_TRUE);
+    }
+
+    void DrawUi(const UiDrawList& ui, int w, int h, RenderStats& stats) {
+        if (ui.empty()) return;
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glUseProgram(spriteProg_);
+        Mat4 ortho = glm::ortho(0.0f, float(w), 0.0f, float(h), -1.0f, 1.0f);
+        glUniformMatrix4fv(uSpriteMVP_, 1, GL_FALSE, &ortho[0][0]);
+        glBindVertexArray(uiVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ui.vertices().size() * sizeof(UiVertex)), ui.vertices().data(),
+                     GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ui.indices().size() * 4), ui.indices().data(),
+                     GL_STREAM_DRAW);
+        for (const UiDrawList::Command& c : ui.commands()) {
+            if (c.clipped) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(GLint(std::floor(c.clip.x)), GLint(std::floor(c.clip.y)), GLsizei(std::max(0.0f, std::ceil(c.clip.z))),
+                          GLsizei(std::max(0.0f, std::ceil(c.clip.w))));
+            } else {
+                glDisable(GL_SCISSOR_TEST);
+            }
+            glBindTexture(GL_TEXTURE_2D, TextureFor(c.texture));
+            glDrawElements(GL_TRIANGLES, GLsizei(c.indexCount), GL_UNSIGNED_INT, (void*)(uintptr_t(c.firstIndex) * 4));
+            ++stats.drawCalls;
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext ctx_ = nullptr;
+    bool sdlVideo_ = false, watching_ = false;
+    std::string header_, description_;
+    uint32_t generation_ = 0;
+    int width_ = 0, height_ = 0;
+    GLuint meshProg_ = 0, spriteProg_ = 0;
+    GLint uMVP_ = -1, uNormalMat_ = -1, uColor_ = -1, uUnlit_ = -1, uLightDir_ = -1, uLightColor_ = -1, uAmbient_ = -1;
+    GLint uSpriteMVP_ = -1;
+    GLuint whiteTex_ = 0, dotTex_ = 0, blobTex_ = 0;
+    GLuint spriteVao_ = 0, spriteVbo_ = 0, spriteIbo_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RenderBackend> MakeGles3Backend() { return std::make_unique<Gles3Backend>(); }
+
+}  // namespace pf

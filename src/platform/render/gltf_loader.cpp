@@ -1,0 +1,371 @@
+// glTF 2.0 models through tinygltf (the implementation comes from the shared library): meshes with
+// positions, normals, vertex colours (COLOR_0), uvs (TEXCOORD_0), base-colour factors and
+// textures, and the node hierarchy as scene objects. Not supported: skins, morph targets,
+// animations, cameras, lights, non-triangle primitives (skipped with a warning).
+#include <tiny_gltf.h>
+
+#include <cstring>
+#include <map>
+
+#include "platform/log.h"
+#include "platform/render.h"
+#include "platform/render/gpu_trash.h"
+
+namespace pf {
+
+namespace {
+
+// Reads accessor element i as up to 4 floats (normalised integers scaled to 0..1).
+struct AccessorReader {
+    const tinygltf::Model& m;
+    const tinygltf::Accessor& a;
+    const uint8_t* base = nullptr;
+    size_t stride = 0;
+    int comps = 0;
+
+    AccessorReader(const tinygltf::Model& model, int index, const std::string& file)
+        : m(model), a(model.accessors.at(index)) {
+        if (a.bufferView < 0) throw AssetError(file + ": accessor " + std::to_string(index) + " has no buffer view");
+        const auto& bv = m.bufferViews.at(a.bufferView);
+        const auto& buf = m.buffers.at(bv.buffer);
+        comps = tinygltf::GetNumComponentsInType(a.type);
+        int csize = tinygltf::GetComponentSizeInBytes(a.componentType);
+        if (comps <= 0 || csize <= 0) throw AssetError(file + ": accessor " + std::to_string(index) + " has a bad type");
+        stride = bv.byteStride ? bv.byteStride : size_t(comps) * csize;
+        size_t start = bv.byteOffset + a.byteOffset;
+        size_t need = a.count ? start + stride * (a.count - 1) + size_t(comps) * csize : start;
+        if (need > buf.data.size() || bv.byteOffset + bv.byteLength > buf.data.size())
+            throw AssetError(file + ": accessor " + std::to_string(index) + " runs past the end of its buffer");
+        base = buf.data.data() + start;
+    }
+    size_t count() const { return a.count; }
+    float Component(const uint8_t* p, int c) const {
+        switch (a.componentType) {
+            case TINYGLTF_COMPONENT_TYPE_FLOAT: { float f; std::memcpy(&f, p + 4 * c, 4); return f; }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return p[c] / 255.0f;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+                uint16_t v; std::memcpy(&v, p + 2 * c, 2); return v / 65535.0f;
+            }
+            case TINYGLTF_COMPONENT_TYPE_BYTE: return std::max(int8_t(p[c]) / 127.0f, -1.0f);
+            case TINYGLTF_COMPONENT_TYPE_SHORT: {
+                int16_t v; std::memcpy(&v, p + 2 * c, 2); return std::max(v / 32767.0f, -1.0f);
+            }
+            default: return 0;
+        }
+    }
+    Vec4 Get(size_t i, Vec4 fill = Vec4(0, 0, 0, 1)) const {
+        const uint8_t* p = base + stride * i;
+        Vec4 out = fill;
+        for (int c = 0; c < comps && c < 4; ++c) out[c] = Component(p, c);
+        return out;
+    }
+    uint32_t Index(size_t i) const {
+        const uint8_t* p = base + stride * i;
+        switch (a.componentType) {
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return p[0];
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: { uint16_t v; std::memcpy(&v, p, 2); return v; }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: { uint32_t v; std::memcpy(&v, p, 4); return v; }
+            default: return 0;
+        }
+    }
+};
+
+Mat4 NodeMatrix(const tinygltf::Node& n) {
+    if (n.matrix.size() == 16) {
+        Mat4 m;
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) m[c][r] = float(n.matrix[c * 4 + r]);
+        return m;
+    }
+    Mat4 m(1);
+    if (n.translation.size() == 3) m = glm::translate(m, Vec3(n.translation[0], n.translation[1], n.translation[2]));
+    if (n.rotation.size() == 4)
+        m = m * glm::mat4_cast(glm::normalize(Quat(float(n.rotation[3]), float(n.rotation[0]), float(n.rotation[1]),
+                                                   float(n.rotation[2]))));
+    if (n.scale.size() == 3) m = glm::scale(m, Vec3(n.scale[0], n.scale[1], n.scale[2]));
+    return m;
+}
+
+struct Loaded {
+    tinygltf::Model model;
+    std::string file;
+};
+
+Loaded ReadFile(const std::string& fullPath) {
+    Loaded l;
+    l.file = fullPath;
+    tinygltf::TinyGLTF loader;
+    std::string err, warn;
+    bool glb = fullPath.size() > 4 && fullPath.compare(fullPath.size() - 4, 4, ".glb") == 0;
+    bool ok = glb ? loader.LoadBinaryFromFile(&l.model, &err, &warn, fullPath)
+                  : loader.LoadASCIIFromFile(&l.model, &err, &warn, fullPath);
+    if (!ok) {
+        if (err.empty()) err = "not a readable glTF 2.0 file";
+        while (!err.empty() && (err.back() == '\n' || err.back() == '\r')) err.pop_back();
+        throw AssetError(fullPath + ": " + err);
+    }
+    if (!warn.empty()) Log::Warn(fullPath + ": " + warn);
+    return l;
+}
+
+// Adds the triangles of glTF mesh `meshIndex`, carried by xf, to `out` (one submesh per primitive).
+void AppendMesh(const Loaded& l, int meshIndex, const Mat4& xf, Mesh& out, std::map<int, const Texture*>& textures) {
+    const auto& m = l.model;
+    const auto& gm = m.meshes.at(meshIndex);
+    glm::mat3 nxf = glm::transpose(glm::inverse(glm::mat3(xf)));
+    bool mirrored = glm::determinant(glm::mat3(xf)) < 0;
+    for (size_t pi = 0; pi < gm.primitives.size(); ++pi) {
+        const auto& prim = gm.primitives[pi];
+        if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1) {
+            Log::Warn(l.file + ": mesh '" + gm.name + "' primitive " + std::to_string(pi) +
+                      " is not a triangle list; skipped");
+            continue;
+        }
+        auto pos = prim.attributes.find("POSITION");
+        if (pos == prim.attributes.end())
+            throw AssetError(l.file + ": mesh '" + gm.name + "' primitive " + std::to_string(pi) + " has no POSITION");
+        AccessorReader pr(m, pos->second, l.file);
+        uint32_t first = uint32_t(out.positions.size());
+        size_t n = pr.count();
+        for (size_t i = 0; i < n; ++i) out.positions.push_back(Vec3(xf * Vec4(Vec3(pr.Get(i)), 1)));
+        auto attr = [&](const char* name) { auto it = prim.attributes.find(name); return it == prim.attributes.end() ? -1 : it->second; };
+        int ni = attr("NORMAL"), ci = attr("COLOR_0"), ui = attr("TEXCOORD_0");
+        bool needNormals = ni < 0;
+        if (ni >= 0) {
+            AccessorReader r(m, ni, l.file);
+            for (size_t i = 0; i < n; ++i) out.normals.push_back(Normalized(nxf * Vec3(r.Get(i))));
+        } else {
+            out.normals.resize(out.positions.size(), Vec3(0));
+        }
+        if (ci >= 0) {
+            AccessorReader r(m, ci, l.file);
+            for (size_t i = 0; i < n; ++i) out.colors.push_back(r.Get(i, Vec4(1)));
+        } else {
+            out.colors.resize(out.positions.size(), Vec4(1));
+        }
+        if (ui >= 0) {
+            AccessorReader r(m, ui, l.file);
+            for (size_t i = 0; i < n; ++i) out.uvs.push_back(Vec2(r.Get(i)));
+        } else {
+            out.uvs.resize(out.positions.size(), Vec2(0));
+        }
+        Mesh::SubMesh sm;
+        sm.firstIndex = uint32_t(out.indices.size());
+        if (prim.indices >= 0) {
+            AccessorReader r(m, prim.indices, l.file);
+            for (size_t i = 0; i < r.count(); ++i) {
+                uint32_t k = r.Index(i);
+                if (k >= n)
+                    throw AssetError(l.file + ": mesh '" + gm.name + "' has index " + std::to_string(k) + " past its " +
+                                     std::to_string(n) + " vertices");
+                out.indices.push_back(first + k);
+            }
+        } else {
+            for (size_t i = 0; i < n; ++i) out.indices.push_back(first + uint32_t(i));
+        }
+        sm.indexCount = uint32_t(out.indices.size()) - sm.firstIndex;
+        sm.indexCount -= sm.indexCount % 3;
+        if (mirrored)
+            for (uint32_t t = sm.firstIndex; t + 2 < sm.firstIndex + sm.indexCount; t += 3)
+                std::swap(out.indices[t + 1], out.indices[t + 2]);
+        if (needNormals) {
+            for (uint32_t t = sm.firstIndex; t + 2 < sm.firstIndex + sm.indexCount; t += 3) {
+                uint32_t a = out.indices[t], b = out.indices[t + 1], c = out.indices[t + 2];
+                Vec3 fn = glm::cross(out.positions[b] - out.positions[a], out.positions[c] - out.positions[a]);
+                out.normals[a] += fn; out.normals[b] += fn; out.normals[c] += fn;
+            }
+            for (uint32_t v = first; v < out.positions.size(); ++v) out.normals[v] = Normalized(out.normals[v]);
+        }
+        out.submeshes.push_back(sm);
+
+        auto mat = std::make_unique<Material>();
+        if (prim.material >= 0 && prim.material < int(m.materials.size())) {
+            const auto& gmat = m.materials[prim.material];
+            const auto& f = gmat.pbrMetallicRoughness.baseColorFactor;
+            if (f.size() == 4) mat->baseColor = Color(float(f[0]), float(f[1]), float(f[2]), float(f[3]));
+            mat->transparent = gmat.alphaMode == "BLEND";
+            mat->unlit = gmat.extensions.count("KHR_materials_unlit") > 0;
+            int ti = gmat.pbrMetallicRoughness.baseColorTexture.index;
+            if (ti >= 0 && ti < int(m.textures.size())) {
+                auto it = textures.find(ti);
+                if (it == textures.end()) {
+                    int src = m.textures[ti].source;
+                    const Texture* made = nullptr;
+                    if (src >= 0 && src < int(m.images.size())) {
+                        const auto& img = m.images[src];
+                        if (img.width > 0 && img.height > 0 && img.bits == 8 && !img.image.empty()) {
+                            std::vector<uint8_t> rgba(size_t(img.width) * img.height * 4, 255);
+                            for (size_t p = 0; p < size_t(img.width) * img.height; ++p)
+                                for (int c = 0; c < img.component && c < 4; ++c)
+                                    rgba[p * 4 + c] = img.image[p * img.component + c];
+                            if (img.component < 3)
+                                for (size_t p = 0; p < size_t(img.width) * img.height; ++p)
+                                    rgba[p * 4 + 1] = rgba[p * 4 + 2] = rgba[p * 4];
+                            out.fileTextures.push_back(Texture::FromPixels(img.width, img.height, rgba));
+                            made = out.fileTextures.back().get();
+                        } else {
+                            Log::Warn(l.file + ": image " + std::to_string(src) + " could not be used as a texture");
+                        }
+                    }
+                    it = textures.emplace(ti, made).first;
+                }
+                mat->texture = AssetRef<Texture>(it->second);
+            }
+        }
+        out.fileMaterials.push_back(std::move(mat));
+    }
+}
+
+std::vector<int> RootNodes(const tinygltf::Model& m) {
+    if (!m.scenes.empty()) {
+        int s = m.defaultScene >= 0 && m.defaultScene < int(m.scenes.size()) ? m.defaultScene : 0;
+        return m.scenes[s].nodes;
+    }
+    std::vector<bool> child(m.nodes.size(), false);
+    for (auto& n : m.nodes)
+        for (int c : n.children)
+            if (c >= 0 && c < int(child.size())) child[c] = true;
+    std::vector<int> roots;
+    for (size_t i = 0; i < m.nodes.size(); ++i)
+        if (!child[i]) roots.push_back(int(i));
+    return roots;
+}
+
+void Finish(Mesh& mesh, const std::string& file) {
+    if (mesh.positions.empty()) throw AssetError(file + ": no triangle meshes in the model");
+    mesh.RecalculateBounds();
+}
+
+}  // namespace
+
+// ---- Mesh -----------------------------------------------------------------------------------
+
+Mesh::~Mesh() {
+    if (gpu.vao) GpuTrash::VertexArray(gpu.vao, gpu.generation);
+    if (gpu.vbo) GpuTrash::Buffer(gpu.vbo, gpu.generation);
+    if (gpu.ibo) GpuTrash::Buffer(gpu.ibo, gpu.generation);
+}
+
+void Mesh::RecalculateBounds() {
+    bounds = Bounds();
+    for (auto& p : positions) bounds.Encapsulate(p);
+    MarkChanged();
+}
+
+void Mesh::RecalculateNormals() {
+    normals.assign(positions.size(), Vec3(0));
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        uint32_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        if (a >= positions.size() || b >= positions.size() || c >= positions.size()) continue;
+        Vec3 fn = glm::cross(positions[b] - positions[a], positions[c] - positions[a]);
+        normals[a] += fn; normals[b] += fn; normals[c] += fn;
+    }
+    for (auto& n : normals) n = Normalized(n);
+    MarkChanged();
+}
+
+Mesh::SubMesh Mesh::submesh(size_t i) const {
+    if (submeshes.empty()) return {0, uint32_t(indices.size())};
+    return submeshes[std::min(i, submeshes.size() - 1)];
+}
+
+const Material* Mesh::fileMaterial(size_t i) const {
+    if (fileMaterials.empty()) return nullptr;
+    return fileMaterials[std::min(i, fileMaterials.size() - 1)].get();
+}
+
+std::unique_ptr<Mesh> Mesh::LoadGltf(const std::string& fullPath) {
+    Loaded l = ReadFile(fullPath);
+    auto mesh = std::make_unique<Mesh>();
+    std::map<int, const Texture*> textures;
+    // Walk the node tree, merging every mesh in the file's root space.
+    struct Item { int node; Mat4 xf; int depth; };
+    std::vector<Item> stack;
+    for (int r : RootNodes(l.model)) stack.push_back({r, Mat4(1), 0});
+    while (!stack.empty()) {
+        Item it = stack.back();
+        stack.pop_back();
+        if (it.node < 0 || it.node >= int(l.model.nodes.size()) || it.depth > 64)
+            throw AssetError(fullPath + ": bad node hierarchy");
+        const auto& n = l.model.nodes[it.node];
+        Mat4 xf = it.xf * NodeMatrix(n);
+        if (n.mesh >= 0) AppendMesh(l, n.mesh, xf, *mesh, textures);
+        for (auto c = n.children.rbegin(); c != n.children.rend(); ++c) stack.push_back({*c, xf, it.depth + 1});
+    }
+    if (l.model.nodes.empty())
+        for (size_t i = 0; i < l.model.meshes.size(); ++i) AppendMesh(l, int(i), Mat4(1), *mesh, textures);
+    Finish(*mesh, fullPath);
+    return mesh;
+}
+
+PF_REGISTER_LOADER(gltf, ".gltf", [](const std::string& full, const std::string&) -> std::unique_ptr<Asset> {
+    return Mesh::LoadGltf(full);
+});
+PF_REGISTER_LOADER(glb, ".glb", [](const std::string& full, const std::string&) -> std::unique_ptr<Asset> {
+    return Mesh::LoadGltf(full);
+});
+
+// ---- model files as scene-object trees --------------------------------------------------------
+
+namespace {
+struct ModelCache {
+    std::vector<std::unique_ptr<Mesh>> meshes;  // per node with a mesh (index = node), or null
+};
+std::map<std::string, ModelCache>& Models() {
+    static std::map<std::string, ModelCache> cache;
+    return cache;
+}
+}  // namespace
+
+GameObject* LoadModelAsObjects(const std::string& path, Transform* parent) {
+    std::string full = AssetStore::Get().FullPath(path);
+    if (!AssetStore::Get().Exists(path)) throw AssetError(path + ": model file not found");
+    auto& cache = Models();
+    auto found = cache.find(full);
+    Loaded l = ReadFile(full);
+    if (found == cache.end()) {
+        ModelCache mc;
+        mc.meshes.resize(l.model.nodes.size());
+        std::map<int, const Texture*> textures;
+        for (size_t i = 0; i < l.model.nodes.size(); ++i) {
+            if (l.model.nodes[i].mesh < 0) continue;
+            auto mesh = std::make_unique<Mesh>();
+            AppendMesh(l, l.model.nodes[i].mesh, Mat4(1), *mesh, textures);
+            if (mesh->positions.empty()) continue;
+            mesh->RecalculateBounds();
+            mc.meshes[i] = std::move(mesh);
+        }
+        found = cache.emplace(full, std::move(mc)).first;
+    }
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    if (auto dot = name.find('.'); dot != std::string::npos) name = name.substr(0, dot);
+    GameObject* root = CreateGameObject(name, parent);
+    struct Item { int node; Transform* parent; int depth; };
+    std::vector<Item> stack;
+    auto roots = RootNodes(l.model);
+    for (auto r = roots.rbegin(); r != roots.rend(); ++r) stack.push_back({*r, &root->transform(), 0});
+    while (!stack.empty()) {
+        Item it = stack.back();
+        stack.pop_back();
+        if (it.node < 0 || it.node >= int(l.model.nodes.size()) || it.depth > 64)
+            throw AssetError(path + ": bad node hierarchy");
+        const auto& n = l.model.nodes[it.node];
+        GameObject* go = CreateGameObject(n.name.empty() ? "node" + std::to_string(it.node) : n.name, it.parent);
+        Mat4 m = NodeMatrix(n);
+        Vec3 t = Vec3(m[3]);
+        Vec3 s(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
+        glm::mat3 r(Vec3(m[0]) / s.x, Vec3(m[1]) / s.y, Vec3(m[2]) / s.z);
+        go->transform().SetLocalPosition(t);
+        go->transform().SetLocalRotation(glm::quat_cast(r));
+        go->transform().SetLocalScale(s);
+        if (const Mesh* mesh = found->second.meshes[it.node].get()) {
+            auto* mr = go->AddComponent<MeshRenderer>();
+            mr->SetMesh(mesh);
+        }
+        for (auto c = n.children.rbegin(); c != n.children.rend(); ++c)
+            stack.push_back({*c, &go->transform(), it.depth + 1});
+    }
+    return root;
+}
+
+}  // namespace pf

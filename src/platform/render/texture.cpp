@@ -1,0 +1,74 @@
+// Textures: PNG decoding with stb_image (the implementation comes from libstb) and run-time
+// pictures from pixels. GPU upload is the renderer's business.
+#include "platform/texture.h"
+
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/render/gpu_trash.h"
+
+namespace pf {
+
+std::unique_ptr<Texture> Texture::FromPixels(int w, int h, const uint8_t* rgba) {
+    auto t = std::make_unique<Texture>();
+    t->SetPixels(w, h, rgba);
+    return t;
+}
+
+std::unique_ptr<Texture> Texture::FromPixels(int w, int h, const std::vector<uint8_t>& rgba) {
+    if (rgba.size() < size_t(std::max(w, 0)) * size_t(std::max(h, 0)) * 4)
+        throw AssetError("Texture::FromPixels: " + std::to_string(rgba.size()) + " bytes for " + std::to_string(w) +
+                         "x" + std::to_string(h) + " pixels");
+    return FromPixels(w, h, rgba.data());
+}
+
+std::unique_ptr<Texture> Texture::LoadPng(const std::string& fullPath) {
+    int w = 0, h = 0, n = 0;
+    stbi_uc* data = stbi_load(fullPath.c_str(), &w, &h, &n, 4);
+    if (!data) {
+        const char* why = stbi_failure_reason();
+        throw AssetError(fullPath + ": not a readable picture (" + (why ? why : "unknown reason") + ")");
+    }
+    auto t = FromPixels(w, h, data);
+    stbi_image_free(data);
+    return t;
+}
+
+uint32_t Texture::PixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    const uint8_t* p = &pixels_[(size_t(y) * width_ + x) * 4];
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void Texture::SetPixels(int w, int h, const uint8_t* rgba) {
+    width_ = std::max(w, 0);
+    height_ = std::max(h, 0);
+    pixels_.assign(size_t(width_) * height_ * 4, 0);
+    if (rgba && !pixels_.empty()) std::memcpy(pixels_.data(), rgba, pixels_.size());
+    ++version_;
+}
+
+void Texture::SetRegion(int x, int y, int w, int h, const uint8_t* rgba) {
+    for (int row = 0; row < h; ++row) {
+        int ty = y + row;
+        if (ty < 0 || ty >= height_) continue;
+        for (int col = 0; col < w; ++col) {
+            int tx = x + col;
+            if (tx < 0 || tx >= width_) continue;
+            std::memcpy(&pixels_[(size_t(ty) * width_ + tx) * 4], &rgba[(size_t(row) * w + col) * 4], 4);
+        }
+    }
+    ++version_;
+}
+
+Texture::~Texture() {
+    if (gpu.handle) GpuTrash::Texture(gpu.handle, gpu.generation);
+}
+
+PF_REGISTER_LOADER(png, ".png", [](const std::string& full, const std::string&) -> std::unique_ptr<Asset> {
+    return Texture::LoadPng(full);
+});
+
+}  // namespace pf

@@ -1,0 +1,54 @@
+// A TrueType font (assets/fonts/*.ttf) with a glyph atlas texture that grows on demand: glyphs are
+// rasterised by stb_truetype at kBakeSize pixels the first time a text uses them.
+#pragma once
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/texture.h"
+
+namespace pf {
+
+struct Glyph {
+    bool inAtlas = false;
+    float advance = 0;              // pen advance at kBakeSize, pixels
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // box around the pen at kBakeSize, pixels, y up
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // atlas uv (v0 top)
+};
+
+class Font : public Asset {
+    PF_TYPE(Font)
+public:
+    static constexpr float kBakeSize = 64.0f;
+    static constexpr int kAtlasSize = 1024;
+    static constexpr const char* kDefaultPath = "fonts/DejaVuSans-Bold.ttf";
+
+    ~Font() override;
+    // Throws AssetError naming the file when it is not a usable TrueType font.
+    static std::unique_ptr<Font> Load(const std::string& fullPath, const std::string& path);
+    // The game's font (DejaVu Sans Bold), loaded once.
+    static const Font& Default();
+
+    const Glyph& GetGlyph(uint32_t codepoint) const;
+    float Kern(uint32_t a, uint32_t b) const;  // at kBakeSize
+    float ascent() const { return ascent_; }    // at kBakeSize, pixels above the baseline
+    float descent() const { return descent_; }  // negative
+    float lineGap() const { return lineGap_; }
+    const Texture& atlas() const { return *atlas_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Texture> atlas_;
+    mutable std::unordered_map<uint32_t, Glyph> glyphs_;
+    mutable int penX_ = 1, penY_ = 1, rowH_ = 0;
+    mutable bool fullReported_ = false;
+    float ascent_ = 0, descent_ = 0, lineGap_ = 0;
+};
+
+// Decodes UTF-8 into code points (bad bytes read as U+FFFD).
+std::vector<uint32_t> DecodeUtf8(const std::string& s);
+
+}  // namespace pf

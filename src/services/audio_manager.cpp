@@ -1,0 +1,123 @@
+#include "services/audio_manager.h"
+
+#include "data/settings_info.h"
+#include "platform/log.h"
+#include "platform/random.h"
+
+namespace pf {
+
+PF_REGISTER_COMPONENT(AudioManager);
+
+RefBase AudioManager::instance_;
+
+AudioManager* AudioManager::Instance() { return dynamic_cast<AudioManager*>(instance_.GetObject()); }
+
+void AudioManager::Describe(Fields& f) {
+    f("_settingsInfo", _settingsInfo);
+    f("_soundsList", _soundsList);
+    f("_musicList", _musicList);
+}
+
+void AudioManager::SetSettingsInfo(SettingsInfo* s) { _settingsInfo = Ref<SettingsInfo>(s); }
+
+void AudioManager::Awake() {
+    AudioManager* current = Instance();
+    if (current && current != this) Destroy(&gameObject());
+    else instance_ = RefBase(this);
+    InitializeSources();
+}
+
+void AudioManager::OnDestroy() {
+    if (Instance() == this) instance_.Reset();
+}
+
+// Without settings the music and effects play, as with the default setting.
+bool AudioManager::MusicEnabled() const {
+    SettingsInfo* s = _settingsInfo.get();
+    return s == nullptr || s->IsMusicEnable();
+}
+
+void AudioManager::InitializeSources() {
+    _currentAudioSorces.clear();
+    _musicSource = gameObject().AddComponent<pf::AudioSource>();
+    for (Audio& a : _soundsList) {
+        auto* src = gameObject().AddComponent<pf::AudioSource>();
+        a.SetAudioSource(src);
+        src->SetClip(a.Clip());
+        src->SetVolume(a.Volume());
+        src->SetReverbZoneMix(0.0f);
+        src->SetPitch(a.Pitch());
+    }
+}
+
+void AudioManager::PlayEffect(AssetRef<AudioClip> clip) {
+    if (!MusicEnabled()) return;
+    const AudioClip* c = clip.get();
+    Audio* found = nullptr;
+    for (Audio& a : _soundsList) {
+        if (a.Clip() == c) {
+            found = &a;
+            break;
+        }
+    }
+    if (!found) {
+        Log::Error("Effect " + (c ? c->Name() : std::string("null")) + " not found!");
+        return;
+    }
+    float pitch = found->Pitch();
+    if (found->IsRandomPitch()) pitch += Random::Range(-0.2f, 0.2f);
+    pf::AudioSource* src = found->AudioSource();
+    if (!src) return;  // the manager's object was never awake
+    src->SetPitch(pitch);
+    src->SetVolume(found->Volume());
+    src->PlayOneShot(found->Clip());
+}
+
+void AudioManager::PlayMusic() {
+    if (!MusicEnabled()) return;
+    StopMusic();
+    if (_musicList.empty()) {
+        Log::Error("AudioManager on " + gameObject().Name() + ": the music list is empty");
+        return;
+    }
+    _isMusicLoop = true;
+    _currentBackgroundMusic = GetBackgroundMusic();
+    SetMusicSource();
+}
+
+void AudioManager::StopMusic() {
+    _isMusicLoop = false;
+    if (auto* m = _musicSource.get()) m->Stop();
+}
+
+void AudioManager::StopAllEffects() {
+    for (auto& s : _currentAudioSorces)
+        if (s != nullptr) s->Stop();
+}
+
+Audio AudioManager::GetBackgroundMusic() {
+    int n = static_cast<int>(_musicList.size());
+    if (n == 1) return _musicList[0];
+    int k;
+    do {
+        k = Random::Range(0, n);
+    } while (k == _backgroundMusicNumber);
+    _backgroundMusicNumber = k;
+    return _musicList[k];
+}
+
+void AudioManager::SetMusicSource() {
+    pf::AudioSource* m = _musicSource.get();
+    if (!m) return;
+    m->SetVolume(_currentBackgroundMusic.Volume());
+    m->SetClip(_currentBackgroundMusic.Clip());
+    m->SetLoop(false);
+    m->Play();
+}
+
+void AudioManager::Update() {
+    pf::AudioSource* m = _musicSource.get();
+    if (m && !m->isPlaying() && _isMusicLoop) PlayMusic();
+}
+
+}  // namespace pf

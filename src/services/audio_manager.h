@@ -1,0 +1,106 @@
+// The scene's sound effects and background music. Gameplay hands over a clip; the manager finds
+// the effect configured with that clip and plays it once on the effect's own source, so effects
+// never cut each other off. Music is a playlist played in random order that never repeats a track
+// twice in a row. Both stay silent while the player's music setting is off.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/scene.h"
+
+namespace pf {
+
+class SettingsInfo;
+
+// One effect or music track, as the designer configured it.
+class Audio {
+public:
+    Audio() = default;
+    Audio(std::string name, const AudioClip* clip, float volume = 1.0f, float pitch = 1.0f,
+          bool isLoop = false, bool isRandomPitch = false)
+        : _name(std::move(name)), _clip(clip), _volume(volume), _pitch(pitch), _isLoop(isLoop),
+          _isRandomPitch(isRandomPitch) {}
+
+    void Describe(Fields& f) {
+        f("_name", _name);
+        f("_clip", _clip);
+        f("_volume", _volume);
+        f("_pitch", _pitch);
+        f("_isLoop", _isLoop);
+        f("_isRandomPitch", _isRandomPitch);
+    }
+
+    const std::string& Name() const { return _name; }
+    const AudioClip* Clip() const { return _clip.get(); }
+    float Volume() const { return _volume; }
+    float Pitch() const { return _pitch; }
+    bool IsLoop() const { return _isLoop; }
+    bool IsRandomPitch() const { return _isRandomPitch; }
+    // The source made for this effect when the manager awoke.
+    pf::AudioSource* AudioSource() const { return _audioSource.get(); }
+    void SetAudioSource(pf::AudioSource* s) { _audioSource = s; }
+
+private:
+    std::string _name;
+    AssetRef<AudioClip> _clip;
+    float _volume = 1.0f;
+    float _pitch = 1.0f;
+    bool _isLoop = false;
+    bool _isRandomPitch = false;
+    Ref<pf::AudioSource> _audioSource;
+};
+
+class AudioManager : public Component {
+    PF_TYPE(AudioManager)
+public:
+    // The manager of the current scene, or null.
+    static AudioManager* Instance();
+
+    void Describe(Fields& f) override;
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    // Plays the effect configured with this clip once (overlapping earlier plays of it). Accepts a
+    // clip pointer or an AssetRef<AudioClip> field.
+    void PlayEffect(AssetRef<AudioClip> clip);
+    // Starts the playlist with a random track, if music is enabled.
+    void PlayMusic();
+    // Stops the music and the playlist.
+    void StopMusic();
+    void StopAllEffects();
+
+    // Set-up from code (scenes set these through the fields).
+    void SetSettingsInfo(SettingsInfo* s);
+    void SetSoundsList(std::vector<Audio> sounds) { _soundsList = std::move(sounds); }
+    void SetMusicList(std::vector<Audio> music) { _musicList = std::move(music); }
+
+    // Read access.
+    const std::vector<Audio>& SoundsList() const { return _soundsList; }
+    const std::vector<Audio>& MusicList() const { return _musicList; }
+    pf::AudioSource* MusicSource() const { return _musicSource.get(); }
+    // The track being played (an empty record before the first).
+    const Audio& CurrentBackgroundMusic() const { return _currentBackgroundMusic; }
+    int BackgroundMusicNumber() const { return _backgroundMusicNumber; }
+    bool IsMusicLoop() const { return _isMusicLoop; }
+
+private:
+    bool MusicEnabled() const;
+    void InitializeSources();
+    Audio GetBackgroundMusic();
+    void SetMusicSource();
+
+    static RefBase instance_;
+
+    Ref<SettingsInfo> _settingsInfo;
+    std::vector<Audio> _soundsList;
+    std::vector<Audio> _musicList;
+    Ref<pf::AudioSource> _musicSource;
+    std::vector<Ref<pf::AudioSource>> _currentAudioSorces;
+    Audio _currentBackgroundMusic;
+    int _backgroundMusicNumber = -1;
+    bool _isMusicLoop = false;
+};
+
+}  // namespace pf

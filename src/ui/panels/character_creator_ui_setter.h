@@ -1,0 +1,11 @@
+#pragma once
+#include "ui/panels/ui_setter.h"
+
+namespace pf {
+
+class CharacterCreatorUISetter : public UISetter {
+    PF_TYPE(CharacterCreatorUISetter)
+public:
+};
+
+}  // namespace pf

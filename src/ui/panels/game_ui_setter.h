@@ -1,0 +1,11 @@
+#pragma once
+#include "ui/panels/ui_setter.h"
+
+namespace pf {
+
+class GameUISetter : public UISetter {
+    PF_TYPE(GameUISetter)
+public:
+};
+
+}  // namespace pf

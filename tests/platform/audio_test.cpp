@@ -1,0 +1,277 @@
+// Sound clips, sources and the two playback backends.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "platform/assets.h"
+#include "platform/audio.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "support/headless_game.h"
+
+namespace pf {
+namespace {
+
+// A WAV file image: header fields and raw sample bytes.
+std::vector<uint8_t> Wav(int format, int channels, int rate, int bits, const std::vector<uint8_t>& data,
+                         bool withData = true) {
+    std::vector<uint8_t> b;
+    auto put = [&](const void* p, size_t n) { b.insert(b.end(), (const uint8_t*)p, (const uint8_t*)p + n); };
+    auto u32 = [&](uint32_t v) { put(&v, 4); };
+    auto u16 = [&](uint16_t v) { put(&v, 2); };
+    put("RIFF", 4);
+    u32(uint32_t(4 + 24 + (withData ? 8 + data.size() : 0)));
+    put("WAVE", 4);
+    put("fmt ", 4);
+    u32(16);
+    u16(uint16_t(format));
+    u16(uint16_t(channels));
+    u32(uint32_t(rate));
+    u32(uint32_t(rate * channels * bits / 8));
+    u16(uint16_t(channels * bits / 8));
+    u16(uint16_t(bits));
+    if (withData) {
+        put("data", 4);
+        u32(uint32_t(data.size()));
+        put(data.data(), data.size());
+    }
+    return b;
+}
+
+std::unique_ptr<AudioClip> Tone(const std::string& name, double seconds, int rate = 8000) {
+    std::vector<int16_t> s(size_t(seconds * rate));
+    for (size_t i = 0; i < s.size(); ++i) s[i] = int16_t((i % 40) * 800 - 16000);
+    return AudioClip::FromSamples(name, 1, rate, std::move(s));
+}
+
+TEST(AudioClipDecode, WavSampleFormats) {
+    float f[2] = {0.5f, -1.0f};
+    std::vector<uint8_t> fbytes(8);
+    std::memcpy(fbytes.data(), f, 8);
+    struct Case {
+        const char* what;
+        int format, channels, rate, bits;
+        std::vector<uint8_t> data;
+        size_t frames;
+        int16_t first, second;
+    } cases[] = {
+        {"8-bit mono", 1, 1, 8000, 8, {0x80, 0xFF, 0x00, 0x40}, 4, 0, 127 << 8},
+        {"16-bit stereo", 1, 2, 44100, 16, {0x34, 0x12, 0x00, 0x80, 1, 0, 2, 0}, 2, 0x1234, -32768},
+        {"24-bit mono keeps the top bits", 1, 1, 22050, 24, {0xAA, 0x34, 0x12, 0xBB, 0xFF, 0x7F}, 2, 0x1234, 0x7FFF},
+        {"32-bit float", 3, 1, 48000, 32, fbytes, 2, 16383, -32768},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto clip = AudioClip::DecodeWav(Wav(c.format, c.channels, c.rate, c.bits, c.data), "t.wav");
+        EXPECT_EQ(clip->channels(), c.channels);
+        EXPECT_EQ(clip->sampleRate(), c.rate);
+        EXPECT_EQ(clip->frames(), c.frames);
+        ASSERT_GE(clip->samples().size(), 2u);
+        EXPECT_EQ(clip->samples()[0], c.first);
+        EXPECT_EQ(clip->samples()[1], c.second);
+        EXPECT_DOUBLE_EQ(clip->length(), double(c.frames) / c.rate);
+    }
+}
+
+TEST(AudioClipDecode, BrokenFilesNameTheFileAndTheFault) {
+    std::vector<uint8_t> notRiff = {'O', 'g', 'g', 'S', 0, 0, 0, 0, 0, 0, 0, 0};
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* expect;
+    } cases[] = {
+        {notRiff, "no RIFF/WAVE header"},
+        {Wav(1, 1, 8000, 16, {}, false), "no data chunk"},
+        {Wav(2, 1, 8000, 4, {1, 2, 3}), "sample format 2"},
+        {Wav(1, 3, 8000, 16, {0, 0, 0, 0, 0, 0}), "1 or 2 channels"},
+        {Wav(1, 1, 8000, 12, {0, 0, 0}), "12-bit"},
+    };
+    for (auto& c : cases) {
+        try {
+            AudioClip::DecodeWav(c.bytes, "sounds/bad.wav");
+            ADD_FAILURE() << "accepted: " << c.expect;
+        } catch (const AssetError& e) {
+            EXPECT_NE(std::string(e.what()).find("sounds/bad.wav"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << e.what();
+        }
+    }
+    test::TempDir dir;
+    std::ofstream(dir.File("noise.ogg")) << "definitely not vorbis";
+    EXPECT_THROW(
+        {
+            try {
+                AudioClip::LoadFile(dir.File("noise.ogg"));
+            } catch (const AssetError& e) {
+                EXPECT_NE(std::string(e.what()).find("noise.ogg: not a readable Ogg Vorbis"), std::string::npos);
+                throw;
+            }
+        },
+        AssetError);
+}
+
+class AudioTest : public test::HeadlessGame {
+protected:
+    AudioSource* NewSource() { return CreateGameObject("speaker")->AddComponent<AudioSource>(); }
+};
+
+TEST_F(AudioTest, GameSoundsLoadOnceAsSharedClips) {
+    const auto& a = Assets::Load<AudioClip>("sounds/shot.ogg");
+    const auto& b = Assets::Load<AudioClip>("sounds/shot.ogg");
+    EXPECT_EQ(&a, &b);
+    EXPECT_EQ(a.Name(), "shot");
+    EXPECT_GT(a.frames(), 0u);
+    EXPECT_GT(a.sampleRate(), 0);
+    const auto& music = Assets::Load<AudioClip>("sounds/music_1.ogg");
+    EXPECT_GE(music.length(), 30.0);
+}
+
+TEST_F(AudioTest, WavFilesLoadThroughTheLoader) {
+    test::TempDir dir;
+    auto bytes = Wav(1, 1, 8000, 16, std::vector<uint8_t>(16000, 0));  // 1 s
+    std::ofstream(dir.File("Beep.WAV"), std::ios::binary).write((const char*)bytes.data(), bytes.size());
+    auto clip = AudioClip::LoadFile(dir.File("Beep.WAV"));
+    EXPECT_EQ(clip->Name(), "Beep");
+    EXPECT_DOUBLE_EQ(clip->length(), 1.0);
+}
+
+TEST_F(AudioTest, HeadlessRunsPlaySilently) {
+    EXPECT_STREQ(AudioSystem::Get().backendName(), "silent");
+}
+
+TEST_F(AudioTest, WithoutDeviceTheGameStartsSilentWithOneInfoLine) {
+    // Outside headless runs the system tries the sound device; without one it falls back quietly.
+    engine().mutableOptions().headless = false;
+    Log::StartCapture();
+    Log::ClearCaptured();
+    AudioSystem system;
+    std::string name = system.backendName();
+    auto lines = Log::Captured();
+    Log::StopCapture();
+    if (name == "silent") {
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("info: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find("no sound device"), std::string::npos);
+    } else {
+        EXPECT_EQ(name, "openal");
+        EXPECT_TRUE(lines.empty());
+    }
+}
+
+// A clip ends when it would have ended at its pitch, counted by the engine clock.
+TEST_F(AudioTest, VoicesEndWhenTheClipWouldHaveEnded) {
+    struct Case {
+        double seconds;
+        float pitch;
+        double endsAfter;
+    } cases[] = {{1.0, 1.0f, 1.0}, {1.0, 2.0f, 0.5}, {0.5, 0.5f, 1.0}, {0.25, 3.0f, 0.25 / 3.0}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s at pitch " << c.pitch);
+        auto clip = Tone("t", c.seconds);
+        AudioSource* s = NewSource();
+        s->SetClip(clip.get());
+        s->SetPitch(c.pitch);
+        s->Play();
+        double start = engine().time();
+        while (s->isPlaying()) {
+            Step();
+            ASSERT_LT(engine().time() - start, 5.0);
+        }
+        double took = engine().time() - start;
+        // It ends in the first frame at or after the end.
+        EXPECT_GE(took + 1e-9, c.endsAfter);
+        EXPECT_LT(took, c.endsAfter + 1.0 / 60.0 + 1e-9);
+        Destroy(&s->gameObject());
+        Step();
+    }
+}
+
+TEST_F(AudioTest, PitchChangeWhilePlayingStretchesTheRest) {
+    auto clip = Tone("t", 1.0);
+    AudioSource* s = NewSource();
+    s->SetClip(clip.get());
+    s->Play();
+    StepSeconds(0.25f);
+    s->SetPitch(0.5f);  // 0.75 s of clip left, now taking 1.5 s
+    StepSeconds(1.45f);
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_NEAR(s->voices().at(0).offset, 0.25 + 1.45 * 0.5, 1e-6);
+    StepSeconds(0.1f);
+    EXPECT_FALSE(s->isPlaying());
+}
+
+TEST_F(AudioTest, OneShotsOverlapAndPlayRestartsOnlyItsOwnVoice) {
+    auto clip = Tone("t", 1.0);
+    auto other = Tone("o", 0.3);
+    AudioSource* s = NewSource();
+    s->SetClip(clip.get());
+    s->SetVolume(0.5f);
+    s->Play();
+    StepSeconds(0.5f);
+    s->PlayOneShot(other.get(), 0.5f);
+    s->PlayOneShot(other.get());
+    ASSERT_EQ(s->playingVoices(), 3u);
+    auto v = s->voices();
+    EXPECT_EQ(v[1].clip, other.get());
+    EXPECT_FLOAT_EQ(v[1].params.gain, 0.25f);
+    EXPECT_FLOAT_EQ(v[2].params.gain, 0.5f);
+    s->Play();  // restarts the clip, the one-shots go on
+    ASSERT_EQ(s->playingVoices(), 3u);
+    EXPECT_NEAR(s->voices()[2].offset, 0.0, 1e-9);
+    StepSeconds(0.35f);
+    EXPECT_EQ(s->playingVoices(), 1u);  // the one-shots ended, the clip plays on
+    EXPECT_TRUE(s->isPlaying());
+    s->PlayOneShot(other.get());
+    s->Stop();
+    EXPECT_FALSE(s->isPlaying());
+    EXPECT_EQ(AudioSystem::Get().backend().LiveVoices(), 0u);
+}
+
+TEST_F(AudioTest, LoopingSourcePlaysOnUntilStoppedOrDisabled) {
+    auto clip = Tone("t", 0.2);
+    AudioSource* s = NewSource();
+    s->SetClip(clip.get());
+    s->SetLoop(true);
+    s->Play();
+    StepSeconds(1.0f);
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_LT(s->voices().at(0).offset, 0.2);
+    s->gameObject().SetActive(false);
+    EXPECT_FALSE(s->isPlaying());
+    EXPECT_EQ(AudioSystem::Get().backend().LiveVoices(), 0u);
+}
+
+TEST_F(AudioTest, PlayOnAwakeAndFieldsFromDescribe) {
+    auto clip = Tone("t", 0.5);
+    GameObject* go = CreateGameObject("speaker");
+    go->SetActive(false);
+    auto* s = go->AddComponent<AudioSource>();
+    s->SetClip(clip.get());
+    s->SetPlayOnAwake(true);
+    s->SetVolume(2.0f);  // volume is 0..1
+    EXPECT_FLOAT_EQ(s->volume(), 1.0f);
+    EXPECT_FALSE(s->isPlaying());
+    go->SetActive(true);
+    EXPECT_TRUE(s->isPlaying());
+}
+
+// The real OpenAL path, rendered through a loopback device in step with the engine clock.
+TEST_F(AudioTest, OpenALLoopbackFollowsTheEngineClock) {
+    auto backend = MakeOpenALBackend(true);
+    if (!backend) GTEST_SKIP() << "OpenAL loopback not available";
+    AudioSystem::Get().SetBackend(std::move(backend));
+    ASSERT_STREQ(AudioSystem::Get().backendName(), "openal-loopback");
+    auto clip = Tone("t", 0.5, 48000);
+    AudioSource* s = NewSource();
+    s->SetClip(clip.get());
+    s->SetPitch(2.0f);
+    s->Play();
+    s->PlayOneShot(clip.get());
+    EXPECT_EQ(s->playingVoices(), 2u);
+    StepSeconds(0.2f);
+    EXPECT_EQ(s->playingVoices(), 2u);
+    StepSeconds(0.1f);  // 0.3 s at pitch 2 is past the end
+    EXPECT_FALSE(s->isPlaying());
+}
+
+}  // namespace
+}  // namespace pf

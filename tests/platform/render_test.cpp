@@ -1,0 +1,448 @@
+// Rendering: model and picture loading, the UI drawing list, particle systems, and real GL frames
+// drawn through SDL's offscreen video driver (no X server needed) and checked pixel by pixel.
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/assets.h"
+#include "platform/particles.h"
+#include "platform/render.h"
+#include "support/headless_game.h"
+
+namespace pf {
+namespace {
+
+class RenderAssetsTest : public test::HeadlessGame {};
+
+TEST_F(RenderAssetsTest, TestCubeLoadsWithColoursNormalsAndOutwardWinding) {
+    const Mesh& m = Assets::Load<Mesh>("models/test_cube.gltf");
+    EXPECT_EQ(&m, &Assets::Load<Mesh>("models/test_cube.gltf")) << "one shared mesh per file";
+    ASSERT_EQ(m.positions.size(), 24u);
+    ASSERT_EQ(m.indices.size(), 36u);
+    ASSERT_EQ(m.normals.size(), 24u);
+    ASSERT_EQ(m.colors.size(), 24u);
+    ASSERT_EQ(m.uvs.size(), 24u);
+    EXPECT_EQ(m.bounds.min, Vec3(-0.5f));
+    EXPECT_EQ(m.bounds.max, Vec3(0.5f));
+    for (const Vec4& c : m.colors) EXPECT_EQ(c, Vec4(1.0f, 0.5f, 0.0f, 1.0f));
+    for (size_t t = 0; t < m.indices.size(); t += 3) {
+        Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]], c = m.positions[m.indices[t + 2]];
+        Vec3 n = m.normals[m.indices[t]];
+        EXPECT_NEAR(glm::length(n), 1.0f, 1e-5f);
+        EXPECT_GT(glm::dot(n, (a + b + c) / 3.0f), 0.0f) << "normal points out of the cube";
+        EXPECT_GT(glm::dot(glm::cross(b - a, c - a), n), 0.0f) << "winding agrees with the normal";
+    }
+    ASSERT_NE(m.fileMaterial(0), nullptr);
+    EXPECT_EQ(m.fileMaterial(0)->baseColor, Color(1, 1, 1, 1));
+}
+
+TEST_F(RenderAssetsTest, EveryCommittedModelLoads) {
+    int n = 0;
+    for (const auto& path : AssetStore::Get().ListFolder("models")) {
+        if (path.size() < 5 || path.substr(path.size() - 5) != ".gltf") continue;
+        const Mesh& m = Assets::Load<Mesh>(path);
+        EXPECT_FALSE(m.bounds.empty()) << path;
+        EXPECT_EQ(m.indices.size() % 3, 0u) << path;
+        for (uint32_t i : m.indices) ASSERT_LT(i, m.positions.size()) << path;
+        ++n;
+    }
+    EXPECT_GT(n, 5);
+}
+
+// A two-node model written by hand: "base" moved up by 1 carries "tip", scaled by 2, whose mesh is
+// one triangle with no normals or colours and a blue material.
+void WriteTwoNodeModel(const std::string& dir) {
+    std::filesystem::create_directories(dir + "/models");
+    float pos[9] = {0, 0, 0, 1, 0, 0, 0, 0, 1};
+    uint16_t idx[3] = {0, 2, 1};
+    {
+        std::ofstream bin(dir + "/models/tri.bin", std::ios::binary);
+        bin.write(reinterpret_cast<const char*>(pos), sizeof pos);
+        bin.write(reinterpret_cast<const char*>(idx), sizeof idx);
+    }
+    std::ofstream f(dir + "/models/two_nodes.gltf");
+    f << R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+      "nodes":[{"name":"base","translation":[0,1,0],"children":[1]},
+               {"name":"tip","scale":[2,2,2],"mesh":0}],
+      "meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1,"material":0}]}],
+      "materials":[{"pbrMetallicRoughness":{"baseColorFactor":[0,0,1,1]}}],
+      "buffers":[{"uri":"tri.bin","byteLength":42}],
+      "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":6}],
+      "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,0,1]},
+                   {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}]})";
+}
+
+TEST_F(RenderAssetsTest, NodeHierarchyMergesIntoOneMeshOrBuildsObjects) {
+    test::TempDir dir;
+    WriteTwoNodeModel(dir.path());
+    EngineOptions o = DefaultOptions();
+    o.extraAssetsDir = dir.path();
+    Reboot(o);
+
+    const Mesh& merged = Assets::Load<Mesh>("models/two_nodes.gltf");
+    ASSERT_EQ(merged.positions.size(), 3u);
+    EXPECT_EQ(merged.positions[1], Vec3(2, 1, 0)) << "translation and scale of both nodes applied";
+    EXPECT_EQ(merged.bounds.min, Vec3(0, 1, 0));
+    EXPECT_EQ(merged.bounds.max, Vec3(2, 1, 2));
+    EXPECT_EQ(merged.colors[0], Vec4(1)) << "no vertex colours: white";
+    EXPECT_EQ(merged.fileMaterial(0)->baseColor, Color(0, 0, 1, 1));
+    // Normals made from the triangles: (0,0,0) (0,0,1) (1,0,0) faces up.
+    for (const Vec3& n : merged.normals) EXPECT_EQ(n, Vec3(0, 1, 0));
+
+    GameObject* root = LoadModelAsObjects("models/two_nodes.gltf");
+    EXPECT_EQ(root->Name(), "two_nodes");
+    ASSERT_EQ(root->transform().childCount(), 1u);
+    Transform* base = root->transform().GetChild(0);
+    EXPECT_EQ(base->gameObject().Name(), "base");
+    EXPECT_EQ(base->localPosition(), Vec3(0, 1, 0));
+    ASSERT_EQ(base->childCount(), 1u);
+    Transform* tip = base->GetChild(0);
+    EXPECT_EQ(tip->localScale(), Vec3(2));
+    auto* mr = tip->gameObject().GetComponent<MeshRenderer>();
+    ASSERT_NE(mr, nullptr);
+    EXPECT_EQ(mr->mesh()->positions[1], Vec3(1, 0, 0)) << "node meshes stay in their node's space";
+    EXPECT_EQ(mr->bounds().max, Vec3(2, 1, 2)) << "world box follows the node tree";
+    EXPECT_EQ(base->gameObject().GetComponent<MeshRenderer>(), nullptr);
+}
+
+TEST_F(RenderAssetsTest, BadFilesNameTheFile) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.path() + "/models");
+    std::filesystem::create_directories(dir.path() + "/pictures");
+    std::ofstream(dir.path() + "/models/broken.gltf") << "{ not json";
+    std::ofstream(dir.path() + "/models/empty.gltf") << R"({"asset":{"version":"2.0"}})";
+    std::ofstream(dir.path() + "/pictures/broken.png") << "PNG? no";
+    EngineOptions o = DefaultOptions();
+    o.extraAssetsDir = dir.path();
+    Reboot(o);
+    for (const char* p : {"models/broken.gltf", "models/empty.gltf", "pictures/broken.png"}) {
+        try {
+            AssetStore::Get().Load(p);
+            ADD_FAILURE() << p << " loaded";
+        } catch (const AssetError& e) {
+            std::string file = std::filesystem::path(p).filename().string();
+            EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(RenderAssetsTest, PngLoadsTopRowFirst) {
+    test::TempDir dir;
+    const uint8_t px[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 128, 10, 20, 30, 0};
+    std::string file = dir.File("p.png");
+    ASSERT_TRUE(stbi_write_png(file.c_str(), 2, 2, 4, px, 8));
+    auto t = Texture::LoadPng(file);
+    ASSERT_EQ(t->width(), 2);
+    ASSERT_EQ(t->height(), 2);
+    EXPECT_EQ(std::vector<uint8_t>(px, px + 16), t->pixels());
+    EXPECT_EQ(t->PixelAt(0, 0), 0xFF0000FFu) << "red at the top left";
+    uint32_t v = t->version();
+    uint8_t white[4] = {255, 255, 255, 255};
+    t->SetRegion(1, 1, 1, 1, white);
+    EXPECT_GT(t->version(), v);
+    EXPECT_EQ(t->PixelAt(1, 1), 0xFFFFFFFFu);
+    EXPECT_THROW(Texture::FromPixels(4, 4, std::vector<uint8_t>(10)), AssetError);
+}
+
+TEST(UiDrawListTest, BatchesByTextureAndClipInSubmissionOrder) {
+    auto a = Texture::FromPixels(1, 1, nullptr), b = Texture::FromPixels(1, 1, nullptr);
+    UiDrawList l;
+    l.AddQuad(a.get(), {0, 0}, {10, 10}, Color(1, 0, 0, 1));
+    l.AddQuad(a.get(), {10, 0}, {20, 10}, Color(1, 0, 0, 1));
+    l.AddQuad(b.get(), {0, 0}, {5, 5}, Color(1, 1, 1, 1));
+    l.SetClip({0, 0, 8, 8});
+    l.AddQuad(b.get(), {0, 0}, {5, 5}, Color(1, 1, 1, 1));
+    l.ClearClip();
+    l.AddQuad(a.get(), {0, 0}, {5, 5}, Color(1, 1, 1, 0.5f));
+    ASSERT_EQ(l.commands().size(), 4u);
+    EXPECT_EQ(l.commands()[0].texture, a.get());
+    EXPECT_EQ(l.commands()[0].indexCount, 12u) << "two quads, one draw";
+    EXPECT_EQ(l.commands()[1].texture, b.get());
+    EXPECT_FALSE(l.commands()[1].clipped);
+    EXPECT_TRUE(l.commands()[2].clipped);
+    EXPECT_EQ(l.commands()[2].clip, Vec4(0, 0, 8, 8));
+    EXPECT_EQ(l.commands()[3].firstIndex, 24u);
+    EXPECT_EQ(l.vertices().size(), 20u);
+    EXPECT_EQ(l.vertices().back().a, 128);
+    // Bottom-left corner carries the bottom-left uv (v = 1: the picture's bottom row).
+    EXPECT_EQ(l.vertices()[0].v, 1.0f);
+    EXPECT_EQ(l.vertices()[2].v, 0.0f);
+    l.Clear();
+    EXPECT_TRUE(l.empty());
+    EXPECT_TRUE(l.vertices().empty());
+}
+
+class ParticleTest : public test::HeadlessGame {
+protected:
+    ParticleSystem* Make(bool loop, int burst, float rate, float lifetime, float duration = 1.0f) {
+        GameObject* go = CreateGameObject("fx");
+        go->SetActive(false);
+        auto* ps = go->AddComponent<ParticleSystem>();
+        ps->loop = loop;
+        ps->burst = burst;
+        ps->rate = rate;
+        ps->lifetime = lifetime;
+        ps->duration = duration;
+        go->SetActive(true);
+        return ps;
+    }
+};
+
+TEST_F(ParticleTest, BurstPlaysOnAwakeAndEndsWhenTheLastParticleDies) {
+    ParticleSystem* ps = Make(false, 12, 0, 0.5f, 0.2f);
+    EXPECT_TRUE(ps->isPlaying());
+    EXPECT_EQ(ps->particleCount(), 12);
+    StepSeconds(0.3f);
+    EXPECT_TRUE(ps->isPlaying()) << "cycle over, particles still alive";
+    EXPECT_EQ(ps->particleCount(), 12);
+    StepSeconds(0.3f);
+    EXPECT_EQ(ps->particleCount(), 0);
+    EXPECT_FALSE(ps->isPlaying());
+    ps->Play();
+    EXPECT_TRUE(ps->isPlaying());
+    EXPECT_EQ(ps->particleCount(), 12);
+}
+
+TEST_F(ParticleTest, RateEmitsOverTimeAndLoopKeepsPlayingUntilStopped) {
+    ParticleSystem* ps = Make(true, 0, 50, 10.0f, 0.5f);
+    StepSeconds(1.0f);
+    EXPECT_NEAR(ps->particleCount(), 50, 2);
+    EXPECT_TRUE(ps->isPlaying());
+    ps->Stop();
+    EXPECT_FALSE(ps->isPlaying());
+    int n = ps->particleCount();
+    StepSeconds(0.5f);
+    EXPECT_EQ(ps->particleCount(), n) << "stopped: no new particles, the old ones live on";
+    ps->Clear();
+    EXPECT_EQ(ps->particleCount(), 0);
+}
+
+TEST_F(ParticleTest, GravityPullsDownAndSpreadZeroShootsAlongUp) {
+    ParticleSystem* ps = Make(false, 0, 0, 5.0f);
+    ps->spread = 0;
+    ps->speed = 4;
+    ps->gravity = 1;
+    ps->Emit(5);
+    for (auto& p : ps->particles()) {
+        EXPECT_NEAR(p.velocity.x, 0, 1e-5f);
+        EXPECT_GT(p.velocity.y, 0);
+    }
+    StepSeconds(1.0f);
+    for (auto& p : ps->particles()) EXPECT_LT(p.velocity.y, 0) << "falling after a second at 1 g";
+}
+
+// ---- real GL frames -------------------------------------------------------------------------
+
+class GlRenderTest : public test::HeadlessGame {
+protected:
+    static constexpr int kW = 270, kH = 480;
+    void SetUp() override {
+        // No X server needed: SDL's offscreen driver renders through EGL.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        HeadlessGame::SetUp();
+        EngineOptions o = DefaultOptions();
+        o.headless = false;
+        o.windowWidth = kW;
+        o.windowHeight = kH;
+        o.screenshotFile = shotDir_.File("shot.png");
+        o.screenshotFrame = 2;
+        Reboot(o);
+        ASSERT_TRUE(RenderModule::Get().hasGL()) << "no GL context";
+        GameObject* camGo = CreateGameObject("Main Camera");
+        camGo->transform().SetPosition({0, 0, -4});
+        cam = camGo->AddComponent<Camera>();
+        cam->clearColor = Color(0.2f, 0.4f, 0.6f, 1);
+        cube = CreateGameObject("cube");
+        cube->transform().SetEulerAngles({-25, 40, 0});
+        renderer = cube->AddComponent<MeshRenderer>();
+        renderer->SetMesh(&Assets::Load<Mesh>("models/test_cube.gltf"));
+    }
+    struct Frame {
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        // (x, y) from the bottom left, as screen points are.
+        const uint8_t* At(int x, int y) const { return &px[(size_t(h - 1 - y) * w + x) * 4]; }
+    };
+    Frame Capture() {
+        Frame f;
+        RenderModule::Get().RequestCapture();
+        Step();
+        EXPECT_TRUE(RenderModule::Get().ReadPixels(f.px, f.w, f.h));
+        return f;
+    }
+    static bool Near(const uint8_t* p, int r, int g, int b, int tol) {
+        return std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol && std::abs(p[2] - b) <= tol && p[3] == 255;
+    }
+    // The cube's orange (1, 0.5, 0) under any light: red well up, green about half of it, no blue.
+    static bool Orange(const uint8_t* p) {
+        return p[0] > 100 && p[1] > 0.35f * p[0] && p[1] < 0.7f * p[0] && p[2] < 0.15f * p[0];
+    }
+    int CountOrange(const Frame& f) {
+        int n = 0;
+        for (int y = 0; y < f.h; ++y)
+            for (int x = 0; x < f.w; ++x) n += Orange(f.At(x, y));
+        return n;
+    }
+    test::TempDir shotDir_;
+    Camera* cam = nullptr;
+    GameObject* cube = nullptr;
+    MeshRenderer* renderer = nullptr;
+};
+
+TEST_F(GlRenderTest, LitOrangeCubeOverClearColour) {
+    Frame f = Capture();
+    ASSERT_EQ(f.w, kW);
+    ASSERT_EQ(f.h, kH);
+    EXPECT_EQ(Screen::width(), kW);
+    EXPECT_TRUE(Near(f.At(0, 0), 51, 102, 153, 1)) << "clear colour in the corner";
+    EXPECT_TRUE(Near(f.At(kW - 1, kH - 1), 51, 102, 153, 1));
+    const uint8_t* c = f.At(kW / 2, kH / 2);
+    EXPECT_TRUE(Orange(c)) << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
+    // Where the cube lands on screen, and only there.
+    Vec3 s = cam->WorldToScreenPoint({0, 0, 0});
+    EXPECT_TRUE(Orange(f.At(int(s.x), int(s.y))));
+    std::set<uint32_t> shades;
+    int darkest = 255, brightest = 0;
+    for (int y = 0; y < f.h; ++y)
+        for (int x = 0; x < f.w; ++x) {
+            const uint8_t* p = f.At(x, y);
+            if (!Orange(p)) continue;
+            shades.insert(p[0] | p[1] << 8 | p[2] << 16);
+            darkest = std::min(darkest, int(p[0]));
+            brightest = std::max(brightest, int(p[0]));
+        }
+    EXPECT_GE(shades.size(), 3u) << "three faces lit differently";
+    EXPECT_GT(brightest - darkest, 60) << "the face turned to the light is much brighter than the one in shade";
+    int n = CountOrange(f);
+    EXPECT_GT(n, kW * kH / 40);
+    EXPECT_LT(n, kW * kH / 3);
+
+    // The screenshot of frame 2 (this was frame 1) ends the run and matches what is drawn.
+    Step();
+    EXPECT_TRUE(engine().quitRequested());
+    auto shot = Texture::LoadPng(shotDir_.File("shot.png"));
+    ASSERT_EQ(shot->width(), kW);
+    ASSERT_EQ(shot->height(), kH);
+    EXPECT_EQ(shot->PixelAt(0, kH - 1), 0xFF996633u) << "clear colour, opaque";
+    uint32_t mid = shot->PixelAt(kW / 2, kH / 2);
+    uint8_t m[4] = {uint8_t(mid), uint8_t(mid >> 8), uint8_t(mid >> 16), uint8_t(mid >> 24)};
+    EXPECT_TRUE(Orange(m));
+}
+
+TEST_F(GlRenderTest, CullingMaterialsTintAndRootBoneScale) {
+    Frame base = Capture();
+    int area = CountOrange(base);
+    EXPECT_EQ(RenderModule::Get().stats().meshesDrawn, 1);
+
+    cube->transform().SetPosition({0, 0, -10});  // behind the camera
+    Frame none = Capture();
+    EXPECT_EQ(CountOrange(none), 0);
+    EXPECT_EQ(RenderModule::Get().stats().meshesCulled, 1);
+    EXPECT_EQ(RenderModule::Get().stats().drawCalls, 0);
+
+    // Drawn with the root bone: scaling the bone scales the part.
+    cube->transform().SetPosition({0, 0, 0});
+    renderer->SetEnabled(false);
+    GameObject* bone = CreateGameObject("bone");
+    bone->transform().SetEulerAngles({-25, 40, 0});
+    auto* smr = cube->AddComponent<SkinnedMeshRenderer>();
+    smr->SetSharedMesh(renderer->mesh());
+    smr->SetRootBone(&bone->transform());
+    Frame same = Capture();
+    EXPECT_NEAR(CountOrange(same), area, area / 50);
+    bone->transform().SetLocalScale(Vec3(1.5f));
+    Frame big = Capture();
+    EXPECT_GT(CountOrange(big), area * 2);
+
+    // A green unlit material: flat colour on every face; a red tint on white makes it red.
+    auto green = std::make_unique<Material>();
+    green->baseColor = Color(0, 1, 0, 1);
+    green->unlit = true;
+    smr->SetMaterials(std::vector<const Material*>{green.get()});
+    bone->transform().SetLocalScale(Vec3(1));
+    Frame g = Capture();
+    const uint8_t* c = g.At(kW / 2, kH / 2);
+    EXPECT_TRUE(Near(c, 0, 128, 0, 1)) << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
+}
+
+TEST_F(GlRenderTest, UiQuadsDrawOverTheSceneFromTheBottomLeft) {
+    auto tex = Texture::FromPixels(1, 1, std::vector<uint8_t>{255, 255, 255, 255});
+    RenderModule::Get().UiLayer().AddQuad(tex.get(), {0, 0}, {40, 20}, Color(1, 0, 0, 1));
+    RenderModule::Get().UiLayer().AddQuad(nullptr, {kW / 2 - 5.0f, kH / 2 - 5.0f}, {kW / 2 + 5.0f, kH / 2 + 5.0f},
+                                          Color(0, 0, 1, 0.5f));
+    RenderModule::Get().UiLayer().SetClip({200, 0, 10, 10});
+    RenderModule::Get().UiLayer().AddQuad(nullptr, {190, 0}, {220, 20}, Color(1, 1, 1, 1));
+    Frame f = Capture();
+    EXPECT_TRUE(Near(f.At(5, 5), 255, 0, 0, 0)) << "bottom-left quad";
+    EXPECT_TRUE(Near(f.At(5, 30), 51, 102, 153, 1)) << "above it: the scene";
+    const uint8_t* mid = f.At(kW / 2, kH / 2);
+    EXPECT_GT(mid[2], 100) << "half-transparent blue over the cube";
+    EXPECT_GT(mid[0], 60);
+    EXPECT_TRUE(Near(f.At(205, 5), 255, 255, 255, 0)) << "inside the clip";
+    EXPECT_TRUE(Near(f.At(195, 5), 51, 102, 153, 1)) << "clipped away";
+    EXPECT_TRUE(Near(f.At(205, 15), 51, 102, 153, 1)) << "clipped away above";
+    Frame next = Capture();
+    EXPECT_TRUE(Near(next.At(5, 5), 51, 102, 153, 1)) << "the UI list is cleared after each frame";
+}
+
+TEST_F(GlRenderTest, ParticlesAndShadowsDraw) {
+    // A floor under a shadow-casting cube: a darker patch on the floor under the cube.
+    cam->transform().SetPosition({0, 4, -6});
+    cam->transform().LookAt({0, 0, 0});
+    cube->transform().SetPosition({0, 1, 0});
+    cube->transform().SetEulerAngles({0, 0, 0});
+    renderer->SetCastShadow(true);
+    // A white unlit floor quad at y = 0 (wound to face up).
+    auto floorMesh = std::make_unique<Mesh>();
+    floorMesh->positions = {{-10, 0, -10}, {-10, 0, 10}, {10, 0, 10}, {10, 0, -10}};
+    floorMesh->normals.assign(4, Vec3(0, 1, 0));
+    floorMesh->colors.assign(4, Vec4(1));
+    floorMesh->indices = {0, 1, 2, 0, 2, 3};
+    floorMesh->RecalculateBounds();
+    auto white = std::make_unique<Material>();
+    white->unlit = true;
+    auto* fr = CreateGameObject("floor")->AddComponent<MeshRenderer>();
+    fr->SetMesh(floorMesh.get());
+    fr->SetMaterials(std::vector<const Material*>{white.get()});
+    Frame f = Capture();
+    Vec3 under = cam->WorldToScreenPoint({0, 0, -0.3f});
+    Vec3 away = cam->WorldToScreenPoint({3, 0, -1});
+    const uint8_t* s = f.At(int(under.x), int(under.y));
+    const uint8_t* o = f.At(int(away.x), int(away.y));
+    EXPECT_TRUE(Near(o, 255, 255, 255, 0)) << "lit floor";
+    EXPECT_LT(s[0], 235) << "shadow under the cube";
+
+    GameObject* fx = CreateGameObject("fx");
+    fx->transform().SetPosition({-0.8f, 2.2f, 0});
+    auto* ps = fx->AddComponent<ParticleSystem>();
+    ps->burst = 30;
+    ps->speed = 0;
+    ps->size = 0.6f;
+    ps->startColor = ps->endColor = Color(1, 0, 1, 1);
+    ps->Clear();  // drop what it emitted on waking
+    ps->Play();
+    Frame p = Capture();
+    EXPECT_EQ(RenderModule::Get().stats().billboards, 30);
+    Vec3 at = cam->WorldToScreenPoint({-0.8f, 2.2f, 0});
+    const uint8_t* c = p.At(int(at.x), int(at.y));
+    EXPECT_TRUE(Near(c, 255, 0, 255, 8)) << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
+}
+
+TEST_F(GlRenderTest, LostContextRebuildsDeviceObjects) {
+    Frame before = Capture();
+    RenderModule::Get().SimulateContextLoss();
+    ASSERT_TRUE(RenderModule::Get().hasGL());
+    Frame after = Capture();
+    ASSERT_EQ(after.px.size(), before.px.size());
+    int differ = 0;
+    for (size_t i = 0; i < before.px.size(); ++i) differ += std::abs(before.px[i] - after.px[i]) > 2;
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(CountOrange(after), 100);
+}
+
+}  // namespace
+}  // namespace pf
