@@ -8,11 +8,15 @@
 //    it follows the transform as a kinematic collider from then on.
 //  - After each fixed step the world reports contacts that began in that step:
 //    OnCollisionEnter(const Collision&) once per pair of touching solid colliders (at least one of
-//    them on a moving body), OnTriggerEnter / OnTriggerExit(Collider&) when a trigger and another
-//    collider begin / stop overlapping (at least one side not static). Both scene objects get the
-//    call, on every component that has the hook, pairs in a fixed order (by collider ids).
-//    A collider that is disabled, destroyed or deactivated while touching ends its contacts;
-//    triggers get their exit.
+//    them on a non-kinematic body), sent to the body's object (or the collider's own object when it
+//    has no body) on both sides; OnTriggerEnter / OnTriggerExit(Collider&) when a trigger and another
+//    collider begin / stop overlapping (at least one side not static), sent on both sides to the
+//    collider's own object and to its body's object. Every component of a receiving object that has
+//    the hook gets the call; pairs go in a fixed order (by collider ids).
+//    A solid pair begins in the first step whose contact points, measured at the poses after the
+//    step, touch; it ends once Bullet has kept no point for it for a few steps.
+//    A collider that is disabled, destroyed or deactivated while touching ends its contacts at
+//    once; triggers get their exit.
 //  - Code that sets a transform moves the body at the next step; each step writes the bodies'
 //    poses back to their transforms.
 //  - Changes to colliders and bodies (added, removed, enabled, resized, trigger flag) take effect

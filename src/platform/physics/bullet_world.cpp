@@ -114,6 +114,7 @@ struct PhysicsWorld::Impl {
         bool trigger = false;
         bool entered = false;  // its enter call has started
         int missing = 0;       // steps in a row without a point (solid pairs)
+        uint64_t seenStep = 0;
     };
     using Key = std::pair<uint64_t, uint64_t>;
     struct Found {
@@ -142,6 +143,7 @@ struct PhysicsWorld::Impl {
     std::unordered_map<const GameObject*, int> bodyOfObject;
     std::map<Key, PairState> active;
     std::vector<Exit> pendingExits;
+    std::vector<Found> fresh;  // pairs first found this step
     std::vector<std::unique_ptr<btCollisionShape>> oldShapes;  // freed once no compound holds them
     bool delivering = false;
     bool topologyDirty = true;
@@ -181,41 +183,47 @@ struct PhysicsWorld::Impl {
     }
 
     // ---- shapes and poses ---------------------------------------------------------------------
-    static ShapeKey KeyOf(Collider& c, const Vec3& scale) {
+    static int KindOf(const Collider& c) {
+        if (dynamic_cast<const BoxCollider*>(&c)) return 1;
+        if (dynamic_cast<const CapsuleCollider*>(&c)) return 2;
+        return 0;
+    }
+    static ShapeKey KeyOf(int kind, Collider& c, const Vec3& scale) {
         ShapeKey k;
+        k.kind = kind;
         k.scale = glm::abs(scale);
-        if (auto* b = dynamic_cast<BoxCollider*>(&c)) {
-            k.kind = 1;
-            k.a = b->size;
-        } else if (auto* cap = dynamic_cast<CapsuleCollider*>(&c)) {
-            k.kind = 2;
-            k.a = Vec3(cap->radius, cap->height, 0);
+        if (kind == 1) {
+            k.a = static_cast<BoxCollider&>(c).size;
+        } else if (kind == 2) {
+            auto& cap = static_cast<CapsuleCollider&>(c);
+            k.a = Vec3(cap.radius, cap.height, 0);
         }
         return k;
     }
     static Vec3 CenterOf(Collider& c) {
-        if (auto* b = dynamic_cast<BoxCollider*>(&c)) return b->center;
-        if (auto* cap = dynamic_cast<CapsuleCollider*>(&c)) return cap->center;
-        return Vec3(0);
+        switch (KindOf(c)) {
+            case 1: return static_cast<BoxCollider&>(c).center;
+            case 2: return static_cast<CapsuleCollider&>(c).center;
+            default: return Vec3(0);
+        }
     }
     static std::unique_ptr<btCollisionShape> MakeShape(const ShapeKey& k, const Collider& c) {
         if (k.kind == 1) {
-            Vec3 h = glm::abs(k.a * k.scale) * 0.5f;
-            if (!(h.x > 0 && h.y > 0 && h.z > 0))
-                Log::Error("BoxCollider on '" + c.gameObject().Name() + "' has a zero or negative size; using 0.001");
-            h = glm::max(h, Vec3(0.0005f));
+            if (!(k.a.x > 0 && k.a.y > 0 && k.a.z > 0))
+                Log::Error("BoxCollider on '" + c.gameObject().Name() + "': size must be above 0 on every axis");
+            // A zero scale (an object shrunk to nothing) keeps a tiny box.
+            Vec3 h = glm::max(glm::abs(k.a * k.scale) * 0.5f, Vec3(0.0005f));
             auto s = std::make_unique<btBoxShape>(B(h));
             float m = std::min({h.x, h.y, h.z});
             if (m < 0.04f) s->setMargin(m * 0.5f);
             return s;
         }
         if (k.kind == 2) {
-            float r = std::abs(k.a.x) * std::max(k.scale.x, k.scale.z);
+            if (!(k.a.x > 0) || k.a.y < 0)
+                Log::Error("CapsuleCollider on '" + c.gameObject().Name() +
+                           "': radius must be above 0 and height not negative");
+            float r = std::max(std::abs(k.a.x) * std::max(k.scale.x, k.scale.z), 0.0005f);
             float h = std::abs(k.a.y) * k.scale.y;
-            if (!(r > 0)) {
-                Log::Error("CapsuleCollider on '" + c.gameObject().Name() + "' has a zero or negative radius; using 0.001");
-                r = 0.001f;
-            }
             float cyl = std::max(h - 2 * r, 0.0f);
             return std::make_unique<btCapsuleShape>(r, cyl);
         }
@@ -556,7 +564,7 @@ struct PhysicsWorld::Impl {
             int owner = OwnerOf(*c);
             bool trig = c->isTrigger();
             Vec3 scale = chainChanged ? t.lossyScale() : e.key.scale;
-            ShapeKey key = KeyOf(*c, scale);
+            ShapeKey key = KeyOf(e.key.kind ? e.key.kind : KindOf(*c), *c, scale);
             bool rebuildShape = !e.shape || !(key == e.key);
             bool roleChanged = owner != e.body || trig != e.builtTrigger || !e.placed;
             if (trig != e.builtTrigger && e.placed) EndPairsOf(e.id);
@@ -719,12 +727,29 @@ struct PhysicsWorld::Impl {
         }
     };
 
+    // Marks a pair found this step; returns the new-pair record to fill, or null if it is already
+    // known (active, or found earlier this step).
+    Found* Mark(int c0, int c1, bool trigger) {
+        uint64_t ia = colliders[c0].id, ib = colliders[c1].id;
+        Key key = ia < ib ? Key{ia, ib} : Key{ib, ia};
+        auto it = active.find(key);
+        if (it != active.end()) {
+            if (it->second.trigger == trigger) it->second.seenStep = steps;
+            return nullptr;
+        }
+        for (size_t k = 0; k < fresh.size(); ++k)
+            if (fresh[k].key == key) return &fresh[k];
+        fresh.emplace_back();
+        Found& f = fresh.back();
+        f.key = key;
+        f.trigger = trigger;
+        f.ca = ia < ib ? c0 : c1;
+        f.cb = ia < ib ? c1 : c0;
+        return &f;
+    }
+
     void FindAndDeliver() {
-        std::map<Key, Found> found;
-        auto keyOf = [&](int a, int b) {
-            uint64_t ia = colliders[a].id, ib = colliders[b].id;
-            return ia < ib ? Key{ia, ib} : Key{ib, ia};
-        };
+        fresh.clear();
 
         // Solid pairs from the manifolds.
         int n = dispatcher.getNumManifolds();
@@ -739,33 +764,27 @@ struct PhysicsWorld::Impl {
             if (c0 < 0 || c1 < 0 || c0 == c1) continue;
             if (!Dynamic(c0) && !Dynamic(c1)) continue;
             if (colliders[c0].body >= 0 && colliders[c0].body == colliders[c1].body) continue;
-            // Re-measure the points at the poses after the step.
+            Found* f = Mark(c0, c1, false);
+            if (!f) continue;
+            // A new pair: re-measure its points at the poses after the step.
             const btTransform& t0 = o0->getWorldTransform();
             const btTransform& t1 = o1->getWorldTransform();
-            float best = 1e30f;
-            Key key = keyOf(c0, c1);
-            Found& f = found[key];
-            bool first = f.ca < 0;
-            bool swap = colliders[c0].id > colliders[c1].id;  // make side a the lower id
-            f.key = key;
-            f.ca = swap ? c1 : c0;
-            f.cb = swap ? c0 : c1;
+            bool zeroIsA = f->ca == c0;
+            if (f->pointsForA.empty() && f->pointsForB.empty()) {
+                f->velA = VelocityOf(f->ca, true);
+                f->velB = VelocityOf(f->cb, true);
+            }
             for (int k = 0; k < np; ++k) {
                 const btManifoldPoint& p = man->getContactPoint(k);
                 btVector3 pa = t0 * p.m_localPointA, pb = t1 * p.m_localPointB;
                 float d = (pa - pb).dot(p.m_normalWorldOnB);
-                best = std::min(best, d);
+                if (d <= kTouchSlop) f->touching = true;
                 Vec3 n1 = V(p.m_normalWorldOnB);  // on object 1, pointing to object 0
-                // For the receiver on object 0: the point on object 1 with object 1's normal.
+                // Object 0's side hears of the point on object 1 with object 1's normal, and back.
                 ContactPoint for0{V(pb), n1, nullptr, nullptr};
                 ContactPoint for1{V(pa), -n1, nullptr, nullptr};
-                (swap ? f.pointsForB : f.pointsForA).push_back(for0);
-                (swap ? f.pointsForA : f.pointsForB).push_back(for1);
-            }
-            f.touching = f.touching || best <= kTouchSlop;
-            if (first) {
-                f.velA = VelocityOf(f.ca, true);
-                f.velB = VelocityOf(f.cb, true);
+                (zeroIsA ? f->pointsForA : f->pointsForB).push_back(for0);
+                (zeroIsA ? f->pointsForB : f->pointsForA).push_back(for1);
             }
         }
 
@@ -778,46 +797,39 @@ struct PhysicsWorld::Impl {
             cb.m_collisionFilterGroup = kQueryGroup;
             cb.m_collisionFilterMask = kSolidGroups | kTriggerGroup;
             world.contactTest(e.object.get(), cb);
+            int self = static_cast<int>(i);
             for (auto& [obj, index] : cb.hits) {
                 int other = ColliderAt(obj, index);
-                int self = static_cast<int>(i);
                 if (other < 0 || other == self) continue;
                 if (!Moving(self) && !Moving(other)) continue;
                 if (e.body >= 0 && e.body == colliders[other].body) continue;
-                Key key = keyOf(self, other);
-                Found& f = found[key];
-                f.key = key;
-                f.trigger = true;
-                f.touching = true;
-                bool selfFirst = colliders[self].id < colliders[other].id;
-                f.ca = selfFirst ? self : other;
-                f.cb = selfFirst ? other : self;
+                if (Found* f = Mark(self, other, true)) f->touching = true;
             }
         }
 
-        // Ends first (pairs no longer found), then begins, each in key order.
+        // Ends first (pairs not seen this step), then begins, each in key order.
         for (auto it = active.begin(); it != active.end();) {
-            auto f = found.find(it->first);
-            bool still = f != found.end() && f->second.trigger == it->second.trigger;
-            if (still) it->second.missing = 0;
-            if (still || (!it->second.trigger && ++it->second.missing < kSolidGraceSteps && Usable(it->second.a) &&
-                          Usable(it->second.b))) {
+            PairState& ps = it->second;
+            bool still = ps.seenStep == steps;
+            if (still) ps.missing = 0;
+            if (still || (!ps.trigger && ++ps.missing < kSolidGraceSteps && Usable(ps.a) && Usable(ps.b))) {
                 ++it;
                 continue;
             }
-            if (it->second.trigger && it->second.entered) pendingExits.push_back({it->second.a, it->second.b});
+            if (ps.trigger && ps.entered) pendingExits.push_back({ps.a, ps.b});
             it = active.erase(it);
         }
         std::vector<Found*> begins;
-        for (auto& [key, f] : found) {
-            if (active.count(key)) continue;
-            if (!f.touching) continue;
-            begins.push_back(&f);
-        }
+        for (auto& f : fresh)
+            if (f.touching) begins.push_back(&f);
+        std::sort(begins.begin(), begins.end(), [](const Found* x, const Found* y) { return x->key < y->key; });
         // Record all begins before any handler runs, so removals in handlers end them cleanly.
         for (Found* f : begins) {
-            PairState s{Ref<Collider>(colliders[f->ca].ref.get()), Ref<Collider>(colliders[f->cb].ref.get()),
-                        f->trigger, false};
+            PairState s;
+            s.a = Ref<Collider>(colliders[f->ca].ref.get());
+            s.b = Ref<Collider>(colliders[f->cb].ref.get());
+            s.trigger = f->trigger;
+            s.seenStep = steps;
             active[f->key] = s;
         }
         delivering = true;

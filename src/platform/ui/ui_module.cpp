@@ -241,7 +241,10 @@ std::vector<UiModule::HitItem> UiModule::BuildHitList() {
 }
 
 static bool InQuad(const Vec2 q[4], Vec2 p) {
-    // Inside a convex quad: the same side of all four edges.
+    // Inside a convex quad: the same side of all four edges. A quad with no area (an element
+    // scaled to zero) contains no point.
+    Vec2 d1 = q[2] - q[0], d2 = q[3] - q[1];
+    if (std::abs(d1.x * d2.y - d1.y * d2.x) < 1e-6f) return false;
     int pos = 0, neg = 0;
     for (int i = 0; i < 4; ++i) {
         Vec2 a = q[i], b = q[(i + 1) % 4];

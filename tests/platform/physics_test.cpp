@@ -1,0 +1,466 @@
+// Physics on real stepping: landings, triggers, compounds, removal in handlers, forces, rotation
+// locks, rays, scene-file bodies and determinism.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/scene.h"
+#include "platform/scene_manager.h"
+#include "support/headless_game.h"
+
+namespace pf {
+namespace {
+
+// Logs every contact call it gets and can run a reaction from inside the handler.
+class ContactLog : public Component {
+    PF_TYPE(ContactLog)
+public:
+    struct Hit {
+        std::string kind;   // "collision", "enter", "exit"
+        std::string other;  // name of the other object (collision) or of the other collider's object
+        Collision collision;
+        Collider* otherCollider = nullptr;
+        Vec3 selfPosition{0};
+        Vec3 positionBeforeStep{0};
+        uint64_t step = 0;
+    };
+    std::vector<Hit> hits;
+    std::function<void(ContactLog&, const Hit&)> react;
+    std::function<void(ContactLog&)> eachStep;  // runs in FixedUpdate, before the physics step
+    Vec3 beforeStep{0};
+    std::vector<std::pair<uint64_t, Vec3>> trail;  // (steps done, position) before each step
+
+    void FixedUpdate() override {
+        if (eachStep) eachStep(*this);
+        beforeStep = transform().position();
+        trail.emplace_back(PhysicsWorld::Get().stepCount(), beforeStep);
+    }
+    void OnCollisionEnter(const Collision& c) override {
+        Hit h{"collision", c.gameObject ? c.gameObject->Name() : "?", c, c.collider, transform().position(),
+              beforeStep, PhysicsWorld::Get().stepCount()};
+        Push(h);
+    }
+    void OnTriggerEnter(Collider& other) override {
+        Push({"enter", other.gameObject().Name(), {}, &other, transform().position(), beforeStep,
+              PhysicsWorld::Get().stepCount()});
+    }
+    void OnTriggerExit(Collider& other) override {
+        Push({"exit", other.gameObject().Name(), {}, &other, transform().position(), beforeStep,
+              PhysicsWorld::Get().stepCount()});
+    }
+    int Count(const std::string& kind) const {
+        int n = 0;
+        for (auto& h : hits) n += h.kind == kind;
+        return n;
+    }
+    const Hit* First(const std::string& kind) const {
+        for (auto& h : hits)
+            if (h.kind == kind) return &h;
+        return nullptr;
+    }
+
+private:
+    void Push(const Hit& h) {
+        hits.push_back(h);
+        if (react) react(*this, hits.back());
+    }
+};
+PF_REGISTER_COMPONENT(ContactLog);
+
+class PhysicsTest : public test::HeadlessGame {
+protected:
+    static GameObject* Box(const std::string& name, const Vec3& pos, const Vec3& size, Transform* parent = nullptr,
+                           bool trigger = false) {
+        GameObject* g = CreateGameObject(name, parent);
+        if (parent)
+            g->transform().SetLocalPosition(pos);
+        else
+            g->transform().SetPosition(pos);
+        auto* b = g->AddComponent<BoxCollider>();
+        b->size = size;
+        b->SetTrigger(trigger);
+        return g;
+    }
+    // A capsule standing on its object's origin (feet at the origin, 2 m tall).
+    static GameObject* Capsule(const std::string& name, const Vec3& feet) {
+        GameObject* g = CreateGameObject(name);
+        g->transform().SetPosition(feet);
+        auto* c = g->AddComponent<CapsuleCollider>();
+        c->center = Vec3(0, 1, 0);
+        c->radius = 0.5f;
+        c->height = 2.0f;
+        return g;
+    }
+    static Rigidbody* Body(GameObject* g, float mass, bool gravity, bool freeze = false) {
+        auto* r = g->AddComponent<Rigidbody>();
+        r->SetMass(mass);
+        r->SetUseGravity(gravity);
+        r->SetFreezeRotation(freeze);
+        return r;
+    }
+    static ContactLog* Log(GameObject* g) { return g->AddComponent<ContactLog>(); }
+    GameObject* Floor() { return Box("floor", Vec3(0, -0.5f, 0), Vec3(40, 1, 40)); }
+    // Runs fixed steps until pred() holds (frames of 1/60 s; at most seconds of game time).
+    template <class P>
+    bool Until(P pred, float seconds) { return StepUntil(pred, seconds); }
+};
+
+TEST_F(PhysicsTest, FallingCapsuleGetsOneEnterInTheStepItLandsAndRestsOnTheFloor) {
+    GameObject* floor = Floor();
+    GameObject* hero = Capsule("hero", Vec3(0, 3, 0));
+    Rigidbody* body = Body(hero, 1, true, true);
+    ContactLog* heroLog = Log(hero);
+    ContactLog* floorLog = Log(floor);
+    StepSeconds(3);
+
+    ASSERT_EQ(heroLog->Count("collision"), 1);
+    ASSERT_EQ(floorLog->Count("collision"), 1);
+    const auto& h = *heroLog->First("collision");
+    EXPECT_EQ(h.collision.gameObject, floor);
+    EXPECT_EQ(h.collision.collider, floor->GetComponent<BoxCollider>());
+    EXPECT_EQ(h.collision.rigidbody, nullptr);
+    ASSERT_FALSE(h.collision.contacts.empty());
+    EXPECT_NEAR(h.collision.contacts[0].point.y, 0.0f, 0.02f);
+    EXPECT_NEAR(h.collision.contacts[0].normal.y, 1.0f, 1e-3f);
+    EXPECT_GT(h.collision.relativeVelocity.y, 5.0f) << "seen from the falling hero, the floor comes up";
+    // Reported by the first step that began with the feet on (or in) the floor, not later.
+    EXPECT_LT(h.selfPosition.y, 0.01f);
+    for (auto& [k, p] : heroLog->trail) {
+        if (k + 2 <= h.step) EXPECT_GT(p.y, 0.005f) << "the touch was already there before step " << k + 1;
+    }
+
+    const auto& f = *floorLog->First("collision");
+    EXPECT_EQ(f.collision.gameObject, hero);
+    EXPECT_EQ(f.collision.rigidbody, body);
+    ASSERT_FALSE(f.collision.contacts.empty());
+    EXPECT_NEAR(f.collision.contacts[0].normal.y, -1.0f, 1e-3f);
+    EXPECT_LT(f.collision.relativeVelocity.y, -5.0f);
+
+    // The step writes the body's pose back: the hero stands on the floor.
+    EXPECT_NEAR(hero->transform().position().y, 0.0f, 0.02f);
+    EXPECT_NEAR(body->velocity().y, 0.0f, 0.05f);
+}
+
+TEST_F(PhysicsTest, TriggerGetsOneEnterAndOneExitExactlyAtTheEdges) {
+    // The mover is a 1 m box, the zone a 2 m box: they overlap while the centres are closer than
+    // 1.5 m along x. Each way of moving must give the same pair, at the right steps.
+    constexpr float kTravel = 0.08f;  // per physics step
+    struct Case {
+        const char* how;
+        std::function<void(GameObject* mover, GameObject* zone)> setup;
+        bool zoneMoves;
+    };
+    auto codeMove = [](GameObject* g) {
+        g->GetComponent<ContactLog>()->eachStep = [](ContactLog& l) { l.transform().Translate(Vec3(kTravel, 0, 0)); };
+    };
+    std::vector<Case> cases = {
+        {"body with velocity",
+         [](GameObject* m, GameObject*) { Body(m, 1, false)->SetVelocity(Vec3(kTravel / 0.02f, 0, 0)); }, false},
+        {"body placed by code each step",
+         [&](GameObject* m, GameObject*) {
+             Body(m, 1, false);
+             codeMove(m);
+         },
+         false},
+        {"static zone moved by code over a resting body",
+         [&](GameObject* m, GameObject* z) {
+             Body(m, 1, false);
+             m->transform().SetPosition(Vec3(0, 0, 0));
+             z->transform().SetPosition(Vec3(-4, 0, 0));
+             codeMove(z);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Reboot(DefaultOptions());
+        GameObject* zone = Box("zone", Vec3(0, 0, 0), Vec3(2, 2, 2), nullptr, true);
+        GameObject* mover = Box("mover", Vec3(-4, 0, 0), Vec3(1, 1, 1));
+        ContactLog* zoneLog = Log(zone);
+        ContactLog* moverLog = Log(mover);
+        c.setup(mover, zone);
+        StepSeconds(4);
+        ASSERT_EQ(zoneLog->Count("enter"), 1);
+        ASSERT_EQ(zoneLog->Count("exit"), 1);
+        ASSERT_EQ(moverLog->Count("enter"), 1);
+        ASSERT_EQ(moverLog->Count("exit"), 1);
+        EXPECT_EQ(zoneLog->Count("collision") + moverLog->Count("collision"), 0) << "triggers never collide";
+        EXPECT_EQ(zoneLog->First("enter")->otherCollider, mover->GetComponent<BoxCollider>());
+        EXPECT_EQ(moverLog->First("enter")->otherCollider, zone->GetComponent<BoxCollider>());
+        auto gap = [&](const char* kind) {
+            return std::abs(moverLog->First(kind)->selfPosition.x - zoneLog->First(kind)->selfPosition.x);
+        };
+        // Enter in the first step that ends overlapping, exit in the first that ends apart.
+        EXPECT_LE(gap("enter"), 1.5f + 1e-4f);
+        EXPECT_GT(gap("enter"), 1.5f - kTravel - 1e-4f);
+        EXPECT_GT(gap("exit"), 1.5f);
+        EXPECT_LE(gap("exit"), 1.5f + kTravel + 1e-4f);
+        EXPECT_EQ(c.zoneMoves, zoneLog->First("enter")->selfPosition.x != 0.0f);
+    }
+}
+
+TEST_F(PhysicsTest, ChildBoxOfABodyIsPartOfItAndReportsToTheBodysObject) {
+    GameObject* wall = Box("wall", Vec3(3, 1, 0), Vec3(1, 4, 4));
+    GameObject* hero = Capsule("hero", Vec3(0, 0, 0));
+    Rigidbody* body = Body(hero, 1, false, true);
+    // An arm sticking out to +x: spans x in [0.5, 1.5] around the hero's origin.
+    GameObject* arm = Box("arm", Vec3(1, 1, 0), Vec3(1, 0.2f, 0.2f), &hero->transform());
+    ContactLog* heroLog = Log(hero);
+    ContactLog* armLog = Log(arm);
+    ContactLog* wallLog = Log(wall);
+    body->SetVelocity(Vec3(2, 0, 0));
+    StepSeconds(1.5f);
+
+    EXPECT_EQ(arm->GetComponent<BoxCollider>()->attachedRigidbody(), body);
+    EXPECT_EQ(armLog->Count("collision"), 0) << "the arm's own object hears nothing";
+    ASSERT_EQ(heroLog->Count("collision"), 1);
+    const auto& h = *heroLog->First("collision");
+    EXPECT_EQ(h.collision.gameObject, wall);
+    ASSERT_FALSE(h.collision.contacts.empty());
+    EXPECT_NEAR(h.collision.contacts[0].point.x, 2.5f, 0.02f);
+    EXPECT_NEAR(h.collision.contacts[0].normal.x, -1.0f, 1e-3f);
+    EXPECT_EQ(h.collision.contacts[0].thisCollider, arm->GetComponent<BoxCollider>());
+    ASSERT_EQ(wallLog->Count("collision"), 1);
+    const auto& w = *wallLog->First("collision");
+    EXPECT_EQ(w.collision.gameObject, hero);
+    EXPECT_EQ(w.collision.collider, arm->GetComponent<BoxCollider>());
+    EXPECT_EQ(w.collision.rigidbody, body);
+    // The arm stopped the hero: its tip rests on the wall's face.
+    EXPECT_NEAR(hero->transform().position().x, 1.0f, 0.03f);
+    EXPECT_NEAR(arm->transform().position().x, 2.0f, 0.03f);
+}
+
+TEST_F(PhysicsTest, BodyAddedToAChildAtRunTimeLeavesTheParentsCompound) {
+    GameObject* floor = Floor();
+    GameObject* enemy = Box("enemy", Vec3(0, 3, 0), Vec3(1, 1, 1));
+    Body(enemy, 1, false, true);
+    GameObject* arm = Box("arm", Vec3(1.5f, 0, 0), Vec3(1, 1, 1), &enemy->transform());
+    StepSeconds(0.5f);
+    EXPECT_NEAR(arm->transform().position().y, 3.0f, 1e-4f) << "carried by the floating enemy";
+
+    // Knocked off: the arm gets a body of its own and falls; the enemy stays in the air.
+    Body(arm, 15, true);
+    ContactLog* floorLog = Log(floor);
+    StepSeconds(2);
+    EXPECT_NEAR(enemy->transform().position().y, 3.0f, 1e-3f);
+    EXPECT_NEAR(arm->transform().position().y, 0.5f, 0.05f);
+    EXPECT_EQ(arm->transform().parent(), &enemy->transform()) << "it stays in the hierarchy";
+    ASSERT_EQ(floorLog->Count("collision"), 1);
+    EXPECT_EQ(floorLog->First("collision")->collision.gameObject, arm);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray{Vec3(1.5f, 10, 0), Vec3(0, -1, 0)}, hit));
+    EXPECT_EQ(hit.collider, arm->GetComponent<BoxCollider>());
+    EXPECT_NEAR(hit.point.y, 1.0f, 0.05f) << "the arm's box is no longer up on the enemy";
+
+    // Removing the enemy's body leaves its collider static where it is.
+    Destroy(enemy->GetComponent<Rigidbody>());
+    StepSeconds(1);
+    EXPECT_NEAR(enemy->transform().position().y, 3.0f, 1e-3f);
+    ASSERT_TRUE(Physics::Raycast(Ray{Vec3(0, 10, 0), Vec3(0, -1, 0)}, hit));
+    EXPECT_EQ(hit.collider, enemy->GetComponent<BoxCollider>());
+}
+
+TEST_F(PhysicsTest, RemovingAColliderInAHandlerEndsItsContactsCleanly) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject* mover)> remove;
+        std::function<void(GameObject* mover)> restore;  // null: gone for good
+    };
+    std::vector<Case> cases = {
+        {"collider disabled", [](GameObject* m) { m->GetComponent<BoxCollider>()->SetEnabled(false); },
+         [](GameObject* m) { m->GetComponent<BoxCollider>()->SetEnabled(true); }},
+        {"object deactivated", [](GameObject* m) { m->SetActive(false); }, [](GameObject* m) { m->SetActive(true); }},
+        {"collider destroyed", [](GameObject* m) { Destroy(m->GetComponent<BoxCollider>()); }, nullptr},
+        {"object destroyed", [](GameObject* m) { Destroy(m); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reboot(DefaultOptions());
+        GameObject* zone = Box("zone", Vec3(0, 0, 0), Vec3(4, 4, 4), nullptr, true);
+        GameObject* mover = Box("mover", Vec3(-4, 0, 0), Vec3(1, 1, 1));
+        Rigidbody* body = Body(mover, 1, false);
+        body->SetVelocity(Vec3(5, 0, 0));
+        ContactLog* zoneLog = Log(zone);
+        Ref<GameObject> moverRef(mover);
+        zoneLog->react = [&](ContactLog&, const ContactLog::Hit& h) {
+            if (h.kind != "enter") return;
+            // Stop inside the zone, then take the collider away from inside the handler.
+            moverRef->GetComponent<Rigidbody>()->SetVelocity(Vec3(0));
+            c.remove(moverRef.get());
+        };
+        StepSeconds(1.5f);
+        ASSERT_EQ(zoneLog->Count("enter"), 1);
+        ASSERT_EQ(zoneLog->Count("exit"), 1) << "removal ends the overlap with an exit";
+        EXPECT_EQ(zoneLog->hits[1].otherCollider, zoneLog->hits[0].otherCollider);
+        EXPECT_EQ(PhysicsWorld::Get().activeContactCount(), 0u);
+        if (c.restore) {
+            zoneLog->react = nullptr;
+            c.restore(moverRef.get());
+            StepSeconds(0.2f);
+            EXPECT_EQ(zoneLog->Count("enter"), 2) << "back inside the zone: a new overlap";
+            EXPECT_EQ(zoneLog->Count("exit"), 1);
+        } else {
+            EXPECT_EQ(zoneLog->hits.size(), 2u);
+        }
+    }
+}
+
+TEST_F(PhysicsTest, FloorDisabledInItsCollisionHandlerLetsTheBodyFallThrough) {
+    GameObject* floor = Floor();
+    GameObject* crate = Box("crate", Vec3(0, 2, 0), Vec3(1, 1, 1));
+    Body(crate, 1, true);
+    ContactLog* floorLog = Log(floor);
+    floorLog->react = [](ContactLog& self, const ContactLog::Hit&) {
+        self.gameObject().GetComponent<BoxCollider>()->SetEnabled(false);
+    };
+    StepSeconds(2);
+    EXPECT_EQ(floorLog->Count("collision"), 1);
+    EXPECT_LT(crate->transform().position().y, -5.0f);
+}
+
+TEST_F(PhysicsTest, AddForceChangesVelocityByForceTimesStepOverMassForOneStepOnly) {
+    for (float mass : {1.0f, 2.5f, 15.0f}) {
+        SCOPED_TRACE(mass);
+        Reboot(DefaultOptions());
+        GameObject* g = Box("pushed", Vec3(0, 5, 0), Vec3(1, 1, 1));
+        Rigidbody* body = Body(g, mass, false);
+        const Vec3 v0(3, 0, -4);
+        body->SetVelocity(v0);
+        body->AddForce(-45.0f * v0);
+        uint64_t s0 = PhysicsWorld::Get().stepCount();
+        Until([&] { return PhysicsWorld::Get().stepCount() == s0 + 1; }, 1);
+        Vec3 expected = v0 + (-45.0f * v0) * Time::fixedDeltaTime() / mass;
+        Vec3 v1 = body->velocity();
+        EXPECT_NEAR(v1.x, expected.x, 1e-4f);
+        EXPECT_NEAR(v1.z, expected.z, 1e-4f);
+        Until([&] { return PhysicsWorld::Get().stepCount() == s0 + 3; }, 1);
+        EXPECT_NEAR(glm::length(body->velocity() - v1), 0.0f, 1e-5f) << "the force acts for one step";
+    }
+}
+
+TEST_F(PhysicsTest, RotationLockHoldsUnderASideHit) {
+    for (bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked" : "free");
+        Reboot(DefaultOptions());
+        Floor();
+        GameObject* hero = Capsule("hero", Vec3(0, 0, 0));
+        Rigidbody* body = Body(hero, 1, true, locked);
+        StepSeconds(0.5f);
+        GameObject* rock = Box("rock", Vec3(4, 1.7f, 0), Vec3(0.5f, 0.5f, 0.5f));
+        Body(rock, 5, false)->SetVelocity(Vec3(-12, 0, 0));
+        StepSeconds(1);
+        float tilt = glm::degrees(glm::angle(hero->transform().rotation()));
+        if (locked) {
+            EXPECT_LT(tilt, 0.01f);
+            EXPECT_LT(glm::length(body->angularVelocity()), 1e-5f);
+            EXPECT_LT(hero->transform().position().x, -0.5f) << "it was hit and pushed";
+        } else {
+            EXPECT_GT(tilt, 10.0f) << "without the lock the hit tips it over";
+        }
+    }
+}
+
+TEST_F(PhysicsTest, RaycastThroughAScreenPointPicksTheNearestCollider) {
+    GameObject* camObj = CreateGameObject("camera");
+    camObj->transform().SetPosition(Vec3(0, 1, -10));
+    Camera* cam = camObj->AddComponent<Camera>();
+    GameObject* nearBox = Box("near", Vec3(0, 1, 0), Vec3(1, 1, 1));
+    GameObject* holder = CreateGameObject("holder");
+    holder->transform().SetPosition(Vec3(0, 1, 5));
+    Body(holder, 1, false);
+    Box("holderBox", Vec3(3, 0, 0), Vec3(1, 1, 1), &holder->transform());
+    GameObject* farBox = Box("far", Vec3(0, 0, 0), Vec3(1, 1, 1), &holder->transform());
+    GameObject* zone = Box("zone", Vec3(0, 1, -5), Vec3(1, 1, 1), nullptr, true);
+
+    Ray ray = cam->ScreenPointToRay(Vec2(Screen::width() * 0.5f, Screen::height() * 0.5f));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(ray, hit));
+    EXPECT_EQ(hit.collider, nearBox->GetComponent<BoxCollider>());
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
+    EXPECT_NEAR(hit.point.z, -0.5f, 1e-3f);
+    ASSERT_TRUE(Physics::Raycast(ray, hit, 1000, true));
+    EXPECT_EQ(hit.collider, zone->GetComponent<BoxCollider>()) << "triggers only when asked";
+    EXPECT_FALSE(Physics::Raycast(ray, hit, 9.0f)) << "nothing within 9 m";
+
+    nearBox->GetComponent<BoxCollider>()->SetEnabled(false);
+    ASSERT_TRUE(Physics::Raycast(ray, hit));
+    EXPECT_EQ(hit.collider, farBox->GetComponent<BoxCollider>()) << "the right child of a compound";
+    EXPECT_NEAR(hit.distance, 14.5f, 1e-3f);
+    EXPECT_EQ(hit.rigidbody(), holder->GetComponent<Rigidbody>());
+}
+
+TEST_F(PhysicsTest, BodiesAndCollidersFromSceneFilesWork) {
+    std::string dir = data_.path() + "/assets";
+    std::filesystem::create_directories(dir + "/scenes");
+    std::ofstream(dir + "/config.json") << R"({"scenes":["Arena"]})";
+    std::ofstream(dir + "/scenes/Arena.scene.json") << R"({"objects":[
+      {"id":"floor","position":[0,-0.5,0],"components":[{"type":"BoxCollider","size":[20,1,20]}]},
+      {"id":"bonus","position":[0,0.5,0],"components":[{"type":"BoxCollider","size":[1,1,1],"isTrigger":true}]},
+      {"id":"hero","name":"hero","position":[0,4,0],"components":[
+         {"type":"Rigidbody","mass":2,"freezeRotation":true,"drag":0},
+         {"type":"CapsuleCollider","center":[0,1,0],"radius":0.5,"height":2}]}]})";
+    EngineOptions o = DefaultOptions();
+    o.assetsDir = dir;
+    Reboot(o);
+    SceneManager::LoadNow("Arena");
+    GameObject* hero = scene().FindBySceneId("hero");
+    GameObject* bonus = scene().FindBySceneId("bonus");
+    ASSERT_NE(hero, nullptr);
+    auto* cap = hero->GetComponent<CapsuleCollider>();
+    auto* body = hero->GetComponent<Rigidbody>();
+    ASSERT_NE(cap, nullptr);
+    ASSERT_NE(body, nullptr);
+    EXPECT_FLOAT_EQ(cap->radius, 0.5f);
+    EXPECT_FLOAT_EQ(cap->height, 2.0f);
+    EXPECT_FLOAT_EQ(body->mass(), 2.0f);
+    EXPECT_TRUE(body->freezeRotation());
+    EXPECT_TRUE(bonus->GetComponent<BoxCollider>()->isTrigger());
+    ContactLog* log = Log(hero);
+    StepSeconds(2);
+    EXPECT_NEAR(hero->transform().position().y, 0.0f, 0.02f);
+    EXPECT_EQ(log->Count("collision"), 1);
+    EXPECT_EQ(log->Count("enter"), 1) << "landed inside the bonus";
+}
+
+// A pile of crates and a walker: the full log and final poses, bit for bit, twice.
+TEST_F(PhysicsTest, SameWorldTwiceGivesTheSameContactsAndPoses) {
+    auto run = [&] {
+        Reboot(DefaultOptions());
+        Floor();
+        std::vector<GameObject*> crates;
+        std::vector<std::string> log;
+        for (int i = 0; i < 12; ++i) {
+            GameObject* c = Box("crate" + std::to_string(i), Vec3((i % 3) * 0.7f, 1 + i * 1.1f, (i % 2) * 0.3f),
+                                Vec3(1, 1, 1));
+            Body(c, 1 + i % 3, true);
+            ContactLog* l = Log(c);
+            l->react = [&log](ContactLog& self, const ContactLog::Hit& h) {
+                log.push_back(std::to_string(h.step) + " " + self.gameObject().Name() + " " + h.kind + " " + h.other);
+            };
+            crates.push_back(c);
+        }
+        GameObject* hero = Capsule("hero", Vec3(-3, 0, 0));
+        Body(hero, 2, true, true)->SetVelocity(Vec3(2, 0, 0));
+        StepSeconds(3);
+        std::vector<float> poses;
+        for (auto* c : crates) {
+            Vec3 p = c->transform().position();
+            Quat q = c->transform().rotation();
+            poses.insert(poses.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+        }
+        return std::make_pair(log, poses);
+    };
+    auto a = run();
+    auto b = run();
+    EXPECT_GT(a.first.size(), 12u);
+    EXPECT_EQ(a.first, b.first);
+    EXPECT_EQ(a.second, b.second);
+}
+
+}  // namespace
+}  // namespace pf
