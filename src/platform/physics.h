@@ -87,8 +87,10 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-    // Backend bookkeeping: the world's entry for this collider (-1 when not in the world).
+    // Backend bookkeeping: the world's entry for this collider (-1 when not in the world), and
+    // whether its bad size or radius has been reported (once per collider).
     int physicsIndex_ = -1;
+    bool reportedBadShape_ = false;
 
 protected:
     bool isTrigger_ = false;

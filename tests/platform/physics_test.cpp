@@ -8,6 +8,7 @@
 
 #include "platform/camera.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
 #include "platform/scene_manager.h"
@@ -131,7 +132,9 @@ TEST_F(PhysicsTest, FallingCapsuleGetsOneEnterInTheStepItLandsAndRestsOnTheFloor
     // Reported by the first step that began with the feet on (or in) the floor, not later.
     EXPECT_LT(h.selfPosition.y, 0.01f);
     for (auto& [k, p] : heroLog->trail) {
-        if (k + 2 <= h.step) EXPECT_GT(p.y, 0.005f) << "the touch was already there before step " << k + 1;
+        if (k + 2 <= h.step) {
+            EXPECT_GT(p.y, 0.005f) << "the touch was already there before step " << k + 1;
+        }
     }
 
     const auto& f = *floorLog->First("collision");
@@ -460,6 +463,120 @@ TEST_F(PhysicsTest, SameWorldTwiceGivesTheSameContactsAndPoses) {
     EXPECT_GT(a.first.size(), 12u);
     EXPECT_EQ(a.first, b.first);
     EXPECT_EQ(a.second, b.second);
+}
+
+// Parts, limbs and bosses grow in from scale 0 and shrink back to it: a collider at zero scale is
+// normal and must stay quiet, and once grown it must touch like any other.
+int ColliderErrors() {
+    int n = 0;
+    for (const std::string& line : pf::Log::Captured())
+        n += line.rfind("error:", 0) == 0 && line.find("Collider on '") != std::string::npos;
+    return n;
+}
+
+TEST_F(PhysicsTest, ZeroScaleCollidersAreQuietAndTouchAtFullSizeOnceGrown) {
+    struct Case { const char* name; bool capsule; bool trigger; float top; };
+    const Case cases[] = {
+        {"box", false, false, 0.5f},      // size 1 around the origin
+        {"capsule", true, false, 2.0f},   // feet at the origin, 2 m tall
+        {"box trigger", false, true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::Log::StartCapture();
+        pf::Log::ClearCaptured();
+        GameObject* thing = c.capsule ? Capsule("grower", Vec3(0)) : Box("grower", Vec3(0), Vec3(1), nullptr, c.trigger);
+        thing->transform().SetLocalScale(Vec3(0));
+        ContactLog* thingLog = Log(thing);
+        StepSeconds(0.2f);
+        for (int i = 1; i <= 20; ++i) {
+            thing->transform().SetLocalScale(Vec3(i / 20.0f));
+            Step();
+        }
+        GameObject* ball = Box("ball", Vec3(0, 4, 0), Vec3(0.4f));
+        Body(ball, 1, true, true);
+        ContactLog* ballLog = Log(ball);
+        StepSeconds(2.0f);
+        if (c.trigger) {
+            EXPECT_EQ(thingLog->Count("enter"), 1);
+            EXPECT_EQ(ballLog->Count("enter"), 1);
+        } else {
+            EXPECT_EQ(thingLog->Count("collision"), 1);
+            EXPECT_EQ(ballLog->Count("collision"), 1);
+            EXPECT_NEAR(ball->transform().position().y, c.top + 0.2f, 0.03f) << "the ball rests on the grown shape";
+        }
+        // Shrinking back to nothing is quiet too.
+        for (int i = 19; i >= 0; --i) {
+            thing->transform().SetLocalScale(Vec3(i / 20.0f));
+            Step();
+        }
+        EXPECT_EQ(ColliderErrors(), 0);
+        pf::Log::StopCapture();
+        Destroy(thing);
+        Destroy(ball);
+        Step();
+    }
+}
+
+TEST_F(PhysicsTest, BodyGrowingInFromZeroScaleStandsOnTheFloorAtFullSize) {
+    pf::Log::StartCapture();
+    pf::Log::ClearCaptured();
+    Floor();
+    GameObject* boss = Box("boss", Vec3(0, 0.6f, 0), Vec3(1, 1, 1));
+    boss->transform().SetLocalScale(Vec3(0));
+    Body(boss, 5, true);
+    ContactLog* bossLog = Log(boss);
+    StepSeconds(1.0f);
+    for (int i = 1; i <= 30; ++i) {
+        boss->transform().SetLocalScale(Vec3(i / 30.0f));
+        Step();
+    }
+    StepSeconds(2.0f);
+    Vec3 p = boss->transform().position();
+    EXPECT_NEAR(p.y, 0.5f, 0.03f) << "the grown box stands on the floor";
+    EXPECT_NEAR(p.x, 0.0f, 0.05f);
+    EXPECT_NEAR(p.z, 0.0f, 0.05f);
+    EXPECT_LT(glm::length(boss->GetComponent<Rigidbody>()->angularVelocity()), 0.05f);
+    EXPECT_GE(bossLog->Count("collision"), 1);
+    EXPECT_EQ(ColliderErrors(), 0);
+    pf::Log::StopCapture();
+}
+
+TEST_F(PhysicsTest, ABadSizeInTheDataIsReportedOncePerCollider) {
+    struct Case { const char* name; std::function<void(GameObject*)> make; const char* message; };
+    const Case cases[] = {
+        {"box zero size", [](GameObject* g) { g->AddComponent<BoxCollider>()->size = Vec3(1, 0, 1); },
+         "BoxCollider on 'bad' has a zero or negative size; using 0.001"},
+        {"box negative size", [](GameObject* g) { g->AddComponent<BoxCollider>()->size = Vec3(-1, -2, 1); },
+         "BoxCollider on 'bad' has a zero or negative size; using 0.001"},
+        {"capsule zero radius", [](GameObject* g) { g->AddComponent<CapsuleCollider>()->radius = 0; },
+         "CapsuleCollider on 'bad' has a zero or negative radius; using 0.001"},
+        {"capsule negative height", [](GameObject* g) { g->AddComponent<CapsuleCollider>()->height = -1; },
+         "CapsuleCollider on 'bad' has a negative height; using 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::Log::StartCapture();
+        pf::Log::ClearCaptured();
+        GameObject* bad = CreateGameObject("bad");
+        c.make(bad);
+        // Rebuilt many times: the scale changes every frame, then it is switched off and on.
+        for (int i = 0; i <= 10; ++i) {
+            bad->transform().SetLocalScale(Vec3(i / 10.0f));
+            Step();
+        }
+        bad->SetActive(false);
+        Step();
+        bad->SetActive(true);
+        Step(3);
+        EXPECT_EQ(ColliderErrors(), 1);
+        bool found = false;
+        for (const std::string& line : pf::Log::Captured()) found |= line.find(c.message) != std::string::npos;
+        EXPECT_TRUE(found) << c.message;
+        pf::Log::StopCapture();
+        Destroy(bad);
+        Step();
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <unordered_map>
 
 #include "platform/log.h"
@@ -207,27 +208,47 @@ struct PhysicsWorld::Impl {
             default: return Vec3(0);
         }
     }
-    static std::unique_ptr<btCollisionShape> MakeShape(const ShapeKey& k, const Collider& c) {
+    // Builds the Bullet shape for a size/radius and object scale. A size or radius written as zero
+    // or negative is a data fault: reported once per collider and replaced by 0.001. A zero object
+    // scale is normal (things grow in from nothing and shrink away): it quietly gives a tiny shape,
+    // rebuilt at full size as the scale grows.
+    static constexpr float kFallbackSize = 0.001f;
+    static std::unique_ptr<btCollisionShape> MakeShape(const ShapeKey& k, Collider& c) {
+        auto report = [&c](const std::string& what) {
+            if (c.reportedBadShape_) return;
+            c.reportedBadShape_ = true;
+            Log::Error(std::string(c.TypeName()) + " on '" + c.gameObject().Name() + "' has " + what);
+        };
         if (k.kind == 1) {
-            if (!(k.a.x > 0 && k.a.y > 0 && k.a.z > 0))
-                Log::Error("BoxCollider on '" + c.gameObject().Name() + "': size must be above 0 on every axis");
-            // A zero scale (an object shrunk to nothing) keeps a tiny box.
-            Vec3 h = glm::max(glm::abs(k.a * k.scale) * 0.5f, Vec3(0.0005f));
+            Vec3 size = k.a;
+            for (int axis = 0; axis < 3; ++axis) {
+                if (!(size[axis] > 0)) {
+                    report("a zero or negative size; using 0.001");
+                    size[axis] = kFallbackSize;
+                }
+            }
+            Vec3 h = glm::max(size * k.scale * 0.5f, Vec3(kFallbackSize * 0.5f));
             auto s = std::make_unique<btBoxShape>(B(h));
             float m = std::min({h.x, h.y, h.z});
             if (m < 0.04f) s->setMargin(m * 0.5f);
             return s;
         }
         if (k.kind == 2) {
-            if (!(k.a.x > 0) || k.a.y < 0)
-                Log::Error("CapsuleCollider on '" + c.gameObject().Name() +
-                           "': radius must be above 0 and height not negative");
-            float r = std::max(std::abs(k.a.x) * std::max(k.scale.x, k.scale.z), 0.0005f);
-            float h = std::abs(k.a.y) * k.scale.y;
+            float radius = k.a.x, height = k.a.y;
+            if (!(radius > 0)) {
+                report("a zero or negative radius; using 0.001");
+                radius = kFallbackSize;
+            }
+            if (!(height >= 0)) {
+                report("a negative height; using 0");
+                height = 0;
+            }
+            float r = std::max(radius * std::max(k.scale.x, k.scale.z), kFallbackSize * 0.5f);
+            float h = height * k.scale.y;
             float cyl = std::max(h - 2 * r, 0.0f);
             return std::make_unique<btCapsuleShape>(r, cyl);
         }
-        return std::make_unique<btSphereShape>(0.001f);
+        return std::make_unique<btSphereShape>(kFallbackSize);
     }
     // The world pose of a collider's shape (its object's pose with the centre offset applied).
     static btTransform ShapePose(Collider& c) {
