@@ -89,6 +89,7 @@ GameObject* Engine::NewObject(const std::string& name, Transform* parent, bool i
     }
     if (parent) {
         go->transform_->parent_ = parent;
+        go->transform_->Touch();
         parent->children_.push_back(go->transform_);
         if (parent->gameObject().persistent_) go->persistent_ = true;
     }
@@ -319,7 +320,10 @@ void Engine::FreeObject(GameObject* go) {
         --scene_.liveObjects_;
     }
     // Children are freed by the same pass; unlink so no dangling parent pointers remain.
-    for (auto* k : go->transform_->children_) k->parent_ = nullptr;
+    for (auto* k : go->transform_->children_) {
+        k->parent_ = nullptr;
+        k->Touch();
+    }
     delete go;
 }
 

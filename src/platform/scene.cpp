@@ -53,8 +53,12 @@ void Component::StopAllRoutines() { Routines::StopAll(*this); }
 // ---- Transform -----------------------------------------------------------------------------
 
 Mat4 Transform::localToWorld() const {
+    if (cachedEpoch_ == s_epoch) return cachedWorld_;
     Mat4 m = glm::translate(Mat4(1), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1), localScale_);
-    return parent_ ? parent_->localToWorld() * m : m;
+    cachedWorld_ = parent_ ? parent_->localToWorld() * m : m;
+    cachedRotation_ = parent_ ? glm::normalize(parent_->rotation() * localRot_) : localRot_;
+    cachedEpoch_ = s_epoch;
+    return cachedWorld_;
 }
 
 Vec3 Transform::position() const {
@@ -63,7 +67,9 @@ Vec3 Transform::position() const {
 }
 
 Quat Transform::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRot_) : localRot_;
+    if (!parent_) return localRot_;
+    if (cachedEpoch_ != s_epoch) localToWorld();
+    return cachedRotation_;
 }
 
 Vec3 Transform::lossyScale() const {

@@ -155,7 +155,16 @@ private:
     friend class GameObject;
     friend class Scene;
     friend class Engine;
-    void Touch() { ++changes_; }
+    // Any change anywhere invalidates every cached world matrix; reads between changes (the
+    // physics sync, visibility, drawing) then cost one lookup instead of a walk to the root.
+    void Touch() {
+        ++changes_;
+        ++s_epoch;
+    }
+    inline static uint64_t s_epoch = 1;
+    mutable uint64_t cachedEpoch_ = 0;
+    mutable Mat4 cachedWorld_{1};
+    mutable Quat cachedRotation_{1, 0, 0, 0};
     Vec3 localPos_{0};
     Quat localRot_{1, 0, 0, 0};
     Vec3 localScale_{1};

@@ -275,7 +275,8 @@ void UiModule::DrawAll(UiDrawList& out) {
 }
 
 void UiModule::Draw() {
-    if (canvases_.empty()) return;
+    // Headless runs draw nothing: building the draw lists would be wasted work.
+    if (canvases_.empty() || Engine::Get().options().headless) return;
     DrawAll(Graphics::UiLayer());
 }
 

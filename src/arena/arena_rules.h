@@ -1,0 +1,62 @@
+// The arena's numeric rules in one place: level cap and growth, the hero's blow strength, which
+// resistance turns a bomb into a heal, which arena variant a level number plays on, the spine
+// sway and the camera pull-back. The components call these; tests check them directly.
+#pragma once
+#include "platform/math.h"
+
+namespace pf::arena {
+
+constexpr int kMaxHeroLevel = 15;
+constexpr float kHeroScalePerLevel = 0.175f;
+constexpr int kArenaCount = 15;
+
+// Knock-back forces (negative: against the last walking direction).
+constexpr float kRefusedBonusForce = -45.0f;
+constexpr float kLevelEventForce = -35.0f;
+constexpr float kBossBulletForce = -35.0f;
+constexpr float kBeatEnemyForce = -25.0f;
+constexpr float kTouchBossForce = -40.0f;
+constexpr float kBombForce = -45.0f;
+constexpr float kWallForceHero = -45.0f;
+constexpr float kWallForceEnemy = -55.0f;
+constexpr float kKnockBackSeconds = 0.5f;
+
+// Level after a level-up request: never above 15.
+inline int CapHeroLevel(int value) { return value < kMaxHeroLevel ? value : kMaxHeroLevel; }
+
+// Uniform scale of the hero at a level (level 2: 1.35, level 15: 3.625).
+inline float HeroScaleForLevel(int level) { return 1.0f + kHeroScalePerLevel * static_cast<float>(level); }
+
+// Damage a hero of this level deals to a simple enemy it beats: 1 below level 4, then level / 4.
+inline int HeroBlowDamage(int heroLevel) { return heroLevel < 4 ? 1 : heroLevel / 4; }
+
+// Resistance type number (Poison 0, Fire 1, Spikes 2) that turns a bomb of this type
+// (Fire 0, Poison 1, Ice 2) into a heal. -1 for an unknown bomb type.
+inline int ProtectingResistance(int bombType) {
+    switch (bombType) {
+        case 0: return 1;  // Fire bomb   <- Fire resistance
+        case 1: return 0;  // Poison bomb <- Poison resistance
+        case 2: return 2;  // Ice bomb    <- Spikes resistance
+        default: return -1;
+    }
+}
+
+// Arena variant (1..15) for a level number: the remainder by 15, where 0 means 15.
+// NOTE: a negative level number (a hand-edited save) is folded into 1..15 as well instead of
+// indexing before the list.
+inline int ArenaNumberFor(int levelNumber) {
+    int n = levelNumber % kArenaCount;
+    if (n < 0) n += kArenaCount;
+    return n == 0 ? kArenaCount : n;
+}
+
+// Side sway of the hero's spine in degrees at game time t: linear between -15 (t = 0, 2, 4...)
+// and +15 (t = 1, 3, 5...).
+float SpineSwayAngle(float t);
+
+// The camera's follow offset for the highest level reached so far.
+inline Vec3 CameraOffsetForLevel(const Vec3& base, float level, float perLevelY, float perLevelZ) {
+    return {base.x, base.y + level * perLevelY, base.z + level * perLevelZ};
+}
+
+}  // namespace pf::arena

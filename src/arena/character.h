@@ -1,0 +1,114 @@
+// The hero's rule book on the arena: health, level, damage and shield, and the outcome of every
+// contact with simple enemies, the boss, level-up bonuses, bombs and boss bullets. Outcomes are
+// published through OnLevelUp, OnDamage, OnNeedMoreLevel and OnFinishGame.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/event.h"
+#include "platform/routine.h"
+#include "platform/scene.h"
+
+namespace pf {
+
+class Arena;
+class AudioClip;
+class AudioManager;
+class Boss;
+class BossHpBarUI;
+class Bomb;
+class CharacterArm;
+class CharacterModel;
+class CharacterMovement;
+class CharacterUI;
+class Enemy;
+class EnemiesSpawner;
+class ParticleSystem;
+class SimpleEnemy;
+
+class Character : public Component {
+    PF_TYPE(Character)
+public:
+    void Describe(Fields& f) override;
+    void DescribeMethods(Methods& m) override;
+    void Start() override;
+    void OnCollisionEnter(const Collision& collision) override;
+    void OnTriggerEnter(Collider& other) override;
+
+    int MaxHealth() const { return _maxHealth; }
+    int Health() const { return _health; }
+    int Damage() const { return _damage; }
+    int Level() const { return _level; }
+    // Capped at 15; announces the level, rescales the hero, plays particle and sound.
+    void SetLevel(int value);
+    bool IsShield() const { return _isShield; }
+    bool IsDamageReady() const { return _isDamage; }
+    bool IsAction() const { return _isAction; }
+    bool IsDead() const { return _isDead; }
+    Arena* CurrentArena() const;
+
+    void SetArena(Arena* arena);
+    // Contacts with enemies get an outcome 5 s after this.
+    void StartGame();
+    void AddSpeed();
+    void AddShield();
+    // The boss fell: the level is won.
+    void BossKilled();
+    void CollisionWithEnemy(Enemy* enemy, const Collision& collision);
+
+    Event<int> OnLevelUp;
+    Event<int> OnDamage;
+    Event<> OnNeedMoreLevel;
+    Event<bool> OnFinishGame;
+
+private:
+    Routine AvailableAction();
+    Routine SetIsDamage();
+    void ScaleCharacter();
+    void UseShield();
+    void SpawnCollisionParticle(const Vec3& at);
+    void CollisionWithSimpleEnemy(SimpleEnemy* enemy);
+    void CollisionWithBoss(Boss* boss);
+    void CollisionWithBomb(Bomb* bomb);
+    void CheckResultWithSimpleEnemy(SimpleEnemy* enemy);
+    void BossPhase();
+    void WinSteps();
+    void KnockBack(float force);
+    void LoseHealth();
+    CharacterModel* Model() const;
+    void DeathCommonSteps();
+    void DeathByEnemy(SimpleEnemy* enemy);
+    void DeathByBullet();
+    void DeathByBomb();
+    void PlayParticle(const Ref<ParticleSystem>& p);
+    void PlayClip(const AssetRef<AudioClip>& clip);
+
+    std::vector<Ref<CharacterArm>> _arms;
+    Ref<EnemiesSpawner> _enemiesSpawner;
+    int _speed = 0;
+    Ref<BossHpBarUI> _bossHpBarUI;
+    Ref<CharacterUI> _characterUI;
+    Ref<ParticleSystem> _levelUpParticle;
+    AssetRef<Template> _enemyCollisionParticle;
+    Ref<ParticleSystem> _healParticle;
+    Ref<GameObject> _shieldParticle;
+    AssetRef<AudioClip> _levelUpClip;
+    AssetRef<AudioClip> _enemyAttackClip;
+    Ref<AudioManager> _audioManager;
+    Ref<ParticleSystem> _winParticle;
+    Ref<CharacterMovement> _characterMovement;
+    Ref<Arena> _currentArena;
+    int _maxHealth = 3;
+    int _health = 3;
+    int _damage = 1;
+    int _level = 1;
+    bool _isDamage = false;
+    bool _isShield = false;
+    bool _isAction = false;
+    bool _isDead = false;
+    uint64_t _refusedBonusId = 0;
+    uint64_t _refusedBonusStep = 0;
+};
+
+}  // namespace pf

@@ -1,0 +1,64 @@
+// The hero's walking under the on-screen joystick, its facing, the spinning legs and swaying
+// spine, and the knock-back (WallHit) with which every bump pushes the hero back along its last
+// heading.
+#pragma once
+#include "platform/routine.h"
+#include "platform/scene.h"
+
+namespace pf {
+
+class Rigidbody;
+class Joystick;
+
+class CharacterMovement : public Component {
+    PF_TYPE(CharacterMovement)
+public:
+    void Describe(Fields& f) override;
+
+    // Called by the hero when it starts: takes the body on this object, sets the speed, starts
+    // walking and the limb animations, and listens to the hero's level events.
+    void Init(int speed);
+    void AddSpeed() { _speed += 5; }
+    // False once the level is won: the hero stops and is not driven again.
+    void SetIsNotFinish(bool value);
+    // Starts one knock-back: walking off, velocity zeroed, force × last walking velocity added,
+    // walking on again 0.5 s later.
+    void StartWallHit(float power);
+    // The hero's level-event listener: every level change or handled enemy contact knocks back.
+    void ShowLevelUpEffect(int level);
+
+    int Speed() const { return _speed; }
+    bool IsMove() const { return _isMove; }
+    bool IsNotFinishValue() const { return _isNotFinish; }
+    const Vec3& LastVelocity() const { return _lastVelocity; }
+    float SpeedMultiplier() const { return _speedMultiplier; }
+    // How many knock-backs have started, and the force of the latest one.
+    int KnockBackCount() const { return _knockBackCount; }
+    float LastKnockBackForce() const { return _lastKnockBackForce; }
+    // Facing with a walking velocity; exposed for the start-of-walk tests.
+    void HeadRotation(const Vec3& velocity);
+
+    void FixedUpdate() override;
+    void OnDestroy() override;
+
+private:
+    Routine WallHit(float force);
+    Routine SetSpeedMultiplier();
+    Routine LegsRotation();
+
+    Ref<GameObject> _body;
+    Ref<GameObject> _bodyChildSpine;
+    Ref<GameObject> _head;
+    Ref<Joystick> _joystick;
+    Ref<GameObject> _legs;
+    Ref<Rigidbody> _rigidbody;
+    Vec3 _lastVelocity{0};
+    int _speed = 0;
+    float _speedMultiplier = 0;
+    bool _isMove = false;
+    bool _isNotFinish = false;
+    int _knockBackCount = 0;
+    float _lastKnockBackForce = 0;
+};
+
+}  // namespace pf

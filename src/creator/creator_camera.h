@@ -1,0 +1,79 @@
+// The creator's two presentations (normal and creative) and what changes with them: the camera's
+// placement and its zoom on the finished hero, and the platforms panel that shrinks away.
+#pragma once
+#include "platform/routine.h"
+#include "platform/scene.h"
+#include "platform/camera.h"
+
+namespace pf {
+
+class Camera;
+class CharacterCreator;
+class CharacterCreatorUI;
+class CharacterUpgradeUI;
+
+class CharacterCreatorCamera : public Component {
+    PF_TYPE(CharacterCreatorCamera)
+public:
+    void Describe(Fields& f) override;
+    void Start() override;
+    void SetIsCreative(bool value) { _isCreative = value; }
+    // Zooms in on the finished hero (once per scene).
+    void SetUpgradeUIParams();
+    float StartRotationX() const { return _startRotationX; }
+
+private:
+    Routine SetFieldOfView(float duration, float start, float finish);
+
+    Ref<CharacterCreator> _characterCreator;
+    Vec3 _creativePosition{0, 14.2f, -15.5f};
+    Vec3 _gamePosition{0, 12.8f, -15.5f};
+    float _creativeRotationX = 25;
+    float _gameRotationX = 15;
+    Ref<Camera> _camera;
+    float _startRotationX = 0;
+    bool _isCreative = false;
+};
+
+class PlatformsPanel : public Component {
+    PF_TYPE(PlatformsPanel)
+public:
+    void Describe(Fields& f) override;
+    void Start() override;
+    void SetIsCreative(bool value) { _isCreative = value; }
+    void Hide();
+
+private:
+    Ref<CharacterCreator> _characterCreator;
+    float _hideDuration = 0;
+    float _creativePlatformZ = 16;
+    float _gamePlatformZ = 10;
+    bool _isCreative = false;
+};
+
+class CreativeSetter : public Component {
+    PF_TYPE(CreativeSetter)
+public:
+    void Describe(Fields& f) override;
+    // Hands the creative flag to the platforms, the two creator screens and the camera.
+    void SetSettings();
+    bool IsCreative() const { return _isCreative; }
+    void SetIsCreative(bool value) { _isCreative = value; }
+
+private:
+    bool _isCreative = false;
+    Ref<CharacterCreatorUI> _characterCreatorUI;
+    Ref<CharacterUpgradeUI> _characterUpgradeUI;
+    Ref<CharacterCreatorCamera> _characterCreatorCamera;
+    Ref<PlatformsPanel> _platformsPanel;
+};
+
+// Place-holders a scene may carry; they do nothing.
+class MaterialsSetter : public Component {
+    PF_TYPE(MaterialsSetter)
+};
+class CharacterCharacteristics : public Component {
+    PF_TYPE(CharacterCharacteristics)
+};
+
+}  // namespace pf

@@ -1,0 +1,55 @@
+#include "creator/dragging.h"
+
+#include "creator/part_of_body.h"
+#include "platform/camera.h"
+#include "platform/input.h"
+#include "platform/physics.h"
+
+namespace pf {
+
+PF_REGISTER_COMPONENT(Dragging);
+
+namespace {
+constexpr float kDragDelay = 0.1f;
+}
+
+void Dragging::Start() { _camera = Ref<Camera>(GetComponent<Camera>()); }
+
+void Dragging::Update() {
+    if (Input::touchCount() != 1) {
+        _dragging = false;
+        return;
+    }
+    Touch touch = Input::GetTouch(0);
+    Vec2 p = touch.position;
+    if (touch.phase == TouchPhase::Began && _camera != nullptr) {
+        RaycastHit hit;
+        if (Physics::Raycast(_camera->ScreenPointToRay(p), hit)) {
+            GameObject& hitObject = hit.collider->gameObject();
+            if (auto* part = hitObject.GetComponent<PartOfBody>()) {
+                _partOfBody = Ref<PartOfBody>(part);
+                _toDrag = Ref<GameObject>(&hitObject);
+                // NOTE: the depth is a difference of world z values, not a distance along the view.
+                _distance = hitObject.transform().position().z - transform().position().z;
+                Vec3 w = _camera->ScreenToWorldPoint(Vec3(p.x, p.y, _distance));
+                _offset = hitObject.transform().position() - w;
+                StartRoutine(SetDragging());
+            }
+        }
+    }
+    if (!_dragging) return;
+    if (touch.phase == TouchPhase::Moved) {
+        Vec2 pointer = Input::mousePosition();
+        Vec3 w = _camera->ScreenToWorldPoint(Vec3(pointer.x, pointer.y, _distance));
+        if (_toDrag != nullptr) _toDrag->transform().SetPosition(w + _offset);
+    }
+    if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled) _dragging = false;
+}
+
+Routine Dragging::SetDragging() {
+    co_await Seconds(kDragDelay);
+    if (_partOfBody != nullptr) _partOfBody->SetIsDragging(true);
+    _dragging = true;
+}
+
+}  // namespace pf

@@ -1,0 +1,186 @@
+#include "creator/part_of_body.h"
+
+#include <cmath>
+
+#include "creator/character_model.h"
+#include "creator/creator_camera.h"
+#include "platform/engine.h"
+#include "platform/particles.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace pf {
+
+PF_REGISTER_COMPONENT(Head);
+PF_REGISTER_COMPONENT(Body);
+PF_REGISTER_COMPONENT(Legs);
+
+namespace {
+constexpr float kShowingDuration = 0.5f;
+constexpr float kTurnDuration = 3.0f;
+}  // namespace
+
+void EnableSlots(const std::vector<Ref<GameObject>>& slots, int n) {
+    for (auto& s : slots)
+        if (s != nullptr) s->SetActive(false);
+    // NOTE: the count is tested only after an activation, so n <= 0 switches every slot on.
+    for (auto& s : slots) {
+        if (s != nullptr) s->SetActive(true);
+        --n;
+        if (n == 0) break;
+    }
+}
+
+void PartOfBody::Describe(Fields& f) { f("_draggingParticle", _draggingParticle); }
+
+void PartOfBody::SetColliderEnabled(bool enabled) {
+    if (auto* box = GetComponent<BoxCollider>()) box->SetEnabled(enabled);
+}
+
+void PartOfBody::SetMesh(const PartOfBodyData* partOfBodyData, bool isShow, int numberActiveParts) {
+    _numberActiveParts = numberActiveParts;
+    if (auto* own = GetComponent<SkinnedMeshRenderer>()) {
+        _mesh = own->sharedMesh();
+        _materials = own->materials();
+    }
+    _partOfBodyData = partOfBodyData;
+    transform().SetLocalScale(Vec3(0));
+    transform().SetLocalPosition(Vec3(0, partOfBodyData->OffestY(), 0));
+    _startPosition = transform().localPosition();
+    if (isShow) StartRoutine(Showing());
+}
+
+std::vector<SkinnedMeshRenderer*> PartOfBody::GetChildMeshes() const {
+    std::vector<SkinnedMeshRenderer*> out;
+    for (auto* m : GetComponentsInChildren<SkinnedMeshRenderer>(false))
+        if (m->sharedMesh() != _mesh) out.push_back(m);
+    return out;
+}
+
+Routine PartOfBody::Showing() {
+    float elapsed = 0;
+    float s = _partOfBodyData->SizeFactor();
+    Vec3 finalSize(s);
+    while (true) {
+        if (elapsed >= kShowingDuration) {
+            StartRoutine(Rotation());
+            co_return;
+        }
+        transform().SetLocalScale(Lerp(Vec3(0), finalSize, Clamp01(elapsed / kShowingDuration)));
+        elapsed += Time::deltaTime();
+        co_await NextFrame();
+    }
+}
+
+Routine PartOfBody::Rotation() {
+    float start = transform().eulerAngles().y;
+    float elapsed = 0;
+    while (true) {
+        if (elapsed >= kTurnDuration) {
+            start = transform().eulerAngles().y;
+            elapsed = 0;
+        }
+        elapsed += Time::deltaTime();
+        float angle = std::fmod(start + 360.0f * Clamp01(elapsed / kTurnDuration), 360.0f);
+        Vec3 e = transform().eulerAngles();
+        transform().SetEulerAngles(Vec3(e.x, angle, e.z));
+        co_await NextFrame();
+    }
+}
+
+void PartOfBody::OrientIcon(Image* icon) {
+    if (!icon) return;
+    Quat parentRot = transform().parent() ? transform().parent()->rotation() : Quat(1, 0, 0, 0);
+    // A tiny fixed vector read as Euler angles: the icon stays within about two degrees of level.
+    Vec3 e = parentRot * Vec3(-1, 1, 1);
+    icon->transform().SetEulerAngles(e);
+}
+
+void PartOfBody::OnPointerDown() {
+    if (_draggingParticle != nullptr) _draggingParticle->Play();
+}
+
+void PartOfBody::OnPointerUp() {
+    if (_draggingParticle != nullptr) _draggingParticle->Stop();
+    if (!_isDragging || _isInSelectZone) {
+        GameObject* self = &gameObject();
+        OnResistanceSelected.Raise(ResistanceData, self);
+        OnPartOfBodySelected.Raise(_partOfBodyData, self);
+    } else {
+        transform().SetLocalPosition(_startPosition);
+    }
+    _isDragging = false;
+}
+
+void PartOfBody::OnTriggerEnter(Collider& other) {
+    if (other.gameObject().GetComponent<CharacterModel>()) _isInSelectZone = true;
+    if (other.gameObject().GetComponent<PlatformsPanel>()) transform().SetLocalPosition(_startPosition);
+}
+
+void PartOfBody::OnTriggerExit(Collider& other) {
+    if (other.gameObject().GetComponent<CharacterModel>()) _isInSelectZone = false;
+}
+
+// ---- Head -----------------------------------------------------------------------------------
+
+void Head::Init(const PartOfBodyData* partOfBodyData, int numberActiveParts, bool isClickable) {
+    SetMesh(partOfBodyData, isClickable, numberActiveParts);
+    SetColliderEnabled(isClickable);
+}
+
+// ---- Body -----------------------------------------------------------------------------------
+
+void Body::Describe(Fields& f) {
+    PartOfBody::Describe(f);
+    f("_armsGameObjects", _armsGameObjects);
+    f("_bonusImage", _bonusImage);
+}
+
+void Body::Init(const PartOfBodyData* partOfBodyData, int numberActiveParts, bool isClickable) {
+    EnableArms(numberActiveParts);
+    SetMesh(partOfBodyData, isClickable, numberActiveParts);
+    SetColliderEnabled(isClickable);
+}
+
+void Body::EnableArms(int numberActiveParts) { EnableSlots(_armsGameObjects, numberActiveParts); }
+
+void Body::SetBonus(const pf::ResistanceData* resistanceData) {
+    if (!resistanceData) return;
+    ResistanceData = resistanceData;
+    if (_bonusImage != nullptr) {
+        _bonusImage->SetEnabled(true);
+        _bonusImage->SetSprite(resistanceData->ResistanceSprite());
+    }
+}
+
+void Body::LateUpdate() { OrientIcon(_bonusImage.get()); }
+
+// ---- Legs -----------------------------------------------------------------------------------
+
+void Legs::Describe(Fields& f) {
+    PartOfBody::Describe(f);
+    f("_legsGameObjects", _legsGameObjects);
+    f("_resistanceImage", _resistanceImage);
+}
+
+void Legs::Init(const PartOfBodyData* partOfBodyData, int numberActiveParts, bool isClickable) {
+    EnableLegs(numberActiveParts);
+    SetMesh(partOfBodyData, isClickable, numberActiveParts);
+    SetColliderEnabled(isClickable);
+}
+
+void Legs::EnableLegs(int numberActiveParts) { EnableSlots(_legsGameObjects, numberActiveParts); }
+
+void Legs::SetResistance(const pf::ResistanceData* resistanceData) {
+    if (!resistanceData) return;
+    ResistanceData = resistanceData;
+    if (_resistanceImage != nullptr) {
+        _resistanceImage->SetEnabled(true);
+        _resistanceImage->SetSprite(resistanceData->ResistanceSprite());
+    }
+}
+
+void Legs::LateUpdate() { OrientIcon(_resistanceImage.get()); }
+
+}  // namespace pf

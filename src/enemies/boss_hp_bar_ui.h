@@ -1,0 +1,3 @@
+// The boss health bar lives with the boss core.
+#pragma once
+#include "enemies/boss.h"

@@ -1,0 +1,183 @@
+#include "enemies/enemy_movement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "arena/character.h"
+#include "arena/level_up_bonus.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+
+namespace pf {
+
+PF_REGISTER_COMPONENT(EnemyMovement);
+
+namespace {
+constexpr float kStandingArmAngle = 45.0f;  // arms hang out this far while the enemy stands
+constexpr float kLegsTurnSeconds = 2.0f;
+
+bool IsLive(const Ref<LevelUpBonus>& b) { return b != nullptr; }
+
+std::vector<Ref<LevelUpBonus>> ActiveBonuses() {
+    std::vector<Ref<LevelUpBonus>> out;
+    for (LevelUpBonus* b : CurrentScene().FindAll<LevelUpBonus>())
+        if (b->enabled()) out.emplace_back(b);
+    return out;
+}
+}  // namespace
+
+void EnemyMovement::Describe(Fields& f) {
+    f("_body", _body);
+    f("_head", _head);
+    f("_leftArms", _leftArms);
+    f("_rightArms", _rightArms);
+    f("_legs", _legs);
+}
+
+void EnemyMovement::Init() {
+    _rigidbody = Ref<Rigidbody>(GetComponent<Rigidbody>());
+    if (_rigidbody == nullptr)
+        Log::Error("EnemyMovement '" + gameObject().Name() + "': no Rigidbody on its object");
+    _character = Ref<Character>(CurrentScene().FindFirst<Character>());
+    _rng = Rng(Random::NewSeed());
+    _levelUpBonuses = ActiveBonuses();
+    if (auto* keeper = CurrentScene().FindFirst<ArenaObjects>()) {
+        keeper->OnSpawnNewBonuses.Remove(this, &EnemyMovement::SetNewBonuses);
+        keeper->OnSpawnNewBonuses.Add(this, &EnemyMovement::SetNewBonuses);
+    }
+    if (!_levelUpBonuses.empty())
+        _levelUpBonus = _levelUpBonuses[_rng.Range(0, static_cast<int>(_levelUpBonuses.size()))];
+    StartRoutine(SetVelocity());
+    _isMove = false;
+    StartRoutine(BodyRotation());
+    StartRoutine(SetSpeedMultiplier());
+}
+
+void EnemyMovement::SetNewBonuses() { _levelUpBonuses = ActiveBonuses(); }
+
+void EnemyMovement::ClearBonuses() { _levelUpBonuses.clear(); }
+
+void EnemyMovement::StartWallHit(float power) { StartRoutine(WallHit(power)); }
+
+void EnemyMovement::ChooseNewBonus() {
+    Rng rng(Random::NewSeed());
+    auto draw = [&] { return _levelUpBonuses[rng.Range(0, static_cast<int>(_levelUpBonuses.size()))]; };
+    if (!_levelUpBonuses.empty()) _levelUpBonus = draw();
+    while (!_levelUpBonuses.empty() && _levelUpBonus == nullptr) {
+        _levelUpBonus = draw();
+        if (_levelUpBonus == nullptr) {
+            // A draw on a gone bonus drops the first gone entry of the list.
+            auto it = std::find_if_not(_levelUpBonuses.begin(), _levelUpBonuses.end(), IsLive);
+            if (it != _levelUpBonuses.end()) _levelUpBonuses.erase(it);
+        }
+    }
+}
+
+Routine EnemyMovement::SetVelocity() {
+    for (;;) {
+        bool chaseHero = _character != nullptr && _levelUpBonuses.empty();
+        if (!chaseHero && _levelUpBonus == nullptr) {
+            ChooseNewBonus();
+            co_await NextFrame();
+            continue;
+        }
+        Vec3 target = chaseHero ? _character->transform().position() : _levelUpBonus->transform().position();
+        Vec3 d = target - transform().position();
+        float m = glm::length(d);
+        if (m > 0.00001f) {
+            _horizontal = d.x / m;
+            _vertical = d.z / m;
+        } else {
+            _horizontal = 0;
+            _vertical = 0;
+        }
+        co_await NextFrame();
+    }
+}
+
+void EnemyMovement::FixedUpdate() {
+    if (!_isMove || _rigidbody == nullptr) return;
+    Vec3 v = _rigidbody->velocity();
+    // The vertical velocity stays as the physics left it (gravity, pushes), as for the hero.
+    _rigidbody->SetVelocity(Vec3(_horizontal * static_cast<float>(_speed), v.y,
+                                 _vertical * static_cast<float>(_speed)));
+    ArmsRotation();
+    HeadRotation(_rigidbody->velocity());
+}
+
+void EnemyMovement::ArmsRotation() {
+    float open = (1.0f - _speedMultiplier) * kStandingArmAngle;
+    for (auto& arm : _rightArms) {
+        if (arm == nullptr) continue;
+        Vec3 e = arm->transform().localEulerAngles();
+        arm->transform().SetLocalEulerAngles(Vec3(e.x, e.y, -open));
+    }
+    for (auto& arm : _leftArms) {
+        if (arm == nullptr) continue;
+        Vec3 e = arm->transform().localEulerAngles();
+        arm->transform().SetLocalEulerAngles(Vec3(e.x, e.y, open));
+    }
+}
+
+void EnemyMovement::HeadRotation(const Vec3& velocity) {
+    Vec3 facing;
+    if (IsZero(velocity)) {
+        if (IsZero(_lastVelocity)) return;
+        facing = _lastVelocity;
+    } else {
+        facing = velocity;
+        _lastVelocity = velocity;
+    }
+    Quat look = LookRotation(facing, kUp);
+    if (_head != nullptr) _head->transform().SetRotation(look);
+    if (_body != nullptr) _body->transform().SetRotation(look);
+}
+
+Routine EnemyMovement::SetSpeedMultiplier() {
+    for (;;) {
+        float dt = Time::deltaTime();
+        bool still = _rigidbody == nullptr || IsZero(_rigidbody->velocity());
+        _speedMultiplier = still ? std::max(_speedMultiplier - dt, 0.0f) : std::min(_speedMultiplier + dt, 1.0f);
+        co_await NextFrame();
+    }
+}
+
+Routine EnemyMovement::BodyRotation() {
+    const float duration = kLegsTurnSeconds - _speedMultiplier;
+    auto yaw = [this] { return (_body != nullptr ? _body->transform() : transform()).eulerAngles().y; };
+    float start = yaw();
+    float end = start + 360.0f;
+    float time = 0;
+    for (;;) {
+        if (time >= duration) {
+            start = yaw();
+            end = start + 360.0f;
+            time = 0;
+        }
+        time += Time::deltaTime();
+        float t = std::clamp(time / duration, 0.0f, 1.0f);
+        float angle = std::fmod(start + (end - start) * t, 360.0f);
+        if (_legs != nullptr) {
+            Vec3 e = _legs->transform().eulerAngles();
+            _legs->transform().SetEulerAngles(Vec3(e.x, angle, e.z));
+        }
+        co_await NextFrame();
+    }
+}
+
+Routine EnemyMovement::WallHit(float force) {
+    _isMove = false;
+    if (_rigidbody != nullptr) {
+        _rigidbody->SetVelocity(Vec3(0));
+        _rigidbody->AddForce(force * _lastVelocity);
+    }
+    co_await Seconds(0.5f);
+    _isMove = true;
+}
+
+LevelUpBonus* EnemyMovement::CurrentBonus() const { return _levelUpBonus.get(); }
+Character* EnemyMovement::TargetCharacter() const { return _character.get(); }
+bool EnemyMovement::IsInitialised() const { return _rigidbody != nullptr; }
+
+}  // namespace pf

@@ -1,0 +1,398 @@
+#include "ui/autoplay/autoplay.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "arena/arenas_spawner.h"
+#include "arena/character.h"
+#include "arena/hazards.h"
+#include "arena/level_up_bonus.h"
+#include "creator/character_creator.h"
+#include "creator/part_of_body.h"
+#include "data/current_game_params.h"
+#include "data/player_progress.h"
+#include "data/resistance_data.h"
+#include "enemies/boss.h"
+#include "enemies/boss_bullet.h"
+#include "enemies/enemies_spawner.h"
+#include "enemies/simple_enemy.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+#include "platform/scene_manager.h"
+#include "platform/ui.h"
+#include "ui/creator/character_upgrade_ui.h"
+#include "ui/game/finish_ui.h"
+#include "ui/game/game_ui.h"
+#include "ui/game/start_ui.h"
+
+namespace pf {
+
+PF_REGISTER_COMPONENT(AutoPlayer);
+
+namespace {
+
+RefBase g_instance;
+
+// The finger the player taps with; people's fingers and the mouse use lower numbers.
+constexpr int kFinger = 9;
+
+bool Shown(BaseUI* panel) {
+    Canvas* c = panel ? panel->parentCanvas() : nullptr;
+    return c && c->enabled() && panel->gameObject().activeInHierarchy();
+}
+
+bool IsUnder(const GameObject* child, const GameObject* parent) {
+    for (const Transform* t = child ? &child->transform() : nullptr; t; t = t->parent())
+        if (&t->gameObject() == parent) return true;
+    return false;
+}
+
+Vec2 Ground(const Vec3& p) { return {p.x, p.z}; }
+
+void StartAutoPlayer(Engine& e) {
+    if (e.options().autoplay) AutoPlayer::Create();
+}
+
+}  // namespace
+
+PF_BOOT_HOOK(autoplay, 1000, &StartAutoPlayer);
+
+AutoPlayer* AutoPlayer::Instance() { return static_cast<AutoPlayer*>(g_instance.GetObject()); }
+
+AutoPlayer* AutoPlayer::Create() {
+    if (AutoPlayer* p = Instance()) return p;
+    GameObject* go = CreateGameObject("AutoPlayer");
+    DontDestroyOnLoad(go);
+    auto* p = go->AddComponent<AutoPlayer>();
+    g_instance = RefBase(p);
+    return p;
+}
+
+void AutoPlayer::Awake() {
+    g_instance = RefBase(this);
+    wallStart_ = std::chrono::steady_clock::now();
+    gameStart_ = Time::time();
+    print_ = Engine::Get().options().headless;
+}
+
+void AutoPlayer::OnDestroy() {
+    if (g_instance.GetObject() == this) g_instance = RefBase();
+    if (auto* j = Engine::Get().scene().FindFirst<Joystick>()) j->ClearOverride();
+}
+
+std::string AutoPlayer::FormatResult(const LevelResult& r) {
+    return fmt::format("level {0}: {1}, money {2}, {3:.1f} s", r.level, r.win ? "win" : "loss", r.money, r.seconds);
+}
+
+bool AutoPlayer::Waiting() const { return Time::time() < nextActionAt_; }
+void AutoPlayer::WaitFor(float seconds) { nextActionAt_ = Time::time() + seconds; }
+
+void AutoPlayer::Tap(Vec2 screen) {
+    // Press and release are spread over two frames by the input queue: a short tap.
+    Input::InjectTouch(kFinger, screen, TouchPhase::Began);
+    Input::InjectTouch(kFinger, screen, TouchPhase::Ended);
+}
+
+Button* AutoPlayer::TappableButton(const char* method) const {
+    std::string suffix = std::string(".") + method;
+    for (Button* b : Engine::Get().scene().FindAll<Button>()) {
+        bool bound = false;
+        for (const auto& binding : b->bindings())
+            if (binding.size() >= suffix.size() && binding.compare(binding.size() - suffix.size(), suffix.size(), suffix) == 0)
+                bound = true;
+        if (!bound || !b->IsInteractable()) continue;
+        auto* rect = b->GetComponent<RectTransform>();
+        if (!rect) continue;
+        UiRect r = rect->screenRect();
+        if (r.width < 8 || r.height < 8) continue;  // still growing in
+        // The press goes to whatever lies on top there: only tap when that is the button.
+        if (!IsUnder(UI::ElementAt(r.center()), &b->gameObject())) continue;
+        return b;
+    }
+    return nullptr;
+}
+
+bool AutoPlayer::TapButton(const char* method) {
+    Button* b = TappableButton(method);
+    if (!b) return false;
+    Tap(b->GetComponent<RectTransform>()->screenRect().center());
+    return true;
+}
+
+void AutoPlayer::OnSceneChanged(const std::string& name) {
+    scene_ = name;
+    sceneStart_ = Time::time();
+    nextActionAt_ = sceneStart_ + 0.5f;
+    fightStarted_ = false;
+    finishRecorded_ = false;
+    playPressed_ = false;
+    partsChosen_ = -1;
+    levelPlayed_ = 0;
+    lastMoney_ = -1;
+    sidestepUntil_ = 0;
+    nextSteerAt_ = 0;
+    arena_ = ArenaView{};
+}
+
+void AutoPlayer::Update() {
+    if (done_) return;
+    const std::string& name = SceneManager::ActiveSceneName();
+    if (name != scene_) OnSceneChanged(name);
+    if (name == "CharacterCreator") PlayCreator();
+    else if (name == "Game") PlayGame();
+    else if (name == "NewCharacter") PlayNewCharacter();
+}
+
+// ---- the creator ----------------------------------------------------------------------------
+
+void AutoPlayer::PlayCreator() {
+    Scene& scene = Engine::Get().scene();
+    auto* upgrade = scene.FindFirst<CharacterUpgradeUI>();
+    if (upgrade && Shown(upgrade)) {
+        // Let the buttons grow in and the money settle after each purchase.
+        if (Waiting()) return;
+        auto* progress = scene.FindFirst<PlayerProgress>();
+        int money = progress ? progress->PlayerMoney() : 0;
+        bool armOpen = TappableButton("AddArm") != nullptr;
+        bool legOpen = TappableButton("AddLeg") != nullptr;
+        int buy = autoplay::ChoosePurchase(money, upgrade->GetArmPrice(), armOpen, upgrade->GetLegPrice(), legOpen);
+        // A purchase that did not go through (money unchanged) is not tried again.
+        if (buy != 0 && money != lastMoney_) {
+            lastMoney_ = money;
+            TapButton(buy == 1 ? "AddArm" : "AddLeg");
+            WaitFor(0.4f);
+            return;
+        }
+        if (TapButton("LoadGameScene")) WaitFor(2.0f);
+        return;
+    }
+    auto* creator = scene.FindFirst<CharacterCreator>();
+    if (!creator || Waiting()) return;
+    std::vector<PartOfBody*> offered;
+    for (const auto& p : creator->CurrentPartsOfBody())
+        if (p != nullptr && p->gameObject().activeInHierarchy()) offered.push_back(p.get());
+    if (offered.empty()) return;
+    // Parts that bring a resistance or a buff first.
+    std::vector<PartOfBody*> withExtra;
+    for (PartOfBody* p : offered)
+        if (p->Resistance() && p->Resistance()->ResistanceType() != ResistanceData::Type::None) withExtra.push_back(p);
+    const auto& pool = withExtra.empty() ? offered : withExtra;
+    PartOfBody* part = pool[Random::Range(0, static_cast<int>(pool.size()))];
+    Camera* cam = Camera::main();
+    if (!cam) return;
+    // Aim where a ray from the camera really meets the part.
+    Bounds box;
+    for (Collider* c : part->gameObject().GetComponentsInChildren<Collider>(false))
+        if (c->enabled() && !c->isTrigger()) box.Encapsulate(c->bounds());
+    if (box.empty()) {
+        WaitFor(0.2f);
+        return;
+    }
+    const Vec3 offsets[] = {{0, 0, 0}, {0, 0.25f, 0}, {0, -0.25f, 0}, {0.25f, 0, 0}, {-0.25f, 0, 0}};
+    for (const Vec3& o : offsets) {
+        Vec3 world = box.center() + o * box.size();
+        Vec3 s = cam->WorldToScreenPoint(world);
+        if (s.z <= 0) continue;
+        Vec2 screen{s.x, s.y};
+        if (UI::IsPointOverUI(screen)) continue;
+        RaycastHit hit;
+        if (!Physics::Raycast(cam->ScreenPointToRay(screen), hit) || !hit.collider) continue;
+        GameObject* target = &hit.collider->gameObject();
+        if (Rigidbody* body = hit.collider->attachedRigidbody()) target = &body->gameObject();
+        if (!IsUnder(target, &part->gameObject()) && !IsUnder(&part->gameObject(), target)) continue;
+        Tap(screen);
+        WaitFor(1.0f);
+        return;
+    }
+    WaitFor(0.2f);
+}
+
+// ---- the arena ------------------------------------------------------------------------------
+
+void AutoPlayer::Rescan() {
+    Scene& scene = Engine::Get().scene();
+    ArenaView& v = arena_;
+    float now = Time::time();
+    if (!v.found) {
+        v.found = true;
+        v.finish = Ref<FinishUI>(scene.FindFirst<FinishUI>());
+        v.start = Ref<StartUI>(scene.FindFirst<StartUI>());
+        v.game = Ref<GameUI>(scene.FindFirst<GameUI>());
+        v.progress = Ref<PlayerProgress>(scene.FindFirst<PlayerProgress>());
+        v.hero = Ref<Character>(scene.FindFirst<Character>());
+        v.stick = Ref<Joystick>(scene.FindFirst<Joystick>());
+        v.spawner = Ref<EnemiesSpawner>(scene.FindFirst<EnemiesSpawner>());
+    }
+    // Things on the arena come and go (bonuses come back, a boss appears, bombs go off): look
+    // again now and then, and for boss blows often while a boss is about.
+    if (now >= v.nextScan) {
+        v.nextScan = now + 0.5f;
+        v.bonuses.clear();
+        for (LevelUpBonus* b : scene.FindAll<LevelUpBonus>()) v.bonuses.emplace_back(b);
+        v.bombs.clear();
+        for (Bomb* b : scene.FindAll<Bomb>()) v.bombs.emplace_back(b);
+        v.bosses.clear();
+        for (Boss* b : scene.FindAll<Boss>()) v.bosses.emplace_back(b);
+        v.walls = Bounds();
+        for (ArenaWall* w : scene.FindAll<ArenaWall>())
+            for (Collider* c : w->gameObject().GetComponents<Collider>()) v.walls.Encapsulate(c->bounds());
+    }
+    if (!v.bosses.empty() && now >= v.nextBulletScan) {
+        v.nextBulletScan = now + 0.1f;
+        v.bullets.clear();
+        for (BossBullet* b : scene.FindAll<BossBullet>()) v.bullets.emplace_back(b);
+    }
+}
+
+void AutoPlayer::PlayGame() {
+    Rescan();
+    ArenaView& v = arena_;
+    PlayerProgress* progress = v.progress.get();
+    if (v.finish != nullptr && Shown(v.finish.get())) {
+        FinishUI* finish = v.finish.get();
+        if (!finishRecorded_) {
+            finishRecorded_ = true;
+            finishSeenAt_ = Time::time();
+            if (v.stick != nullptr) v.stick->ClearOverride();
+            LevelResult r;
+            r.level = levelPlayed_ ? levelPlayed_ : (progress ? progress->LevelNumber() - (finish->IsWin() ? 1 : 0) : 0);
+            r.win = finish->IsWin();
+            r.money = progress ? progress->PlayerMoney() : 0;
+            r.moneyBefore = moneyAtStart_;
+            r.seconds = fightStarted_ ? Time::time() - fightStart_ : 0;
+            fightSecondsTotal_ += r.seconds;
+            results_.push_back(r);
+            if (print_) {
+                std::printf("%s\n", FormatResult(r).c_str());
+                std::fflush(stdout);
+            }
+            int limit = Engine::Get().options().autoplayLevels;
+            if (limit > 0 && static_cast<int>(results_.size()) >= limit) {
+                done_ = true;
+                double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
+                float game = Time::time() - gameStart_;
+                Log::Info(fmt::format("autoplay: {0} levels in {1:.1f} s of game time ({2:.1f} s fighting), {3:.2f} s wall: {4:.0f}x real time",
+                                      results_.size(), game, fightSecondsTotal_, wall, wall > 0 ? game / wall : 0.0));
+                Engine::Get().RequestQuit();
+                return;
+            }
+            WaitFor(1.5f);
+        }
+        if (!Waiting() && TapButton("LoadCharacterCreatorScene")) WaitFor(2.0f);
+        return;
+    }
+    if (v.start != nullptr && Shown(v.start.get()) && !fightStarted_) {
+        if (progress) {
+            levelPlayed_ = progress->LevelNumber();
+            moneyAtStart_ = progress->PlayerMoney();
+        }
+        if (Waiting()) return;
+        const auto& data = progress ? progress->PlayerProgressData() : PlayerProgressData{};
+        bool pressed = false;
+        if (data.NumberArms >= StartUI::kLimbsForBoost) pressed = TapButton("AddShield");
+        if (!pressed && data.NumberLegs >= StartUI::kLimbsForBoost) pressed = TapButton("AddSpeed");
+        if (!pressed) pressed = TapButton("GoToGame");
+        WaitFor(pressed ? 0.5f : 0.2f);
+        return;
+    }
+    if (v.game != nullptr && Shown(v.game.get())) {
+        if (!fightStarted_) {
+            fightStarted_ = true;
+            fightStart_ = Time::time();
+            lastCheckAt_ = fightStart_;
+        }
+        // A thumb on a joystick corrects a few times a second, not every frame.
+        if (Time::time() >= nextSteerAt_) {
+            nextSteerAt_ = Time::time() + kSteerInterval;
+            Steer();
+        }
+    }
+}
+
+void AutoPlayer::Steer() {
+    ArenaView& v = arena_;
+    Character* hero = v.hero.get();
+    Joystick* stick = v.stick.get();
+    if (!hero || !stick) return;
+    if (hero->IsDead()) {
+        stick->ClearOverride();
+        return;
+    }
+    // NOTE: a hero knocked over a wall falls for ever and the fight can never end; no input can
+    // bring it back, so the run stops with an error instead of hanging.
+    if (hero->transform().position().y < kFellOutY) {
+        Log::Error(fmt::format("autoplay: level {0}: the hero fell out of the arena at ({1:.1f}, {2:.1f}); stopping",
+                               levelPlayed_, hero->transform().position().x, hero->transform().position().z));
+        stick->ClearOverride();
+        done_ = true;
+        Engine::Get().RequestQuit();
+        return;
+    }
+    autoplay::HeroState me;
+    me.level = hero->Level();
+    me.health = hero->Health();
+    me.maxHealth = hero->MaxHealth();
+    me.shield = hero->IsShield();
+    me.action = hero->IsAction();
+    if (CurrentGameParams* params = CurrentGameParams::Instance(); params && params->ResistanceData.get())
+        me.resistanceType = static_cast<int>(params->ResistanceData->ResistanceType());
+    bool giveUp = Time::time() - fightStart_ > kGiveUpSeconds;
+
+    std::vector<autoplay::Seen>& seen = seen_;
+    seen.clear();
+    if (EnemiesSpawner* spawner = v.spawner.get())
+        for (const auto& e : spawner->Enemies()) {
+            if (e == nullptr || e->IsDying()) continue;
+            autoplay::Role role = autoplay::EnemyRole(me, e->Level());
+            if (giveUp && role == autoplay::Role::Threat) role = autoplay::Role::Prey;
+            seen.push_back({Ground(e->transform().position()), role});
+        }
+    for (const auto& b : v.bosses)
+        if (b != nullptr && !b->IsDead())
+            seen.push_back({Ground(b->transform().position()), me.action ? autoplay::Role::Prey : autoplay::Role::Ignore});
+    for (const auto& b : v.bonuses)
+        if (b != nullptr && !b->IsTaken()) seen.push_back({Ground(b->transform().position()), autoplay::BonusRole(me, b->Level())});
+    for (const auto& b : v.bombs)
+        if (b != nullptr)
+            seen.push_back({Ground(b->transform().position()), autoplay::BombRole(me, static_cast<int>(b->CurrentBombType()))});
+    for (const auto& b : v.bullets)
+        if (b != nullptr) seen.push_back({Ground(b->transform().position()), autoplay::Role::Hazard});
+
+    autoplay::SteerParams params;
+    if (!v.walls.empty()) {
+        params.areaMin = Vec2(v.walls.min.x, v.walls.min.z) + Vec2(1.0f);
+        params.areaMax = Vec2(v.walls.max.x, v.walls.max.z) - Vec2(1.0f);
+    }
+    Vec2 pos = Ground(hero->transform().position());
+    Vec2 dir = autoplay::SteerDirection(pos, seen, params);
+
+    // A hero pressing against a prop or a corner gets nowhere: step aside for a moment.
+    float now = Time::time();
+    if (now - lastCheckAt_ >= 1.5f) {
+        if (glm::length(pos - lastCheckPos_) < 0.6f && glm::length(dir) > 0.5f) {
+            Vec2 side{-dir.y, dir.x};
+            sidestep_ = Random::Range(0, 2) == 0 ? side : -side;
+            sidestepUntil_ = now + 0.8f;
+        }
+        lastCheckPos_ = pos;
+        lastCheckAt_ = now;
+    }
+    if (now < sidestepUntil_) dir = glm::normalize(dir * 0.3f + sidestep_);
+    stick->SetOverride(dir);
+}
+
+// ---- the hero-unlock scene ------------------------------------------------------------------
+
+void AutoPlayer::PlayNewCharacter() {
+    // Watch the hero being built for a moment, then claim it.
+    if (Time::time() - sceneStart_ < 2.5f || Waiting()) return;
+    if (TapButton("ClaimCharacter")) WaitFor(2.0f);
+}
+
+}  // namespace pf

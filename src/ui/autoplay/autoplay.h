@@ -1,0 +1,132 @@
+// The built-in player (--autoplay): plays the game through the same input a person gives it.
+// It taps parts in the creator, buys arms or legs when the money allows, presses play, takes a
+// boost at the start panel, steers the on-screen joystick through the fight, presses continue
+// and claim. Every finished level is kept as a result; headless runs print one line per level,
+// and after --levels N finished levels the player asks the program to quit.
+#pragma once
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/camera.h"
+#include "platform/scene.h"
+#include "ui/autoplay/autoplay_policy.h"
+
+namespace pf {
+
+class Bomb;
+class Boss;
+class BossBullet;
+class Button;
+class Character;
+class EnemiesSpawner;
+class FinishUI;
+class GameUI;
+class Joystick;
+class LevelUpBonus;
+class PlayerProgress;
+class StartUI;
+
+class AutoPlayer : public Component {
+    PF_TYPE(AutoPlayer)
+public:
+    struct LevelResult {
+        int level = 0;       // the level number that was played
+        bool win = false;
+        int money = 0;       // the player's money once the finish panel is up
+        int moneyBefore = 0; // and at the start panel
+        float seconds = 0;   // game time from pressing play to the end of the fight
+    };
+
+    // The player of this run, or null when --autoplay is off.
+    static AutoPlayer* Instance();
+    // Makes the player (on a scene object that survives scene loads) unless there is one.
+    static AutoPlayer* Create();
+
+    void Awake() override;
+    void OnDestroy() override;
+    void Update() override;
+
+    const std::vector<LevelResult>& results() const { return results_; }
+    // "level 3: win, money 650, 41.2 s"
+    static std::string FormatResult(const LevelResult& r);
+    // Whether results are printed to stdout (on for headless runs).
+    void SetPrintResults(bool v) { print_ = v; }
+    // Game time the player has spent in fights, and since it started.
+    float fightSeconds() const { return fightSecondsTotal_; }
+
+    // Seconds of fight after which the player stops avoiding stronger enemies, so that a fight
+    // that cannot be won still ends.
+    static constexpr float kGiveUpSeconds = 150.0f;
+    // Below this height the hero has left the arena.
+    static constexpr float kFellOutY = -20.0f;
+    // How often the joystick is set during a fight.
+    static constexpr float kSteerInterval = 0.05f;
+
+private:
+    void OnSceneChanged(const std::string& name);
+    void PlayCreator();
+    void PlayGame();
+    void PlayNewCharacter();
+    void Rescan();
+    void Steer();
+
+    // A button bound to `method` ("AddShield") that a tap at its centre would press now.
+    Button* TappableButton(const char* method) const;
+    bool TapButton(const char* method);
+    void Tap(Vec2 screen);
+    bool Waiting() const;
+    void WaitFor(float seconds);
+
+    std::vector<LevelResult> results_;
+    std::chrono::steady_clock::time_point wallStart_;
+    float gameStart_ = 0;
+    std::string scene_;
+    float sceneStart_ = 0;
+    float nextActionAt_ = 0;
+    bool print_ = false;
+    bool done_ = false;
+
+    // Game scene.
+    bool fightStarted_ = false;
+    bool finishRecorded_ = false;
+    float fightStart_ = 0;
+    float fightSecondsTotal_ = 0;
+    int levelPlayed_ = 0;
+    int moneyAtStart_ = 0;
+    bool playPressed_ = false;
+    float finishSeenAt_ = 0;
+    // Unsticking: where the hero was at the last check, and a sidestep while it lasts.
+    Vec2 lastCheckPos_{0};
+    float lastCheckAt_ = 0;
+    float sidestepUntil_ = 0;
+    Vec2 sidestep_{0};
+
+    // What the player keeps an eye on in the Game scene.
+    struct ArenaView {
+        bool found = false;
+        Ref<FinishUI> finish;
+        Ref<StartUI> start;
+        Ref<GameUI> game;
+        Ref<PlayerProgress> progress;
+        Ref<Character> hero;
+        Ref<Joystick> stick;
+        Ref<EnemiesSpawner> spawner;
+        std::vector<Ref<LevelUpBonus>> bonuses;
+        std::vector<Ref<Bomb>> bombs;
+        std::vector<Ref<Boss>> bosses;
+        std::vector<Ref<BossBullet>> bullets;
+        Bounds walls;
+        float nextScan = 0;
+        float nextBulletScan = 0;
+    };
+    ArenaView arena_;
+    std::vector<autoplay::Seen> seen_;
+    float nextSteerAt_ = 0;
+
+    // Creator scene.
+    int partsChosen_ = -1;
+    int lastMoney_ = -1;
+};
+
+}  // namespace pf

@@ -1,0 +1,125 @@
+#include "ui/creator/character_upgrade_ui.h"
+
+#include <fmt/format.h>
+
+#include "creator/character_creator.h"
+#include "data/player_progress.h"
+#include "platform/scene_manager.h"
+#include "platform/ui.h"
+#include "ui/panels/animations_ui.h"
+
+namespace pf {
+
+PF_REGISTER_COMPONENT(UpgradeButtonUI);
+PF_REGISTER_COMPONENT(UpgradePanelUI);
+PF_REGISTER_COMPONENT(CharacterUpgradeUI);
+
+// ---- UpgradeButtonUI ------------------------------------------------------------------------
+
+void UpgradeButtonUI::Describe(Fields& f) {
+    f("_maxLevel", _maxLevel);
+    f("_priceText", _priceText);
+    f("_levelText", _levelText);
+}
+
+void UpgradeButtonUI::Init(PlayerProgress* playerProgress) {
+    _playerProgress = Ref<PlayerProgress>(playerProgress);
+    _canvasGroup = Ref<CanvasGroup>(GetComponent<CanvasGroup>());
+}
+
+void UpgradeButtonUI::SetText(int price, int level) {
+    _priceText->SetText(fmt::format("{0}$", price));
+    SetButtonState(price);
+    if (level < _maxLevel) {
+        _levelText->SetText(fmt::format("LVL {0}", level));
+    } else {
+        if (auto* button = GetComponent<Button>()) button->SetInteractable(false);
+        _levelText->SetText("MAX");
+        _priceText->SetText("");
+    }
+}
+
+void UpgradeButtonUI::SetButtonState(int price) {
+    // A dimmed button still takes presses: the purchase itself refuses.
+    if (_canvasGroup != nullptr) _canvasGroup->SetAlpha(_playerProgress->PlayerMoney() < price ? 0.5f : 1.0f);
+}
+
+// ---- UpgradePanelUI -------------------------------------------------------------------------
+
+void UpgradePanelUI::Describe(Fields& f) {
+    f("_legsUpgradeButtonUI", _legsUpgradeButtonUI);
+    f("_armsUpgradeButtonUI", _armsUpgradeButtonUI);
+}
+
+void UpgradePanelUI::Init(CharacterUpgradeUI* characterUpgradeUI, PlayerProgress* playerProgress) {
+    _characterUpgradeUI = Ref<CharacterUpgradeUI>(characterUpgradeUI);
+    _playerProgress = Ref<PlayerProgress>(playerProgress);
+    _legsUpgradeButtonUI->Init(playerProgress);
+    _armsUpgradeButtonUI->Init(playerProgress);
+    playerProgress->OnChangedPlayerMoney.Add(this, &UpgradePanelUI::RefreshButtons);
+    RefreshButtons();
+}
+
+void UpgradePanelUI::RefreshButtons() {
+    const auto& data = _playerProgress->PlayerProgressData();
+    _legsUpgradeButtonUI->SetText(_characterUpgradeUI->GetLegPrice(), data.NumberLegs);
+    _armsUpgradeButtonUI->SetText(_characterUpgradeUI->GetArmPrice(), data.NumberArms);
+}
+
+// ---- CharacterUpgradeUI ---------------------------------------------------------------------
+
+void CharacterUpgradeUI::Describe(Fields& f) {
+    f("_playerProgress", _playerProgress);
+    f("_characterCreator", _characterCreator);
+    f("_upgradePanelUI", _upgradePanelUI);
+    f("_moneyText", _moneyText);
+    f("_gameUIElements", _gameUIElements);
+    f("_playButton", _playButton);
+    f("_playButtonPosition", _playButtonPosition);
+    f("_oneArmPrice", _oneArmPrice);
+    f("_oneLegPrice", _oneLegPrice);
+}
+
+void CharacterUpgradeUI::DescribeMethods(Methods& m) {
+    m("AddArm", this, &CharacterUpgradeUI::AddArm);
+    m("AddLeg", this, &CharacterUpgradeUI::AddLeg);
+    m("LoadGameScene", this, &CharacterUpgradeUI::LoadGameScene);
+}
+
+void CharacterUpgradeUI::Start() { _playerProgress->OnChangedPlayerMoney.Add(this, &CharacterUpgradeUI::SetMoneyText); }
+
+void CharacterUpgradeUI::Push() {
+    SetMoneyText();
+    _upgradePanelUI->Init(this, _playerProgress.get());
+    ShowUI();
+    if (_isCreative) {
+        _playButton->SetFinishPosition(_playButtonPosition);
+        _playButton->Show();
+    } else {
+        for (auto& e : _gameUIElements)
+            if (e != nullptr) e->Show();
+    }
+}
+
+void CharacterUpgradeUI::Show() { ShowUI(); }
+void CharacterUpgradeUI::Hide() { HideUI(); }
+
+void CharacterUpgradeUI::Pop() {
+    _playerProgress->OnChangedPlayerMoney.Remove(this, &CharacterUpgradeUI::SetMoneyText);
+    HideUI();
+}
+
+void CharacterUpgradeUI::SetMoneyText() { _moneyText->SetText(fmt::format("{0}", _playerProgress->PlayerMoney())); }
+
+int CharacterUpgradeUI::GetArmPrice() const { return _oneArmPrice * _playerProgress->PlayerProgressData().NumberArms; }
+int CharacterUpgradeUI::GetLegPrice() const { return _oneLegPrice * _playerProgress->PlayerProgressData().NumberLegs; }
+
+void CharacterUpgradeUI::AddArm() {
+    if (_playerProgress->TryAddArm(GetArmPrice())) _characterCreator->ShowSpawnParticles();
+}
+
+void CharacterUpgradeUI::AddLeg() { _playerProgress->TryAddLeg(GetLegPrice()); }
+
+void CharacterUpgradeUI::LoadGameScene() { SceneManager::LoadAsync("Game"); }
+
+}  // namespace pf

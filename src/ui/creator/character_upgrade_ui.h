@@ -1,0 +1,81 @@
+// The upgrade screen, shown once the hero is complete: the player's money, one button to buy a leg
+// and one to buy an arm (price = unit price x current count, up to a highest count), and play.
+#pragma once
+#include <vector>
+
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "ui/panels/animations_ui.h"
+#include "ui/panels/base_ui.h"
+
+namespace pf {
+
+class PlayerProgress;
+class CharacterCreator;
+class AnimationsUI;
+class Text;
+class CanvasGroup;
+class CharacterUpgradeUI;
+
+class UpgradeButtonUI : public Component {
+    PF_TYPE(UpgradeButtonUI)
+public:
+    void Describe(Fields& f) override;
+    void Init(PlayerProgress* playerProgress);
+    void SetText(int price, int level);
+    void SetButtonState(int price);
+
+private:
+    int _maxLevel = 4;
+    Ref<Text> _priceText;
+    Ref<Text> _levelText;
+    Ref<PlayerProgress> _playerProgress;
+    Ref<CanvasGroup> _canvasGroup;
+};
+
+class UpgradePanelUI : public Component {
+    PF_TYPE(UpgradePanelUI)
+public:
+    void Describe(Fields& f) override;
+    void Init(CharacterUpgradeUI* characterUpgradeUI, PlayerProgress* playerProgress);
+    void RefreshButtons();
+
+private:
+    Ref<UpgradeButtonUI> _legsUpgradeButtonUI;
+    Ref<UpgradeButtonUI> _armsUpgradeButtonUI;
+    Ref<CharacterUpgradeUI> _characterUpgradeUI;
+    Ref<PlayerProgress> _playerProgress;
+};
+
+class CharacterUpgradeUI : public BaseUI, public IPanelUI {
+    PF_TYPE(CharacterUpgradeUI)
+public:
+    void Describe(Fields& f) override;
+    void DescribeMethods(Methods& m) override;
+    void Start() override;
+    void Push() override;
+    void Show() override;
+    void Pop() override;
+    void Hide() override;
+    void SetMoneyText();
+    int GetArmPrice() const;
+    int GetLegPrice() const;
+    void AddArm();
+    void AddLeg();
+    void LoadGameScene();
+    void SetIsCreative(bool value) { _isCreative = value; }
+
+private:
+    Ref<PlayerProgress> _playerProgress;
+    Ref<CharacterCreator> _characterCreator;
+    Ref<UpgradePanelUI> _upgradePanelUI;
+    Ref<Text> _moneyText;
+    std::vector<Ref<AnimationsUI>> _gameUIElements;
+    Ref<AnimationsUI> _playButton;
+    Vec2 _playButtonPosition{0};
+    int _oneArmPrice = 100;
+    int _oneLegPrice = 100;
+    bool _isCreative = false;
+};
+
+}  // namespace pf

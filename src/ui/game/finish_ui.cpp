@@ -1,0 +1,127 @@
+#include "ui/game/finish_ui.h"
+
+#include <fmt/format.h>
+
+#include "data/character_data.h"
+#include "data/current_game_params.h"
+#include "data/player_progress.h"
+#include "data/resistance_data.h"
+#include "platform/analytics.h"
+#include "platform/audio.h"
+#include "platform/scene_manager.h"
+#include "platform/texture.h"
+#include "platform/ui.h"
+#include "services/audio_manager.h"
+#include "ui/panels/animations_ui.h"
+
+namespace pf {
+
+PF_REGISTER_COMPONENT(GameResultImageUI);
+PF_REGISTER_COMPONENT(NewBuffUI);
+PF_REGISTER_COMPONENT(FinishUI);
+
+// ---- GameResultImageUI ----------------------------------------------------------------------
+
+void GameResultImageUI::Describe(Fields& f) {
+    f("_victoryImage", _victoryImage);
+    f("_loseImage", _loseImage);
+    f("_victoryText", _victoryText);
+    f("_loseText", _loseText);
+    f("_resultText", _resultText);
+}
+
+void GameResultImageUI::Start() { OwnImage(); }
+
+Image* GameResultImageUI::OwnImage() {
+    if (_image == nullptr) _image = Ref<Image>(GetComponent<Image>());
+    return _image.get();
+}
+
+void GameResultImageUI::SetImage(bool isVictory) {
+    _resultText->SetText(isVictory ? _victoryText : _loseText);
+    OwnImage()->SetSprite(isVictory ? _victoryImage.get() : _loseImage.get());
+}
+
+// ---- NewBuffUI ------------------------------------------------------------------------------
+
+void NewBuffUI::Describe(Fields& f) {
+    f("_nameText", _nameText);
+    f("_descriptionText", _descriptionText);
+}
+
+void NewBuffUI::Init(const ResistanceData* resistanceData) {
+    GetComponent<Image>()->SetSprite(resistanceData->ResistanceSprite());
+    GetComponent<AnimationsUI>()->Show();
+    _descriptionText->SetText(resistanceData->ResistanceDescription());
+}
+
+// ---- FinishUI -------------------------------------------------------------------------------
+
+void FinishUI::Describe(Fields& f) {
+    f("_playerProgress", _playerProgress);
+    f("_gameResultImages", _gameResultImages);
+    f("_background", _background);
+    f("_moneyPanel", _moneyPanel);
+    f("_newBuffPanel", _newBuffPanel);
+    f("_moneyText", _moneyText);
+    f("_backgroundAlpha", _backgroundAlpha);
+    f("_winClip", _winClip);
+    f("_defeatClip", _defeatClip);
+}
+
+void FinishUI::DescribeMethods(Methods& m) { m("LoadCharacterCreatorScene", this, &FinishUI::LoadCharacterCreatorScene); }
+
+const ResistanceData* FinishUI::Resistance() const { return _resistanceData.get(); }
+const CharacterData* FinishUI::Character() const { return _characterData.get(); }
+
+void FinishUI::SetResult(bool isWin, const ResistanceData* resistanceData, const CharacterData* characterData) {
+    _isWin = isWin;
+    _resistanceData = AssetRef<ResistanceData>(resistanceData);
+    _characterData = AssetRef<CharacterData>(characterData);
+    // The level just played: the level number is raised later, when the panel is pushed.
+    int level = _playerProgress->LevelNumber();
+    Analytics::DesignEvent(isWin ? fmt::format("LevelComplete{0}", level) : fmt::format("LevelFail{0}", level));
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlayEffect(isWin ? _winClip : _defeatClip);
+}
+
+void FinishUI::Push() {
+    ShowUI();
+    for (auto& image : _gameResultImages) image->SetImage(_isWin);
+    if (_isWin) {
+        _playerProgress->SetLevelNumber(_playerProgress->LevelNumber() + 1);
+        const ResistanceData* buff = _resistanceData.get();
+        if (buff == nullptr || _playerProgress->GetBuffsAvailabilty(buff->ResistanceName())) {
+            AddMoney();
+        } else {
+            _playerProgress->SetBuffAvailable(buff->ResistanceName());
+            _newBuffPanel->Init(buff);
+        }
+    }
+    _background->SetAlpha(_backgroundAlpha);
+}
+
+void FinishUI::Show() { ShowUI(); }
+void FinishUI::Pop() { HideUI(); }
+void FinishUI::Hide() { HideUI(); }
+
+void FinishUI::AddMoney() {
+    if (!_isWin) return;
+    int reward = RewardFor(_playerProgress->LevelNumber());
+    _playerProgress->SetPlayerMoney(_playerProgress->PlayerMoney() + reward);
+    _moneyText->SetText(fmt::format("{0}", reward));
+    _moneyPanel->Show();
+}
+
+void FinishUI::LoadCharacterCreatorScene() {
+    CurrentGameParams* params = CurrentGameParams::Instance();
+    const CharacterData* hero = _characterData.get();
+    if (hero != nullptr && _isWin && !_playerProgress->GetCharacterAvailabilty(hero->CharacterName())) {
+        params->CharacterData = AssetRef<CharacterData>(hero);
+        SceneManager::Load("NewCharacter");
+    } else {
+        params->Clear();
+        SceneManager::Load("CharacterCreator");
+    }
+}
+
+}  // namespace pf

@@ -1,0 +1,99 @@
+// The panel at the end of a fight: victory or defeat looks, the money reward or the newly granted
+// buff, and continue, which leads to the hero-unlock scene after a win that grants a hero the
+// player does not have yet, and back to the creator otherwise. GameResultImageUI and NewBuffUI
+// are its companions.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/scene.h"
+#include "ui/panels/base_ui.h"
+
+namespace pf {
+
+class AnimationsUI;
+class AudioClip;
+class CanvasGroup;
+class CharacterData;
+class Image;
+class PlayerProgress;
+class ResistanceData;
+class Text;
+class Texture;
+
+// A picture and a text that differ between victory and defeat.
+class GameResultImageUI : public Component {
+    PF_TYPE(GameResultImageUI)
+public:
+    void Describe(Fields& f) override;
+    void Start() override;
+    void SetImage(bool isVictory);
+
+private:
+    Image* OwnImage();
+
+    AssetRef<Texture> _victoryImage;
+    AssetRef<Texture> _loseImage;
+    std::string _victoryText;
+    std::string _loseText;
+    Ref<Text> _resultText;
+    Ref<Image> _image;
+};
+
+// Presents a newly granted buff: its icon and description (the title keeps its own text).
+class NewBuffUI : public Component {
+    PF_TYPE(NewBuffUI)
+public:
+    void Describe(Fields& f) override;
+    void Init(const ResistanceData* resistanceData);
+
+private:
+    Ref<Text> _nameText;
+    Ref<Text> _descriptionText;
+};
+
+class FinishUI : public BaseUI, public IPanelUI {
+    PF_TYPE(FinishUI)
+public:
+    void Describe(Fields& f) override;
+    void DescribeMethods(Methods& m) override;
+
+    // Keeps the outcome and the arena's rewards, sends "LevelComplete{n}" or "LevelFail{n}" with
+    // the level just played, and plays the win or defeat sound.
+    void SetResult(bool isWin, const ResistanceData* resistanceData, const CharacterData* characterData);
+    // Shows the outcome; after a win raises the level number and either grants the arena's new
+    // buff or pays the money reward.
+    void Push() override;
+    void Show() override;
+    void Pop() override;
+    void Hide() override;
+
+    // Continue: the hero-unlock scene after a win whose hero is still locked, else the creator.
+    void LoadCharacterCreatorScene();
+
+    // Money for a win, with the level number already raised: 50 per level plus 175.
+    static int RewardFor(int raisedLevelNumber) { return raisedLevelNumber * 50 + 175; }
+
+    bool IsWin() const { return _isWin; }
+    const ResistanceData* Resistance() const;
+    const CharacterData* Character() const;
+
+private:
+    void AddMoney();
+
+    Ref<PlayerProgress> _playerProgress;
+    std::vector<Ref<GameResultImageUI>> _gameResultImages;
+    Ref<CanvasGroup> _background;
+    Ref<AnimationsUI> _moneyPanel;
+    Ref<NewBuffUI> _newBuffPanel;
+    Ref<Text> _moneyText;
+    float _backgroundAlpha = 0.5f;
+    AssetRef<AudioClip> _winClip;
+    AssetRef<AudioClip> _defeatClip;
+    AssetRef<ResistanceData> _resistanceData;
+    AssetRef<CharacterData> _characterData;
+    bool _isWin = false;
+};
+
+}  // namespace pf

@@ -1,0 +1,52 @@
+// The panel of the running fight: a short level-up notice when the hero reaches a new level, a
+// short need-more-level notice when a bonus is too strong for it, and the finish panel when the
+// fight ends.
+#pragma once
+#include "platform/routine.h"
+#include "platform/scene.h"
+#include "ui/panels/base_ui.h"
+
+namespace pf {
+
+class AnimationsUI;
+class Character;
+class FinishUI;
+class GameUISetter;
+
+class GameUI : public BaseUI, public IPanelUI {
+    PF_TYPE(GameUI)
+public:
+    void Describe(Fields& f) override;
+    // Follows the hero's finish, level-up and need-more-level events from here on.
+    void Start() override;
+
+    void Push() override;
+    void Show() override;
+    void Pop() override;
+    // Stops following the hero, then hides.
+    void Hide() override;
+
+    // How long each notice stays up.
+    static constexpr float kNoticeSeconds = 1.25f;
+    int CurrentLevel() const { return currentLevel; }
+    bool IsFollowing() const { return following_; }
+
+private:
+    void UnfollowEvents();
+    void PushFinishUI(bool isWin);
+    void ShowLevelUpPanel(int level);
+    void ShowNeedMoreLevelPanel();
+    Routine ShowingLevelUpPanel();
+    Routine ShowingNeedMoreLevelPanel();
+
+    Ref<GameUISetter> _gameUISetter;
+    Ref<FinishUI> _finishUI;
+    Ref<Character> _character;
+    Ref<AnimationsUI> _levelUpPanel;
+    Ref<AnimationsUI> _needMoreLevelPanel;
+    // The highest hero level announced so far.
+    int currentLevel = 1;
+    bool following_ = false;
+};
+
+}  // namespace pf

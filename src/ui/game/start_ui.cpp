@@ -1,0 +1,73 @@
+#include "ui/game/start_ui.h"
+
+#include <fmt/format.h>
+
+#include "arena/character.h"
+#include "data/player_progress.h"
+#include "enemies/enemies_spawner.h"
+#include "platform/analytics.h"
+#include "platform/ui.h"
+#include "ui/game/game_ui.h"
+#include "ui/panels/animations_ui.h"
+#include "ui/panels/game_ui_setter.h"
+#include "ui/settings/settings_ui.h"
+
+namespace pf {
+
+PF_REGISTER_COMPONENT(StartUI);
+
+void StartUI::Describe(Fields& f) {
+    f("_playerProgress", _playerProgress);
+    f("_character", _character);
+    f("_enemiesSpawner", _enemiesSpawner);
+    f("_background", _background);
+    f("_gameUISetter", _gameUISetter);
+    f("_gameUI", _gameUI);
+    f("_levelsPanelUI", _levelsPanelUI);
+    f("_firstUpgrade", _firstUpgrade);
+    f("_secondUpgrade", _secondUpgrade);
+    f("_firstUpgradeText", _firstUpgradeText);
+    f("_secondUpgradeText", _secondUpgradeText);
+    f("_backgroundAlpha", _backgroundAlpha);
+}
+
+void StartUI::DescribeMethods(Methods& m) {
+    m("AddSpeed", this, &StartUI::AddSpeed);
+    m("AddShield", this, &StartUI::AddShield);
+    m("GoToGame", this, &StartUI::GoToGame);
+}
+
+void StartUI::Push() {
+    const auto& progress = _playerProgress->PlayerProgressData();
+    Analytics::DesignEvent(fmt::format("LevelStart{0}", progress.LevelNumber));
+    _background->SetAlpha(_backgroundAlpha);
+    _levelsPanelUI->SetUI();
+    ShowUI();
+    if (progress.NumberArms < kLimbsForBoost) _secondUpgradeText->Show();
+    else _secondUpgrade->Show();
+    if (progress.NumberLegs < kLimbsForBoost) _firstUpgradeText->Show();
+    else _firstUpgrade->Show();
+}
+
+void StartUI::Show() { ShowUI(); }
+void StartUI::Pop() { HideUI(); }
+void StartUI::Hide() { HideUI(); }
+
+void StartUI::AddSpeed() {
+    if (_playerProgress->PlayerProgressData().NumberLegs > 1) _character->AddSpeed();
+    GoToGame();
+}
+
+void StartUI::AddShield() {
+    if (_playerProgress->PlayerProgressData().NumberArms > 1) _character->AddShield();
+    GoToGame();
+}
+
+void StartUI::GoToGame() {
+    _character->StartGame();
+    _enemiesSpawner->EnableEnemyMovement();
+    _background->SetAlpha(0);
+    _gameUISetter->Push(_gameUI.get());
+}
+
+}  // namespace pf

@@ -1,0 +1,56 @@
+// The first panel of the "Game" scene: the level overview, the speed-boost and shield buttons (or
+// the texts that say how many legs or arms they need) and play. Pressing one of the three starts
+// the fight and brings up the in-fight panel.
+#pragma once
+#include "platform/scene.h"
+#include "ui/panels/base_ui.h"
+
+namespace pf {
+
+class AnimationsUI;
+class CanvasGroup;
+class Character;
+class EnemiesSpawner;
+class GameUI;
+class GameUISetter;
+class LevelsPanelUI;
+class PlayerProgress;
+
+class StartUI : public BaseUI, public IPanelUI {
+    PF_TYPE(StartUI)
+public:
+    void Describe(Fields& f) override;
+    void DescribeMethods(Methods& m) override;
+
+    // Sends "LevelStart{n}", dims the arena, fills the level overview, shows the panel and, for
+    // each boost, its button or the text saying what it needs.
+    void Push() override;
+    void Show() override;
+    void Pop() override;
+    void Hide() override;
+
+    // Button handlers. A boost needs two legs (speed) or two arms (shield); with fewer the
+    // button starts the fight without it.
+    void AddSpeed();
+    void AddShield();
+    void GoToGame();
+
+    // The speed boost needs at least this many legs, the shield this many arms.
+    static constexpr int kLimbsForBoost = 2;
+
+private:
+    Ref<PlayerProgress> _playerProgress;
+    Ref<Character> _character;
+    Ref<EnemiesSpawner> _enemiesSpawner;
+    Ref<CanvasGroup> _background;
+    Ref<GameUISetter> _gameUISetter;
+    Ref<GameUI> _gameUI;
+    Ref<LevelsPanelUI> _levelsPanelUI;
+    Ref<AnimationsUI> _firstUpgrade;
+    Ref<AnimationsUI> _secondUpgrade;
+    Ref<AnimationsUI> _firstUpgradeText;
+    Ref<AnimationsUI> _secondUpgradeText;
+    float _backgroundAlpha = 0.5f;
+};
+
+}  // namespace pf

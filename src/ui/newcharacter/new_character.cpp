@@ -1,0 +1,70 @@
+#include "ui/newcharacter/new_character.h"
+
+#include "creator/character_model.h"
+#include "data/character_data.h"
+#include "data/current_game_params.h"
+#include "data/player_progress.h"
+#include "platform/log.h"
+#include "platform/scene_manager.h"
+#include "platform/ui.h"
+#include "ui/panels/new_character_ui_setter.h"
+
+namespace pf {
+
+PF_REGISTER_COMPONENT(NewCharacterLoadCatcher);
+PF_REGISTER_COMPONENT(NewCharacterUI);
+PF_REGISTER_COMPONENT(HeroNameTextUI);
+
+void NewCharacterLoadCatcher::Describe(Fields& f) {
+    f("_playerProgress", _playerProgress);
+    f("_characterModel", _characterModel);
+    f("_characterModelAnimations", _characterModelAnimations);
+    f("_newCharacterUISetter", _newCharacterUISetter);
+}
+
+void NewCharacterLoadCatcher::Awake() {
+    SceneManager::sceneLoaded().Add(this, &NewCharacterLoadCatcher::OnSceneLoaded);
+}
+
+void NewCharacterLoadCatcher::OnDestroy() {
+    SceneManager::sceneLoaded().Remove(this, &NewCharacterLoadCatcher::OnSceneLoaded);
+}
+
+void NewCharacterLoadCatcher::OnSceneLoaded(std::string) {
+    SceneManager::sceneLoaded().Remove(this, &NewCharacterLoadCatcher::OnSceneLoaded);
+    _playerProgress->Load();
+    CurrentGameParams* params = CurrentGameParams::Instance();
+    const CharacterData* hero = params ? params->CharacterData.get() : nullptr;
+    // NOTE: the finish screen always names the hero before loading this scene; a direct start
+    // without one gets a clear error line and an empty pedestal instead of a crash.
+    if (hero == nullptr) {
+        Log::Error("NewCharacter: no unlocked hero in the current game parameters (set CharacterData first)");
+        _characterModelAnimations->Init();
+        _newCharacterUISetter->SetUI();
+        return;
+    }
+    _playerProgress->SetCharacterAvailable(hero->CharacterName(), true);
+    _characterModelAnimations->Init();
+    _newCharacterUISetter->SetUI();
+    for (const auto& part : hero->PartsOfBody()) _characterModel->SetPartOfBody(part.get());
+}
+
+void NewCharacterUI::DescribeMethods(Methods& m) { m("ClaimCharacter", this, &NewCharacterUI::ClaimCharacter); }
+
+void NewCharacterUI::Push() { ShowUI(); }
+void NewCharacterUI::Show() { ShowUI(); }
+void NewCharacterUI::Pop() { HideUI(); }
+void NewCharacterUI::Hide() { HideUI(); }
+
+void NewCharacterUI::ClaimCharacter() {
+    if (CurrentGameParams* params = CurrentGameParams::Instance()) params->Clear();
+    SceneManager::Load("CharacterCreator");
+}
+
+void HeroNameTextUI::Start() {
+    CurrentGameParams* params = CurrentGameParams::Instance();
+    const CharacterData* hero = params ? params->CharacterData.get() : nullptr;
+    if (auto* label = GetComponent<Text>()) label->SetText(hero ? hero->CharacterName() : "");
+}
+
+}  // namespace pf

@@ -1,0 +1,140 @@
+#include "ui/settings/settings_ui.h"
+
+#include <SDL.h>
+#include <fmt/format.h>
+
+#include "data/player_progress.h"
+#include "data/settings_info.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/scene_manager.h"
+#include "platform/ui.h"
+#include "ui/panels/character_creator_ui_setter.h"
+#include "ui/panels/switchable_button_ui.h"
+
+namespace pf {
+
+PF_REGISTER_COMPONENT(SettingsUI);
+PF_REGISTER_COMPONENT(SettingsPanelUI);
+PF_REGISTER_COMPONENT(LevelImageUI);
+PF_REGISTER_COMPONENT(LevelsPanelUI);
+PF_REGISTER_COMPONENT(PPShower);
+
+// ---- SettingsUI -----------------------------------------------------------------------------
+
+void SettingsUI::Describe(Fields& f) {
+    f("_characterCreatorUISetter", _characterCreatorUISetter);
+    f("_settingsInfo", _settingsInfo);
+    f("_background", _background);
+    f("_backgroundAlpha", _backgroundAlpha);
+    f("_musicButton", _musicButton);
+    f("_screenShakeButton", _screenShakeButton);
+}
+
+void SettingsUI::DescribeMethods(Methods& m) {
+    m("SwitchMusic", this, &SettingsUI::SwitchMusic);
+    m("SwitchScreenShake", this, &SettingsUI::SwitchScreenShake);
+    m("ConfirmSettings", this, &SettingsUI::ConfirmSettings);
+}
+
+void SettingsUI::Push() {
+    _background->SetAlpha(_backgroundAlpha);
+    _background->SetBlocksRaycasts(true);
+    SetButtons();
+    ShowUI();
+}
+
+void SettingsUI::Show() { ShowUI(); }
+void SettingsUI::Hide() { HideUI(); }
+
+void SettingsUI::Pop() {
+    _background->SetAlpha(0);
+    _background->SetBlocksRaycasts(false);
+    HideUI();
+}
+
+void SettingsUI::SetButtons() {
+    _musicButton->SetState(_settingsInfo->IsMusicEnable());
+    _screenShakeButton->SetState(_settingsInfo->IsScreenShakeEnable());
+}
+
+void SettingsUI::SwitchMusic() {
+    _settingsInfo->SetIsMusicEnable(!_settingsInfo->IsMusicEnable());
+    _musicButton->SetState(_settingsInfo->IsMusicEnable());
+}
+
+void SettingsUI::SwitchScreenShake() {
+    _settingsInfo->SetIsScreenShakeEnable(!_settingsInfo->IsScreenShakeEnable());
+    _screenShakeButton->SetState(_settingsInfo->IsScreenShakeEnable());
+}
+
+// Settings are saved at each switch; confirming only closes the panel.
+void SettingsUI::ConfirmSettings() { _characterCreatorUISetter->Pop(); }
+
+// ---- Level overview -------------------------------------------------------------------------
+
+void LevelImageUI::Describe(Fields& f) {
+    f("_number", _number);
+    f("_completeSprite", _completeSprite);
+    f("_currentSprite", _currentSprite);
+    f("_uncompleteSprite", _uncompleteSprite);
+}
+
+void LevelImageUI::SetImage(int number) {
+    auto* image = GetComponent<Image>();
+    if (!image) return;
+    if (_number < number) image->SetSprite(_completeSprite.get());
+    else if (_number == number) image->SetSprite(_currentSprite.get());
+    else image->SetSprite(_uncompleteSprite.get());
+}
+
+void LevelsPanelUI::Describe(Fields& f) {
+    f("_playerProgress", _playerProgress);
+    f("_levelImages", _levelImages);
+    f("_stageText", _stageText);
+}
+
+int LevelsPanelUI::StageOf(int levelNumber) { return levelNumber / 5 + (levelNumber % 5 != 0 ? 1 : 0); }
+
+int LevelsPanelUI::PlaceOf(int levelNumber) {
+    int place = levelNumber % 5;
+    return place == 0 ? 5 : place;
+}
+
+void LevelsPanelUI::SetUI() {
+    int level = _playerProgress->LevelNumber();
+    _stageText->SetText(fmt::format("Stage - {0}", StageOf(level)));
+    int place = PlaceOf(level);
+    for (auto& image : _levelImages)
+        if (image != nullptr) image->SetImage(place);
+}
+
+// ---- PPShower -------------------------------------------------------------------------------
+
+std::string PPShower::PolicyUrl() {
+    const auto& config = Config();
+    auto it = config.find("privacyPolicyUrl");
+    if (it == config.end() || !it->is_string()) {
+        Log::Error("assets/config.json: 'privacyPolicyUrl' is missing or not a text");
+        return "";
+    }
+    std::string url = it->get<std::string>();
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+        Log::Error("assets/config.json: 'privacyPolicyUrl' is not a web address: " + url);
+        return "";
+    }
+    return url;
+}
+
+void PPShower::ShowPolicy() {
+    std::string url = PolicyUrl();
+    if (url.empty()) return;
+    // Headless runs and tests have no browser to open.
+    if (Engine::Get().options().headless) {
+        Log::Info("Privacy policy: " + url);
+        return;
+    }
+    SDL_OpenURL(url.c_str());
+}
+
+}  // namespace pf

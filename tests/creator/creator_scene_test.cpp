@@ -1,0 +1,343 @@
+// The creator scene played with scripted touches: choosing legs, a body and a head by taps and
+// drags, the upgrade screen and its purchases, the resistance icons and what reaches the arena.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "creator/creator_camera.h"
+#include "creator/creator_play.h"
+#include "data/current_game_params.h"
+#include "data/player_progress.h"
+#include "platform/files.h"
+#include "platform/render.h"
+#include "ui/creator/character_upgrade_ui.h"
+#include "ui/creator/resistance_panel_ui.h"
+
+namespace pf::test {
+namespace {
+
+class CreatorScene : public CreatorPlay {};
+
+const Mesh* MainMesh(CharacterModel& m, int slot) {
+    SkinnedMeshRenderer* s = m.MainMeshes()[slot].get();
+    return s->enabled() ? s->sharedMesh() : nullptr;
+}
+
+TEST_F(CreatorScene, StartsWithThreeLegsOnTheThreeZones) {
+    LoadCreator();
+    WaitForOffer();
+    EXPECT_EQ(Prompt(), "Select Legs");
+    auto offered = Offered();
+    ASSERT_EQ(offered.size(), 3u);
+    std::set<const Transform*> zones;
+    for (PartOfBody* p : offered) {
+        EXPECT_NE(dynamic_cast<Legs*>(p), nullptr) << p->gameObject().Name();
+        zones.insert(p->transform().parent());
+        EXPECT_GT(p->transform().localScale().x, 0.5f) << "the part should have grown in";
+    }
+    EXPECT_EQ(zones.size(), 3u);
+    for (int k = 0; k < 3; ++k) EXPECT_NE(OnZone(k), nullptr) << k;
+    // Nothing on the model yet.
+    for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(MainMesh(model(), slot), nullptr);
+}
+
+TEST_F(CreatorScene, TappingLegsPutsThemOnTheModelAndOffersBodies) {
+    LoadCreator();
+    WaitForOffer();
+    PartOfBody* legs = OnZone(1);
+    ASSERT_NE(legs, nullptr);
+    const Mesh* legsMesh = legs->Mesh();
+    const PartOfBodyData* data = legs->Data();
+    Tap(ScreenPointOf(*legs));
+    EXPECT_EQ(MainMesh(model(), 0), legsMesh);
+    EXPECT_EQ(Prompt(), "Select Body");
+    WaitForOffer();
+    auto offered = Offered();
+    ASSERT_EQ(offered.size(), 3u);
+    for (PartOfBody* p : offered) EXPECT_NE(dynamic_cast<Body*>(p), nullptr);
+    ASSERT_EQ(CurrentGameParams::Instance()->PartsOfBodyData().size(), 1u);
+    EXPECT_EQ(CurrentGameParams::Instance()->PartsOfBodyData()[0].get(), data);
+    // One leg slot of the model is filled and grows to full size.
+    StepSeconds(0.5f);
+    SkinnedMeshRenderer* leg1 = model().LegsMeshes()[0].get();
+    EXPECT_TRUE(leg1->enabled());
+    EXPECT_NE(leg1->sharedMesh(), nullptr);
+    EXPECT_NEAR(leg1->transform().localScale().x, 1.0f, 1e-3f);
+    EXPECT_EQ(model().LegsMeshes()[1]->transform().localScale().x, 0.0f) << "only one leg is owned";
+}
+
+TEST_F(CreatorScene, BodyDraggedOntoTheModelIsChosen) {
+    LoadCreator();
+    WaitForOffer();
+    TapZone(0);
+    WaitForOffer();
+    PartOfBody* body = OnZone(2);
+    ASSERT_NE(body, nullptr);
+    const Mesh* bodyMesh = body->Mesh();
+    Vec2 target = ScreenPointOf(Vec3(0, 7.5f, 8));
+    TouchBegin(ScreenPointOf(*body));
+    StepSeconds(0.15f);
+    Vec2 a = ScreenPointOf(*body);
+    for (int i = 1; i <= 12; ++i) TouchMove(a + (target - a) * (i / 12.0f));
+    StepSeconds(0.1f);
+    EXPECT_TRUE(body->IsDraggingNow());
+    EXPECT_TRUE(body->IsInSelectZone()) << "the body should be over the hero model";
+    TouchEnd(target);
+    Step();
+    EXPECT_EQ(MainMesh(model(), 1), bodyMesh);
+    EXPECT_EQ(Prompt(), "Select Head");
+}
+
+TEST_F(CreatorScene, BodyDraggedElsewhereGoesBackToItsPlatform) {
+    LoadCreator();
+    WaitForOffer();
+    TapZone(0);
+    WaitForOffer();
+    PartOfBody* body = OnZone(1);
+    ASSERT_NE(body, nullptr);
+    Vec3 start = body->transform().localPosition();
+    EXPECT_NEAR(start.y, body->Data()->OffestY(), 1e-5f);
+    Vec2 a = ScreenPointOf(*body);
+    Vec2 aside(a.x - 330, a.y + 60);
+    TouchBegin(a);
+    StepSeconds(0.05f);
+    TouchMove(aside);
+    EXPECT_EQ(body->transform().localPosition(), start) << "no move within the first 0.1 s";
+    StepSeconds(0.1f);
+    for (int i = 0; i < 4; ++i) TouchMove(aside + Vec2(-10.0f * i, 0));
+    EXPECT_GT(glm::length(body->transform().localPosition() - start), 0.3f) << "the part should follow the finger";
+    EXPECT_FALSE(body->IsInSelectZone());
+    TouchEnd(aside);
+    Step();
+    ASSERT_NE(OnZone(1), nullptr);
+    EXPECT_EQ(OnZone(1), body) << "released elsewhere, the part stays on offer";
+    EXPECT_EQ(body->transform().localPosition(), Vec3(0, body->Data()->OffestY(), 0));
+    EXPECT_EQ(MainMesh(model(), 1), nullptr);
+    EXPECT_EQ(Prompt(), "Select Body");
+}
+
+TEST_F(CreatorScene, DragOverThePlatformsSnapsThePartBack) {
+    LoadCreator();
+    WaitForOffer();
+    PartOfBody* legs = OnZone(1);
+    ASSERT_NE(legs, nullptr);
+    Vec3 start = legs->transform().localPosition();
+    Vec2 a = ScreenPointOf(*legs);
+    TouchBegin(a);
+    StepSeconds(0.15f);
+    // Down towards the platforms, a little at a time, the finger resting between moves.
+    bool moved = false, snapped = false;
+    for (int i = 1; i <= 30 && !snapped; ++i) {
+        TouchMove(Vec2(a.x, a.y - (a.y - 10.0f) * (i / 30.0f)));
+        moved = moved || legs->transform().localPosition() != start;
+        Step();
+        Step();
+        snapped = moved && legs->transform().localPosition() == start;
+    }
+    EXPECT_TRUE(moved) << "the legs should have followed the finger down";
+    EXPECT_TRUE(snapped) << "touching the platforms puts the part back at once";
+    TouchEnd(Vec2(a.x, 10));
+    Step();
+    EXPECT_EQ(MainMesh(model(), 0), nullptr) << "a drag released away from the model chooses nothing";
+    EXPECT_EQ(legs->transform().localPosition(), start);
+}
+
+TEST_F(CreatorScene, AfterTheHeadTheUpgradeScreenComesTheCameraZoomsAndThePlatformsGo) {
+    LoadCreator();
+    Camera* cam = Camera::main();
+    EXPECT_EQ(cam->transform().position(), Vec3(0, 12.8f, -15.5f));
+    EXPECT_NEAR(cam->transform().eulerAngles().x, 15.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(cam->fieldOfView, 60.0f);
+    GameObject* panel = scene().FindBySceneId("platforms");
+    EXPECT_EQ(panel->transform().localPosition(), Vec3(0, 0, 10));
+    Canvas* upgradeCanvas = scene().FindBySceneId("upgradeScreen")->GetComponent<Canvas>();
+    EXPECT_FALSE(upgradeCanvas->enabled());
+    for (int step = 0; step < 3; ++step) {
+        WaitForOffer();
+        TapZone(step);
+    }
+    EXPECT_TRUE(upgradeCanvas->enabled());
+    EXPECT_FALSE(scene().FindBySceneId("creatorScreen")->GetComponent<Canvas>()->enabled());
+    EXPECT_TRUE(Offered().empty());
+    StepSeconds(1.0f);
+    EXPECT_NEAR(cam->fieldOfView, 36.0f, 1.0f);
+    EXPECT_GT(cam->fieldOfView, 36.0f) << "the zoom stops just short of its end";
+    EXPECT_EQ(cam->transform().position(), Vec3(0, 12.8f, -15.5f));
+    EXPECT_EQ(panel->transform().localScale(), Vec3(0));
+    for (int slot = 0; slot < 3; ++slot) EXPECT_NE(MainMesh(model(), slot), nullptr) << slot;
+}
+
+TEST_F(CreatorScene, CreativeModeRaisesTheCameraAndMovesThePlatformsBack) {
+    LoadScene("CharacterCreator");
+    // The flag is handed out again before anything of the scene has started.
+    auto* setter = scene().FindFirst<CreativeSetter>();
+    setter->SetIsCreative(true);
+    setter->SetSettings();
+    Step();
+    Camera* cam = Camera::main();
+    EXPECT_EQ(cam->transform().position(), Vec3(0, 14.2f, -15.5f));
+    EXPECT_NEAR(cam->transform().eulerAngles().x, 25.0f, 1e-3f);
+    EXPECT_EQ(scene().FindBySceneId("platforms")->transform().localPosition(), Vec3(0, 0, 16));
+    for (int step = 0; step < 3; ++step) {
+        WaitForOffer();
+        ASSERT_FALSE(Offered().empty());
+        // The platforms stand further back: choose by tapping wherever the part is seen.
+        Tap(ScreenPointOf(*Offered()[0]));
+    }
+    EXPECT_NEAR(cam->transform().position().y, 15.45f, 1e-4f);
+    StepSeconds(1.0f);
+    EXPECT_NEAR(cam->fieldOfView, 36.0f, 1.0f);
+    EXPECT_NEAR(cam->transform().eulerAngles().x, 15.0f, 0.5f) << "the camera turns towards the game pitch";
+}
+
+class CreatorUpgrade : public CreatorPlay {
+protected:
+    void CompleteHero(int money) {
+        WriteProgress(money, 1);
+        LoadCreator();
+        for (int step = 0; step < 3; ++step) {
+            WaitForOffer();
+            TapZone(step);
+        }
+        StepSeconds(1.2f);  // the upgrade screen fades in
+    }
+    std::string TextOf(const std::string& id) { return scene().FindBySceneId(id)->GetComponent<Text>()->text(); }
+    PlayerProgress& progress() { return *scene().FindFirst<PlayerProgress>(); }
+};
+
+TEST_F(CreatorUpgrade, BuyingAnArmWithEnoughMoneyGrowsTheArmAndSaves) {
+    CompleteHero(100);
+    EXPECT_EQ(TextOf("moneyText"), "100");
+    EXPECT_EQ(TextOf("armsButtonLevel"), "LVL 1");
+    EXPECT_EQ(TextOf("armsButtonPrice"), "100$");
+    EXPECT_FLOAT_EQ(scene().FindBySceneId("armsButton")->GetComponent<CanvasGroup>()->alpha(), 1.0f)
+        << "money equal to the price is enough";
+    auto* spawn = scene().FindBySceneId("spawnParticle")->GetComponent<ParticleSystem>();
+    spawn->Stop();
+    SkinnedMeshRenderer* arm2 = model().ArmsMeshes()[1].get();
+    EXPECT_EQ(arm2->transform().localScale(), Vec3(0));
+
+    TapUi("armsButton");
+    EXPECT_EQ(progress().PlayerMoney(), 0);
+    EXPECT_EQ(progress().PlayerProgressData().NumberArms, 2);
+    EXPECT_TRUE(spawn->isPlaying()) << "an arm purchase plays the spawn effect";
+    EXPECT_NE(Files::ReadText(DataFile("PlayerProgress.txt")).value_or("").find("\"PlayerMoney\":0,\"LevelNumber\":1,\"NumberArms\":2"),
+              std::string::npos);
+    EXPECT_EQ(TextOf("moneyText"), "0");
+    EXPECT_EQ(TextOf("armsButtonLevel"), "LVL 2");
+    EXPECT_EQ(TextOf("armsButtonPrice"), "200$");
+    EXPECT_FLOAT_EQ(scene().FindBySceneId("armsButton")->GetComponent<CanvasGroup>()->alpha(), 0.5f);
+    EXPECT_EQ(CurrentGameParams::Instance()->NumberArms(), 2);
+    StepSeconds(0.5f);
+    EXPECT_TRUE(arm2->enabled());
+    EXPECT_NE(arm2->sharedMesh(), nullptr);
+    EXPECT_NEAR(arm2->transform().localScale().x, 1.0f, 1e-3f) << "the new arm grows in";
+
+    // Short of money: nothing changes.
+    TapUi("armsButton");
+    EXPECT_EQ(progress().PlayerMoney(), 0);
+    EXPECT_EQ(progress().PlayerProgressData().NumberArms, 2);
+    EXPECT_EQ(TextOf("armsButtonLevel"), "LVL 2");
+    EXPECT_EQ(model().ArmsMeshes()[2]->transform().localScale(), Vec3(0));
+}
+
+TEST_F(CreatorUpgrade, LegPurchasesStopAtTheHighestLevel) {
+    CompleteHero(100 + 200 + 300 + 1000);
+    auto* spawn = scene().FindBySceneId("spawnParticle")->GetComponent<ParticleSystem>();
+    spawn->Stop();
+    struct Case { int money, legs; const char* level; const char* price; };
+    const Case after[] = {{1500, 2, "LVL 2", "200$"}, {1300, 3, "LVL 3", "300$"}, {1000, 4, "MAX", ""}};
+    for (const Case& c : after) {
+        TapUi("legsButton");
+        EXPECT_EQ(progress().PlayerMoney(), c.money);
+        EXPECT_EQ(progress().PlayerProgressData().NumberLegs, c.legs);
+        EXPECT_EQ(TextOf("legsButtonLevel"), c.level);
+        EXPECT_EQ(TextOf("legsButtonPrice"), c.price);
+    }
+    EXPECT_FALSE(spawn->isPlaying()) << "a leg purchase plays no effect";
+    EXPECT_FALSE(scene().FindBySceneId("legsButton")->GetComponent<Button>()->interactable());
+    TapUi("legsButton");
+    EXPECT_EQ(progress().PlayerProgressData().NumberLegs, 4) << "a button at MAX takes no more presses";
+    StepSeconds(0.5f);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(model().LegsMeshes()[i]->transform().localScale().x, 1.0f, 1e-3f) << i;
+}
+
+TEST_F(CreatorUpgrade, PlayCarriesThePartsAndChoicesIntoTheArena) {
+    WriteProgress(100, 12);  // every buff is unlocked
+    LoadCreator();
+    std::vector<const PartOfBodyData*> chosen;
+    for (int step = 0; step < 3; ++step) {
+        WaitForOffer();
+        const PartOfBodyData* data = TapZone(step == 0 ? 0 : 1);
+        ASSERT_NE(data, nullptr) << step;
+        chosen.push_back(data);
+    }
+    StepSeconds(1.2f);
+    auto* params = CurrentGameParams::Instance();
+    ASSERT_EQ(params->PartsOfBodyData().size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(params->PartsOfBodyData()[i].get(), chosen[i]) << i;
+        EXPECT_EQ(static_cast<int>(params->PartsOfBodyData()[i]->TypePartOfBody()), i);
+    }
+    // Zone 0 offers the ice resistance with legs, zone 1 the health buff with a body.
+    EXPECT_EQ(params->ResistanceData->ResistanceName(), "IceProtection");
+    EXPECT_EQ(params->BonusData->ResistanceName(), "Health");
+    TapUi("playButton");
+    EXPECT_TRUE(StepUntil([] { return SceneManager::ActiveSceneName() == "Game"; }, 3.0f));
+    EXPECT_EQ(CurrentGameParams::Instance(), params);
+}
+
+class CreatorIcons : public CreatorPlay {
+protected:
+    std::vector<RectTransform*> Icons() {
+        std::vector<RectTransform*> out;
+        for (auto* icon : scene().FindAll<ResistanceImageUI>()) out.push_back(icon->GetComponent<RectTransform>());
+        return out;
+    }
+    Vec2 Point(int k) {
+        return scene().FindBySceneId("point" + std::to_string(k))->GetComponent<RectTransform>()->anchoredPosition();
+    }
+};
+
+TEST_F(CreatorIcons, OnlyTheBodysBonusGoesToTheFirstPlace) {
+    WriteProgress(100, 5);  // ice, fire and damage unlocked; poison not yet
+    LoadCreator();
+    WaitForOffer();
+    Legs* legs = dynamic_cast<Legs*>(OnZone(2));
+    ASSERT_NE(legs, nullptr);
+    EXPECT_EQ(legs->Resistance(), nullptr) << "poison protection is still locked";
+    EXPECT_FALSE(legs->ResistanceImage()->enabled());
+    TapZone(2);
+    EXPECT_TRUE(Icons().empty());
+    WaitForOffer();
+    Body* body = dynamic_cast<Body*>(OnZone(0));
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->Resistance(), nullptr);
+    EXPECT_EQ(body->Resistance()->ResistanceName(), "Damage");
+    EXPECT_TRUE(body->BonusImage()->enabled());
+    TapZone(0);
+    StepSeconds(1.0f);
+    auto icons = Icons();
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_NEAR(glm::length(icons[0]->anchoredPosition() - Point(0)), 0.0f, 0.5f);
+    EXPECT_NEAR(icons[0]->transform().localScale().x, 1.0f, 1e-3f);
+    EXPECT_EQ(CurrentGameParams::Instance()->BonusData->ResistanceName(), "Damage");
+    EXPECT_EQ(CurrentGameParams::Instance()->ResistanceData->ResistanceType(), ResistanceData::Type::None);
+}
+
+TEST_F(CreatorIcons, TwoIconsMoveApart) {
+    WriteProgress(100, 12);
+    LoadCreator();
+    WaitForOffer();
+    TapZone(0);  // ice protection
+    WaitForOffer();
+    TapZone(1);  // health
+    StepSeconds(1.0f);
+    auto icons = Icons();
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_NEAR(glm::length(icons[0]->anchoredPosition() - Vec2(-175, 575)), 0.0f, 0.5f);
+    EXPECT_NEAR(glm::length(icons[1]->anchoredPosition() - Point(2)), 0.0f, 0.5f);
+}
+
+}  // namespace
+}  // namespace pf::test

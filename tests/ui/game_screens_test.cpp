@@ -1,0 +1,279 @@
+// The three panels of the "Game" scene played in the real scene: the start panel's boosts and
+// play, the level-up and need-more-level notices, and the finish panel's rewards, analytics
+// events and the way on to the next scene.
+#include <gtest/gtest.h>
+
+#include "arena/character.h"
+#include "arena/character_movement.h"
+#include "data/current_game_params.h"
+#include "data/resistance_data.h"
+#include "platform/analytics.h"
+#include "platform/engine.h"
+#include "platform/scene_manager.h"
+#include "platform/ui.h"
+#include "ui/game/finish_ui.h"
+#include "ui/game/game_ui.h"
+#include "ui/game/start_ui.h"
+#include "ui/panels/game_ui_setter.h"
+#include "game_test_support.h"
+
+namespace pf {
+namespace {
+
+class GameScreensTest : public test::ScreensGame {
+protected:
+    void Play(int money, int level, int arms = 1, int legs = 1) {
+        WriteProgress(money, level, arms, legs);
+        LoadScene("Game");
+        Step(2);
+        hero = scene().FindFirst<Character>();
+        ASSERT_NE(hero, nullptr);
+        setter = scene().FindFirst<GameUISetter>();
+        ASSERT_NE(setter, nullptr);
+    }
+    // Let the panel fade in and its buttons grow in.
+    void Settle() { StepSeconds(0.6f); }
+    IPanelUI* Top() { return setter->stackUI() ? setter->stackUI()->Peek() : nullptr; }
+    IPanelUI* Panel(const char* id) { return dynamic_cast<IPanelUI*>(Obj(std::string("gameScreens.") + id)->GetComponent<BaseUI>()); }
+    float Scale(const char* id) { return ScaleOf(std::string("gameScreens.") + id); }
+    void Tap(const char* id) { TapOn(std::string("gameScreens.") + id); }
+    void Finish(bool win) {
+        hero->OnFinishGame.Raise(win);
+        Step(1);
+    }
+
+    Character* hero = nullptr;
+    GameUISetter* setter = nullptr;
+};
+
+TEST_F(GameScreensTest, StartPanelIsFirstAndSendsLevelStart) {
+    Play(100, 7);
+    EXPECT_EQ(setter->stackUI()->Count(), 1);
+    EXPECT_EQ(Top(), Panel("startScreen"));
+    EXPECT_TRUE(PanelShown("gameScreens.startScreen"));
+    EXPECT_FALSE(PanelShown("gameScreens.gameScreen"));
+    EXPECT_FALSE(PanelShown("gameScreens.finishScreen"));
+    EXPECT_EQ(DesignEvents(), std::vector<std::string>{"LevelStart7"});
+    // The level overview: stage 2, second place of the stage.
+    Settle();
+    auto* stage = Obj("gameScreens.stageText")->GetComponent<Text>();
+    EXPECT_EQ(stage->text(), "Stage - 2");
+    EXPECT_FLOAT_EQ(Obj("gameScreens.startBackground")->GetComponent<CanvasGroup>()->alpha(), 0.45f);
+}
+
+TEST_F(GameScreensTest, StartPanelShowsEachBoostOrWhatItNeeds) {
+    struct Case { int arms, legs; bool shield, speed; };
+    const Case cases[] = {{1, 1, false, false}, {2, 1, true, false}, {1, 2, false, true}, {3, 4, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "arms " << c.arms << " legs " << c.legs);
+        Reboot(DefaultOptions());
+        Play(100, 2, c.arms, c.legs);
+        Settle();
+        EXPECT_FLOAT_EQ(Scale("shieldButton"), c.shield ? 1.0f : 0.0f);
+        EXPECT_FLOAT_EQ(Scale("shieldNeeds"), c.shield ? 0.0f : 1.0f);
+        EXPECT_FLOAT_EQ(Scale("speedButton"), c.speed ? 1.0f : 0.0f);
+        EXPECT_FLOAT_EQ(Scale("speedNeeds"), c.speed ? 0.0f : 1.0f);
+        EXPECT_FLOAT_EQ(Scale("playButton"), 1.0f);
+    }
+}
+
+TEST_F(GameScreensTest, BoostButtonsGiveTheirBoostOnlyWithEnoughLimbs) {
+    struct Case { int arms, legs; const char* method; bool shield; int extraSpeed; };
+    const Case cases[] = {
+        {2, 1, "AddShield", true, 0}, {1, 1, "AddShield", false, 0},
+        {1, 2, "AddSpeed", false, 5}, {1, 1, "AddSpeed", false, 0},
+        {3, 3, "GoToGame", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.method << " with arms " << c.arms << " legs " << c.legs);
+        Reboot(DefaultOptions());
+        Play(100, 2, c.arms, c.legs);
+        int speed = hero->GetComponent<CharacterMovement>()->Speed();
+        // The handlers are reached through the scene's buttons where they are shown; with too few
+        // limbs there is no button, and the handler is called as a binding would.
+        auto* start = scene().FindFirst<StartUI>();
+        if (std::string(c.method) == "AddShield") start->AddShield();
+        else if (std::string(c.method) == "AddSpeed") start->AddSpeed();
+        else start->GoToGame();
+        Step(1);
+        EXPECT_EQ(hero->IsShield(), c.shield);
+        EXPECT_EQ(hero->GetComponent<CharacterMovement>()->Speed(), speed + c.extraSpeed);
+        EXPECT_EQ(Top(), Panel("gameScreen"));
+        EXPECT_EQ(Progress()["NumberArms"], c.arms);
+        EXPECT_EQ(Progress()["NumberLegs"], c.legs);
+    }
+}
+
+TEST_F(GameScreensTest, TappingPlayStartsTheFight) {
+    Play(100, 3);
+    Settle();
+    Tap("playButton");
+    EXPECT_EQ(Top(), Panel("gameScreen"));
+    EXPECT_EQ(setter->stackUI()->Count(), 2);
+    EXPECT_FALSE(PanelShown("gameScreens.startScreen"));
+    EXPECT_TRUE(PanelShown("gameScreens.gameScreen"));
+    EXPECT_FLOAT_EQ(Obj("gameScreens.startBackground")->GetComponent<CanvasGroup>()->alpha(), 0.0f);
+    // Contacts count 5 s after play.
+    EXPECT_FALSE(hero->IsAction());
+    StepSeconds(4.8f);
+    EXPECT_FALSE(hero->IsAction());
+    StepSeconds(0.4f);
+    EXPECT_TRUE(hero->IsAction());
+}
+
+TEST_F(GameScreensTest, TappingTheShieldButtonRaisesTheShield) {
+    Play(100, 3, 2, 1);
+    Settle();
+    Tap("shieldButton");
+    EXPECT_TRUE(hero->IsShield());
+    EXPECT_EQ(Top(), Panel("gameScreen"));
+}
+
+TEST_F(GameScreensTest, LevelUpNoticeOnlyForANewLevel) {
+    Play(100, 2);
+    Settle();
+    Tap("playButton");
+    auto* ui = scene().FindFirst<GameUI>();
+    hero->OnLevelUp.Raise(1);  // an enemy contact repeats the level
+    StepSeconds(0.4f);
+    EXPECT_FLOAT_EQ(Scale("levelUpPanel"), 0.0f);
+    hero->OnLevelUp.Raise(2);
+    StepSeconds(0.4f);
+    EXPECT_FLOAT_EQ(Scale("levelUpPanel"), 1.0f);
+    EXPECT_EQ(ui->CurrentLevel(), 2);
+    StepSeconds(1.2f);  // 1.25 s after the show it goes
+    EXPECT_FLOAT_EQ(Scale("levelUpPanel"), 0.0f);
+    hero->OnLevelUp.Raise(2);
+    StepSeconds(0.4f);
+    EXPECT_FLOAT_EQ(Scale("levelUpPanel"), 0.0f);
+}
+
+TEST_F(GameScreensTest, TwoQuickLevelUpsEachHideTheNoticeOnTheirOwnClock) {
+    Play(100, 2);
+    Settle();
+    Tap("playButton");
+    hero->OnLevelUp.Raise(2);
+    StepSeconds(0.75f);
+    hero->OnLevelUp.Raise(3);
+    StepSeconds(0.4f);  // 1.15 s after the first show
+    EXPECT_FLOAT_EQ(Scale("levelUpPanel"), 1.0f);
+    StepSeconds(0.4f);  // the first routine has hidden it, 1.25 s after its show
+    EXPECT_FLOAT_EQ(Scale("levelUpPanel"), 0.0f);
+    EXPECT_EQ(scene().FindFirst<GameUI>()->CurrentLevel(), 3);
+}
+
+TEST_F(GameScreensTest, NeedMoreLevelNoticeShowsForEachRefusal) {
+    Play(100, 2);
+    Settle();
+    Tap("playButton");
+    hero->OnNeedMoreLevel.Raise();
+    StepSeconds(0.4f);
+    EXPECT_FLOAT_EQ(Scale("needMoreLevelPanel"), 1.0f);
+    StepSeconds(1.2f);
+    EXPECT_FLOAT_EQ(Scale("needMoreLevelPanel"), 0.0f);
+}
+
+struct FinishCase {
+    int level;
+    bool win;
+    int levelAfter;
+    int money;  // money after, from 100
+    const char* event;
+    const char* buffGranted;  // null: none
+};
+
+class FinishTest : public GameScreensTest, public testing::WithParamInterface<FinishCase> {};
+
+TEST_P(FinishTest, RewardsAndEvents) {
+    const FinishCase& c = GetParam();
+    Play(100, c.level);
+    Settle();
+    Tap("playButton");
+    if (c.buffGranted) EXPECT_FALSE(BuffAvailable(c.buffGranted));
+    Finish(c.win);
+    EXPECT_EQ(Top(), Panel("finishScreen"));
+    EXPECT_EQ(setter->stackUI()->Count(), 3);
+    auto* finish = scene().FindFirst<FinishUI>();
+    EXPECT_EQ(finish->IsWin(), c.win);
+    EXPECT_EQ(Progress()["LevelNumber"], c.levelAfter);
+    EXPECT_EQ(Progress()["PlayerMoney"], c.money);
+    auto events = DesignEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1], c.event);
+    Settle();
+    EXPECT_EQ(Obj("gameScreens.resultText")->GetComponent<Text>()->text(), c.win ? "Victory!" : "Defeat");
+    bool paid = c.money != 100;
+    EXPECT_FLOAT_EQ(Scale("moneyPanel"), paid ? 1.0f : 0.0f);
+    if (paid) EXPECT_EQ(Obj("gameScreens.moneyText")->GetComponent<Text>()->text(), std::to_string(c.money - 100));
+    EXPECT_FLOAT_EQ(Scale("newBuffPanel"), c.buffGranted ? 1.0f : 0.0f);
+    if (c.buffGranted) {
+        EXPECT_TRUE(BuffAvailable(c.buffGranted));
+        EXPECT_EQ(Obj("gameScreens.newBuffDescription")->GetComponent<Text>()->text(),
+                  finish->Resistance()->ResistanceDescription());
+        EXPECT_EQ(Obj("gameScreens.newBuffPanel")->GetComponent<Image>()->sprite(), finish->Resistance()->ResistanceSprite());
+    }
+    EXPECT_FLOAT_EQ(Obj("gameScreens.finishBackground")->GetComponent<CanvasGroup>()->alpha(), 0.6f);
+    // A second end of the fight reaches nobody.
+    hero->OnFinishGame.Raise(!c.win);
+    Step(1);
+    EXPECT_EQ(DesignEvents().size(), 2u);
+    EXPECT_EQ(setter->stackUI()->Count(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, FinishTest,
+    testing::Values(
+        FinishCase{1, true, 2, 100, "LevelComplete1", "IceProtection"},      // arena 1's buff is new
+        FinishCase{2, true, 3, 100 + 325, "LevelComplete2", nullptr},        // arena 2 grants nothing
+        FinishCase{3, true, 4, 100, "LevelComplete3", "FireProtection"},
+        FinishCase{5, true, 6, 100 + 475, "LevelComplete5", nullptr},        // a hero, not a buff
+        FinishCase{14, true, 15, 100 + 925, "LevelComplete14", nullptr},
+        FinishCase{16, true, 17, 100 + 1025, "LevelComplete16", nullptr},    // arena 1 again: buff known
+        FinishCase{3, false, 3, 100, "LevelFail3", nullptr},
+        FinishCase{1, false, 1, 100, "LevelFail1", nullptr}));
+
+struct ContinueCase {
+    int level;
+    bool win;
+    const char* nextScene;
+    const char* hero;  // the hero handed to the unlock scene
+};
+
+class ContinueTest : public GameScreensTest, public testing::WithParamInterface<ContinueCase> {};
+
+TEST_P(ContinueTest, LeadsToTheRightScene) {
+    const ContinueCase& c = GetParam();
+    Play(100, c.level);
+    Settle();
+    Tap("playButton");
+    Finish(c.win);
+    Settle();
+    auto* params = CurrentGameParams::Instance();
+    ASSERT_NE(params, nullptr);
+    ASSERT_FALSE(params->PartsOfBodyData().empty());
+    Tap("continueButton");
+    ASSERT_TRUE(StepUntil([&] { return SceneManager::ActiveSceneName() == c.nextScene; }, 3.0f))
+        << "still in " << SceneManager::ActiveSceneName();
+    params = CurrentGameParams::Instance();
+    if (c.hero) {
+        ASSERT_NE(params->CharacterData.get(), nullptr);
+        EXPECT_EQ(params->CharacterData->CharacterName(), c.hero);
+        EXPECT_TRUE(HeroAvailable(c.hero));
+    } else {
+        EXPECT_TRUE(params->PartsOfBodyData().empty());
+        EXPECT_EQ(params->ResistanceData, params->NoChoice());
+        EXPECT_EQ(params->BonusData, params->NoChoice());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, ContinueTest,
+    testing::Values(ContinueCase{3, false, "CharacterCreator", nullptr},
+                    ContinueCase{2, true, "CharacterCreator", nullptr},
+                    ContinueCase{5, true, "NewCharacter", "Spider"},
+                    ContinueCase{5, false, "CharacterCreator", nullptr},
+                    ContinueCase{10, true, "NewCharacter", "Batman"},
+                    ContinueCase{20, true, "CharacterCreator", nullptr}));  // arena 5, Spider already known
+
+}  // namespace
+}  // namespace pf
