@@ -1,5 +1,7 @@
 #include "enemies/simple_enemy.h"
 
+#include "arena/character.h"
+
 #include <string>
 
 #include "arena/hazards.h"
@@ -20,6 +22,8 @@ PF_REGISTER_COMPONENT(EnemyHealthBarUI);
 
 namespace {
 constexpr float kPickUpForce = -45.0f;  // a bonus or a bomb knocks the enemy back this hard
+// Bouncing off the hero; hard enough that the enemy needs a moment to come back.
+constexpr float kHeroBounceForce = -70.0f;
 constexpr float kRemoveAfterDeathSeconds = 0.5f;
 }  // namespace
 
@@ -112,6 +116,13 @@ void SimpleEnemy::OnCollisionEnter(const Collision& collision) {
     if (_isDying) return;
     GameObject* other = collision.gameObject;
     if (!other) return;
+    // NOTE: the hero decides what a touch does; the enemy only bounces off it. Without the
+    // bounce an enemy walking into a cornered hero stays in one endless touch, nothing more
+    // happens and the fight can never end.
+    if (other->GetComponent<Character>()) {
+        if (_enemyMovement != nullptr) _enemyMovement->StartWallHit(kHeroBounceForce);
+        return;
+    }
     auto* bomb = other->GetComponent<Bomb>();
     if (!bomb || other->IsDestroying()) return;
     if (_enemyMovement != nullptr) _enemyMovement->StartWallHit(kPickUpForce);
