@@ -334,6 +334,18 @@ void AutoPlayer::Steer() {
         Engine::Get().RequestQuit();
         return;
     }
+    // NOTE: a hero pinned by a stronger enemy stays in one unbroken touch and nothing more
+    // happens; a soak run must not hang on it, so it stops with an error line instead.
+    if (Time::time() - fightStart_ > kStuckFightSeconds) {
+        Log::Error(fmt::format("autoplay: level {0}: the fight has not ended after {1:.0f} s (the hero is pinned at "
+                               "({2:.1f}, {3:.1f})); stopping",
+                               levelPlayed_, kStuckFightSeconds, hero->transform().position().x,
+                               hero->transform().position().z));
+        stick->ClearOverride();
+        done_ = true;
+        Engine::Get().RequestQuit();
+        return;
+    }
     autoplay::HeroState me;
     me.level = hero->Level();
     me.health = hero->Health();

@@ -62,6 +62,8 @@ public:
     static constexpr float kFellOutY = -20.0f;
     // How often the joystick is set during a fight.
     static constexpr float kSteerInterval = 0.05f;
+    // A fight still going after this long is stuck for good.
+    static constexpr float kStuckFightSeconds = 900.0f;
 
 private:
     void OnSceneChanged(const std::string& name);
