@@ -60,25 +60,49 @@ void DestroyLevelUpBonuses() {
     }
 }
 
-// ---- GreenGoblinBoss --------------------------------------------------------------------------
+// ---- WalkingBoss ------------------------------------------------------------------------------
 
-void GreenGoblinBoss::Describe(Fields& f) {
+void WalkingBoss::Describe(Fields& f) {
     Boss::Describe(f);
-    f("_shieldParticle", _shieldParticle);
     f("_bossBullet", _bossBullet);
     f("_shootPoint", _shootPoint);
     f("_attackParticle", _attackParticle);
 }
 
-void GreenGoblinBoss::OnInit() {
+void WalkingBoss::StartWalkingAttack() {
     DestroyLevelUpBonuses();
-    SetMovement();
-    if (_shieldParticle != nullptr) _shieldParticle->Play();
-    StartRoutine(SetShield());
+    _enemyMovement = Ref<EnemyMovement>(StartChasing(gameObject()));
     StartRoutine(Attack());
 }
 
-void GreenGoblinBoss::SetMovement() { _enemyMovement = Ref<EnemyMovement>(StartChasing(gameObject())); }
+Routine WalkingBoss::Attack() {
+    for (;;) {
+        co_await Seconds(attackPeriod_);
+        PlayClip(_attackClip);
+        MakeBlow(_bossBullet, ShootPosition(_shootPoint, transform()), gameObject().Name());
+        if (_attackParticle != nullptr) _attackParticle->Play();
+        ++_attackCount;
+    }
+}
+
+void WalkingBoss::OnCollisionEnter(const Collision& collision) {
+    GameObject* other = collision.gameObject;
+    if (other && other->GetComponent<Character>() && _enemyMovement != nullptr)
+        _enemyMovement->StartWallHit(touchForce_);
+}
+
+// ---- GreenGoblinBoss --------------------------------------------------------------------------
+
+void GreenGoblinBoss::Describe(Fields& f) {
+    WalkingBoss::Describe(f);
+    f("_shieldParticle", _shieldParticle);
+}
+
+void GreenGoblinBoss::OnInit() {
+    StartWalkingAttack();
+    if (_shieldParticle != nullptr) _shieldParticle->Play();
+    StartRoutine(SetShield());
+}
 
 Routine GreenGoblinBoss::SetShield() {
     for (;;) {
@@ -88,55 +112,6 @@ Routine GreenGoblinBoss::SetShield() {
         if (_shieldParticle == nullptr) co_return;
         Tweens::Scale(_shieldParticle->transform(), Vec3(0), kShieldTweenSeconds);
     }
-}
-
-Routine GreenGoblinBoss::Attack() {
-    for (;;) {
-        co_await Seconds(kAttackPeriod);
-        PlayClip(_attackClip);
-        MakeBlow(_bossBullet, ShootPosition(_shootPoint, transform()), gameObject().Name());
-        if (_attackParticle != nullptr) _attackParticle->Play();
-        ++_attackCount;
-    }
-}
-
-void GreenGoblinBoss::OnCollisionEnter(const Collision& collision) {
-    GameObject* other = collision.gameObject;
-    if (other && other->GetComponent<Character>() && _enemyMovement != nullptr)
-        _enemyMovement->StartWallHit(kTouchForce);
-}
-
-// ---- ThanosBoss -------------------------------------------------------------------------------
-
-void ThanosBoss::Describe(Fields& f) {
-    Boss::Describe(f);
-    f("_bossBullet", _bossBullet);
-    f("_shootPoint", _shootPoint);
-    f("_attackParticle", _attackParticle);
-}
-
-void ThanosBoss::OnInit() {
-    DestroyLevelUpBonuses();
-    SetMovement();
-    StartRoutine(Attack());
-}
-
-void ThanosBoss::SetMovement() { _enemyMovement = Ref<EnemyMovement>(StartChasing(gameObject())); }
-
-Routine ThanosBoss::Attack() {
-    for (;;) {
-        co_await Seconds(kAttackPeriod);
-        PlayClip(_attackClip);
-        MakeBlow(_bossBullet, ShootPosition(_shootPoint, transform()), gameObject().Name());
-        if (_attackParticle != nullptr) _attackParticle->Play();
-        ++_attackCount;
-    }
-}
-
-void ThanosBoss::OnCollisionEnter(const Collision& collision) {
-    GameObject* other = collision.gameObject;
-    if (other && other->GetComponent<Character>() && _enemyMovement != nullptr)
-        _enemyMovement->StartWallHit(kTouchForce);
 }
 
 // ---- StarBoss ---------------------------------------------------------------------------------

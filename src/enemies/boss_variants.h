@@ -15,55 +15,60 @@ class ParticleSystem;
 // Removes every active level-up bonus of the scene through its Destroy, then its component.
 void DestroyLevelUpBonuses();
 
-class GreenGoblinBoss : public Boss {
+// A boss that chases the hero and lands a blow at a fixed rhythm; a touch with the hero knocks
+// it back. The goblin and the titan differ only in rhythm, push and the goblin's shield.
+class WalkingBoss : public Boss {
+public:
+    void Describe(Fields& f) override;
+    void OnCollisionEnter(const Collision& collision) override;
+    int AttackCount() const { return _attackCount; }
+
+protected:
+    WalkingBoss(float attackPeriod, float touchForce) : attackPeriod_(attackPeriod), touchForce_(touchForce) {}
+    // Clears the bonuses, starts chasing and the blows.
+    void StartWalkingAttack();
+
+private:
+    Routine Attack();
+
+    AssetRef<Template> _bossBullet;
+    Ref<GameObject> _shootPoint;
+    Ref<ParticleSystem> _attackParticle;
+    Ref<EnemyMovement> _enemyMovement;
+    int _attackCount = 0;
+    float attackPeriod_;
+    float touchForce_;
+};
+
+class GreenGoblinBoss : public WalkingBoss {
     PF_TYPE(GreenGoblinBoss)
 public:
     static constexpr float kAttackPeriod = 3.0f;
     static constexpr float kShieldDuration = 3.0f;
     static constexpr float kShieldSize = 1.5f;
     static constexpr float kTouchForce = -45.0f;
+    GreenGoblinBoss() : WalkingBoss(kAttackPeriod, kTouchForce) {}
     void Describe(Fields& f) override;
-    void OnCollisionEnter(const Collision& collision) override;
-    int AttackCount() const { return _attackCount; }
     ParticleSystem* ShieldParticle() const;
 
 protected:
     void OnInit() override;
 
 private:
-    void SetMovement();
     Routine SetShield();
-    Routine Attack();
 
     Ref<ParticleSystem> _shieldParticle;
-    AssetRef<Template> _bossBullet;
-    Ref<GameObject> _shootPoint;
-    Ref<ParticleSystem> _attackParticle;
-    Ref<EnemyMovement> _enemyMovement;
-    int _attackCount = 0;
 };
 
-class ThanosBoss : public Boss {
+class ThanosBoss : public WalkingBoss {
     PF_TYPE(ThanosBoss)
 public:
     static constexpr float kAttackPeriod = 2.25f;
     static constexpr float kTouchForce = -35.0f;
-    void Describe(Fields& f) override;
-    void OnCollisionEnter(const Collision& collision) override;
-    int AttackCount() const { return _attackCount; }
+    ThanosBoss() : WalkingBoss(kAttackPeriod, kTouchForce) {}
 
 protected:
-    void OnInit() override;
-
-private:
-    void SetMovement();
-    Routine Attack();
-
-    AssetRef<Template> _bossBullet;
-    Ref<GameObject> _shootPoint;
-    Ref<ParticleSystem> _attackParticle;
-    Ref<EnemyMovement> _enemyMovement;
-    int _attackCount = 0;
+    void OnInit() override { StartWalkingAttack(); }
 };
 
 class StarBoss : public Boss {
