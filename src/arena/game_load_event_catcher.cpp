@@ -49,10 +49,6 @@ void GameLoadEventCatcher::Describe(Fields& f) {
 
 void GameLoadEventCatcher::Awake() { SceneManager::sceneLoaded().Add(this, &GameLoadEventCatcher::OnSceneLoaded); }
 
-void GameLoadEventCatcher::OnDestroy() {
-    SceneManager::sceneLoaded().Remove(this, &GameLoadEventCatcher::OnSceneLoaded);
-}
-
 void GameLoadEventCatcher::OnSceneLoaded(std::string) {
     SceneManager::sceneLoaded().Remove(this, &GameLoadEventCatcher::OnSceneLoaded);
     _settingsInfo->Init();

@@ -31,7 +31,6 @@ class GameLoadEventCatcher : public Component {
 public:
     void Describe(Fields& f) override;
     void Awake() override;
-    void OnDestroy() override;
     void OnSceneLoaded(std::string sceneName);
 
 private:

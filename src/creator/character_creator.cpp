@@ -161,10 +161,6 @@ void SceneLoadEventCatcher::Describe(Fields& f) {
 
 void SceneLoadEventCatcher::Awake() { SceneManager::sceneLoaded().Add(this, &SceneLoadEventCatcher::OnSceneLoaded); }
 
-void SceneLoadEventCatcher::OnDestroy() {
-    SceneManager::sceneLoaded().Remove(this, &SceneLoadEventCatcher::OnSceneLoaded);
-}
-
 void SceneLoadEventCatcher::OnSceneLoaded(std::string /*scene*/) {
     SceneManager::sceneLoaded().Remove(this, &SceneLoadEventCatcher::OnSceneLoaded);
     _settingsInfo->Init();

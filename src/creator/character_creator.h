@@ -94,7 +94,6 @@ class SceneLoadEventCatcher : public Component {
 public:
     void Describe(Fields& f) override;
     void Awake() override;
-    void OnDestroy() override;
     void OnSceneLoaded(std::string scene);
 
 private:

@@ -26,10 +26,6 @@ void NewCharacterLoadCatcher::Awake() {
     SceneManager::sceneLoaded().Add(this, &NewCharacterLoadCatcher::OnSceneLoaded);
 }
 
-void NewCharacterLoadCatcher::OnDestroy() {
-    SceneManager::sceneLoaded().Remove(this, &NewCharacterLoadCatcher::OnSceneLoaded);
-}
-
 void NewCharacterLoadCatcher::OnSceneLoaded(std::string) {
     SceneManager::sceneLoaded().Remove(this, &NewCharacterLoadCatcher::OnSceneLoaded);
     _playerProgress->Load();

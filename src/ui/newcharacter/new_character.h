@@ -19,7 +19,6 @@ class NewCharacterLoadCatcher : public Component {
 public:
     void Describe(Fields& f) override;
     void Awake() override;
-    void OnDestroy() override;
     // Runs the scene's start-up once, on the first scene-loaded notification.
     void OnSceneLoaded(std::string sceneName);
 
