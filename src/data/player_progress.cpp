@@ -1,9 +1,11 @@
 #include "data/player_progress.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "data/character_data.h"
 #include "data/resistance_data.h"
+#include "platform/saturate.h"
 #include "platform/serialize.h"
 
 namespace pf {
@@ -52,11 +54,12 @@ void PlayerProgress::Load() {
             _saveSystem.SetAsideBroken(PlayerProgressFile, e.what());
         }
         if (read) {
-            // Only the counters come from the file, copied as they are (no 0 -> 1 here).
+            // Only the counters come from the file, copied as they are (no 0 -> 1 here), except
+            // that a limb count is always one the hero can have: a price is never 0 or less.
             _playerProgressData.PlayerMoney = read->PlayerMoney;
             _playerProgressData.LevelNumber = read->LevelNumber;
-            _playerProgressData.NumberArms = read->NumberArms;
-            _playerProgressData.NumberLegs = read->NumberLegs;
+            _playerProgressData.NumberArms = std::clamp(read->NumberArms, 1, MaxLimbs);
+            _playerProgressData.NumberLegs = std::clamp(read->NumberLegs, 1, MaxLimbs);
             SetLevelProgress();
         }
     }
@@ -122,8 +125,8 @@ void PlayerProgress::SetBuffAvailable(const std::string& buffName) {
 
 bool PlayerProgress::TryAddArm(int price) {
     if (PlayerMoney() < price) return false;
-    _playerProgressData.NumberArms = _playerProgressData.NumberArms + 1;
-    SetPlayerMoney(PlayerMoney() - price);
+    _playerProgressData.NumberArms = SaturatingAdd(_playerProgressData.NumberArms, 1);
+    SetPlayerMoney(SaturatingSub(PlayerMoney(), price));
     Save();
     OnAddArms.Raise();
     return true;
@@ -131,8 +134,8 @@ bool PlayerProgress::TryAddArm(int price) {
 
 bool PlayerProgress::TryAddLeg(int price) {
     if (PlayerMoney() < price) return false;
-    _playerProgressData.NumberLegs = _playerProgressData.NumberLegs + 1;
-    SetPlayerMoney(PlayerMoney() - price);
+    _playerProgressData.NumberLegs = SaturatingAdd(_playerProgressData.NumberLegs, 1);
+    SetPlayerMoney(SaturatingSub(PlayerMoney(), price));
     Save();
     OnAddLegs.Raise();
     return true;

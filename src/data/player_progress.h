@@ -22,9 +22,11 @@ public:
     static constexpr const char* PlayerProgressFile = "PlayerProgress.txt";
     static constexpr const char* CharactersFolder = "Specifications/Characters";
     static constexpr const char* ResistancesFolder = "Specifications/Resistance";
+    // Arms and legs a hero can have (the upgrade screen's highest count, the models' slots).
+    static constexpr int MaxLimbs = 4;
 
-    // Builds the start data, takes the counters from the file when there is one, applies the
-    // level rules, and writes the file.
+    // Builds the start data, takes the counters from the file when there is one (limb counts
+    // brought into 1..MaxLimbs), applies the level rules, and writes the file.
     void Load();
     void Save();
 

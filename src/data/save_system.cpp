@@ -1,36 +1,88 @@
 #include "data/save_system.h"
 
+#include <set>
+
+#include "data/save_failure_notice.h"
+#include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/log.h"
 
 namespace pf {
+namespace {
+
+// What the saves of one run of the engine went through.
+struct SaveState final : EngineModule {
+    int failed = 0;
+    std::string lastFailure;
+    std::set<std::string> failing;  // files whose last save failed
+    std::set<std::string> guarded;  // files that could not be read nor kept aside: never written
+};
+
+SaveState& State() { return Engine::Get().Module<SaveState>(); }
+
+void NoteFailure(const std::string& path, const std::string& why) {
+    SaveState& s = State();
+    ++s.failed;
+    s.lastFailure = why;
+    bool first = s.failing.empty();
+    if (s.failing.insert(path).second) Log::Error(why + "; progress is not being saved, trying again at the next save");
+    if (first) SaveFailureNotice::Show();
+}
+
+}  // namespace
 
 std::string SaveSystem::FullPath(const std::string& filePath) { return Files::InData(filePath); }
 
+int SaveSystem::FailedSaves() { return State().failed; }
+std::string SaveSystem::LastFailure() { return State().lastFailure; }
+
 bool SaveSystem::Save(const std::string& json, const std::string& filePath) {
-    return Files::WriteTextAtomic(FullPath(filePath), json + "\n");
+    std::string path = FullPath(filePath);
+    SaveState& s = State();
+    if (s.guarded.count(path)) {
+        NoteFailure(path, "not writing " + path + ": the file there could not be read nor kept aside");
+        return false;
+    }
+    std::string why;
+    if (!Files::WriteTextAtomic(path, json + "\n", &why)) {
+        NoteFailure(path, why);
+        return false;
+    }
+    if (s.failing.erase(path)) Log::Info(path + " is being saved again");
+    return true;
 }
 
 std::string SaveSystem::Load(const std::string& filePath) {
     std::string path = FullPath(filePath);
-    if (!Files::Exists(path)) return "";
-    auto text = Files::ReadJoinedLines(path);
-    if (!text) {
-        Log::Error("cannot read " + path + "; starting from the start data");
-        return "";
+    Files::ReadResult r = Files::ReadRegular(path, kMaxFileBytes);
+    if (r.ok()) return Files::JoinLines(r.text);
+    if (r.status == Files::ReadStatus::Missing) return "";
+    // NOTE: a file that is there but cannot be read may still hold the player's progress; it
+    // is moved out of the way, never replaced by the start data.
+    std::string why;
+    std::string kept = Files::SetAside(path, kBrokenSuffix, &why);
+    if (!kept.empty()) {
+        Log::Error(path + " " + r.error + "; kept as " + kept + ", starting from the start data");
+    } else {
+        State().guarded.insert(path);
+        Log::Error(path + " " + r.error + " and could not be kept aside (" + why +
+                   "); starting from the start data without saving over it");
     }
-    return *text;
+    return "";
 }
 
 void SaveSystem::SetAsideBroken(const std::string& filePath, const std::string& why) {
     std::string path = FullPath(filePath);
-    std::string kept = path + kBrokenSuffix;
-    if (Files::SetAside(path, kBrokenSuffix))
+    std::string err;
+    std::string kept = Files::SetAside(path, kBrokenSuffix, &err);
+    if (!kept.empty()) {
         Log::Error(path + " cannot be read as a JSON object (" + why + "); kept as " + kept +
                    ", starting from the start data");
-    else
-        Log::Error(path + " cannot be read as a JSON object (" + why + ") and could not be kept as " + kept +
-                   "; starting from the start data");
+    } else {
+        State().guarded.insert(path);
+        Log::Error(path + " cannot be read as a JSON object (" + why + ") and could not be kept aside (" + err +
+                   "); starting from the start data without saving over it");
+    }
 }
 
 }  // namespace pf

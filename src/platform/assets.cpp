@@ -88,11 +88,11 @@ Asset& AssetStore::Load(const std::string& path) {
 
     std::unique_ptr<Asset> asset;
     if (ext == ".json") {
-        auto text = Files::ReadText(full);
-        if (!text) throw AssetError(path + ": cannot be read");
+        Files::ReadResult text = Files::ReadRegular(full);
+        if (!text.ok()) throw AssetError(path + ": " + (text.error.empty() ? "cannot be read" : text.error));
         nlohmann::json j;
         try {
-            j = nlohmann::json::parse(*text);
+            j = ParseJsonBounded(text.text);
         } catch (const std::exception& e) {
             throw AssetError(path + ": not valid JSON: " + e.what());
         }

@@ -1,8 +1,59 @@
 #include "platform/serialize.h"
 
+#include <cmath>
+#include <limits>
+
 #include "platform/assets.h"
 
 namespace pf {
+
+size_t JsonNestingDepth(const std::string& text) {
+    size_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+nlohmann::json ParseJsonBounded(const std::string& text, size_t maxDepth) {
+    if (JsonNestingDepth(text) > maxDepth)
+        throw std::runtime_error("values are nested deeper than " + std::to_string(maxDepth) + " levels");
+    return nlohmann::json::parse(text);
+}
+
+std::string JsonValueText(const nlohmann::json& j) {
+    constexpr size_t kMax = 60;
+    if (j.is_array()) return j.empty() ? "[]" : "an array of " + std::to_string(j.size());
+    if (j.is_object()) return j.empty() ? "{}" : "an object";
+    std::string s = j.dump();
+    if (s.size() > kMax) s = s.substr(0, kMax) + "...";
+    return s;
+}
+
+// A JSON number as a float; beyond the float range it is the largest float of its sign.
+static float AsFloat(const nlohmann::json& j) {
+    double d = j.get<double>();
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(d, -kMax, kMax));
+}
+
+int SaturatedInt(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (v <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
 
 static int FloatCount(FloatKind k) {
     switch (k) {
@@ -89,29 +140,37 @@ void JsonReader::Bool(const char* n, bool& v) {
     auto* j = Find(n);
     if (!j) return;
     if (j->is_boolean()) v = j->get<bool>();
-    else Bad(n, "expected true or false, found " + j->dump());
+    else Bad(n, "expected true or false, found " + JsonValueText(*j));
 }
 
 void JsonReader::Int(const char* n, int& v) {
     auto* j = Find(n);
     if (!j) return;
-    if (j->is_number_integer()) v = j->get<int>();
-    else if (j->is_number()) v = static_cast<int>(j->get<double>());
-    else Bad(n, "expected an integer, found " + j->dump());
+    // NOTE: numbers beyond the int range load as the nearest int, never wrapped.
+    if (j->is_number_unsigned()) {
+        auto u = j->get<uint64_t>();
+        v = u > uint64_t(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : static_cast<int>(u);
+    } else if (j->is_number_integer()) {
+        auto i = j->get<int64_t>();
+        v = static_cast<int>(std::clamp<int64_t>(i, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    } else if (j->is_number()) {
+        v = SaturatedInt(j->get<double>());
+    }
+    else Bad(n, "expected an integer, found " + JsonValueText(*j));
 }
 
 void JsonReader::Float(const char* n, float& v) {
     auto* j = Find(n);
     if (!j) return;
-    if (j->is_number()) v = j->get<float>();
-    else Bad(n, "expected a number, found " + j->dump());
+    if (j->is_number()) v = AsFloat(*j);
+    else Bad(n, "expected a number, found " + JsonValueText(*j));
 }
 
 void JsonReader::String(const char* n, std::string& v) {
     auto* j = Find(n);
     if (!j) return;
     if (j->is_string()) v = j->get<std::string>();
-    else Bad(n, "expected a string, found " + j->dump());
+    else Bad(n, "expected a string, found " + JsonValueText(*j));
 }
 
 void JsonReader::Floats(const char* n, float* v, FloatKind k) {
@@ -119,37 +178,37 @@ void JsonReader::Floats(const char* n, float* v, FloatKind k) {
     if (!j) return;
     int count = FloatCount(k);
     if (!j->is_array()) {
-        Bad(n, "expected an array of numbers, found " + j->dump());
+        Bad(n, "expected an array of numbers, found " + JsonValueText(*j));
         return;
     }
     for (auto& x : *j)
         if (!x.is_number()) {
-            Bad(n, "expected an array of numbers, found " + j->dump());
+            Bad(n, "expected an array of numbers, found " + JsonValueText(*j));
             return;
         }
     if (k == FloatKind::Quat) {
         if (j->size() == 3) {
-            Quat q = Euler(Vec3((*j)[0].get<float>(), (*j)[1].get<float>(), (*j)[2].get<float>()));
+            Quat q = Euler(Vec3(AsFloat((*j)[0]), AsFloat((*j)[1]), AsFloat((*j)[2])));
             v[0] = q.x; v[1] = q.y; v[2] = q.z; v[3] = q.w;
             return;
         }
         if (j->size() == 4) {
-            for (int i = 0; i < 4; ++i) v[i] = (*j)[i].get<float>();  // x, y, z, w
+            for (int i = 0; i < 4; ++i) v[i] = AsFloat((*j)[i]);  // x, y, z, w
             return;
         }
         Bad(n, "expected Euler angles [x, y, z] in degrees");
         return;
     }
     if (k == FloatKind::Color && j->size() == 3) {
-        for (int i = 0; i < 3; ++i) v[i] = (*j)[i].get<float>();
+        for (int i = 0; i < 3; ++i) v[i] = AsFloat((*j)[i]);
         v[3] = 1;
         return;
     }
     if (static_cast<int>(j->size()) != count) {
-        Bad(n, "expected " + std::to_string(count) + " numbers, found " + j->dump());
+        Bad(n, "expected " + std::to_string(count) + " numbers, found " + JsonValueText(*j));
         return;
     }
-    for (int i = 0; i < count; ++i) v[i] = (*j)[i].get<float>();
+    for (int i = 0; i < count; ++i) v[i] = AsFloat((*j)[i]);
 }
 
 void JsonReader::ObjectRef(const char* n, RefBase& r, TypeCheck check, const char* typeName) {
@@ -180,7 +239,7 @@ void JsonReader::AssetField(const char* n, AssetRefBase& r, TypeCheck check, con
         return;
     }
     if (!j->is_string()) {
-        Bad(n, "expected an asset path, found " + j->dump());
+        Bad(n, "expected an asset path, found " + JsonValueText(*j));
         return;
     }
     std::string path = j->get<std::string>();
@@ -198,7 +257,7 @@ void JsonReader::List(const char* n, ListAccess& list) {
     auto* j = Find(n);
     if (!j) return;
     if (!j->is_array()) {
-        Bad(n, "expected a list, found " + j->dump());
+        Bad(n, "expected a list, found " + JsonValueText(*j));
         return;
     }
     list.Resize(j->size());
@@ -216,7 +275,7 @@ void JsonReader::Record(const char* n, RecordAccess& rec) {
     auto* j = Find(n);
     if (!j) return;
     if (!j->is_object()) {
-        Bad(n, "expected an object, found " + j->dump());
+        Bad(n, "expected an object, found " + JsonValueText(*j));
         return;
     }
     const nlohmann::json* saved = in_;

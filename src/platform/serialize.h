@@ -14,6 +14,18 @@ namespace pf {
 
 using ojson = nlohmann::ordered_json;
 
+// Nesting deeper than this is refused before parsing: a file of 100 000 nested arrays must not
+// take the stack with it. Game files nest a few levels, scenes a few dozen.
+constexpr size_t kMaxJsonDepth = 256;
+size_t JsonNestingDepth(const std::string& text);
+// Parses JSON text; throws std::runtime_error (nested too deep) or nlohmann's parse error.
+nlohmann::json ParseJsonBounded(const std::string& text, size_t maxDepth = kMaxJsonDepth);
+// A short text for a value in an error line: scalars as written (cut at 60 characters), arrays
+// and objects by their kind only.
+std::string JsonValueText(const nlohmann::json& j);
+// The nearest int to v (0 for NaN).
+int SaturatedInt(double v);
+
 struct FieldError : std::runtime_error {
     std::string field;
     FieldError(std::string f, const std::string& why) : std::runtime_error(why), field(std::move(f)) {}
@@ -96,10 +108,12 @@ std::string WriteRecord(R& rec) {
     return j.dump();
 }
 
-// Parses one JSON object into a fresh record; throws std::runtime_error when the text is not one.
+// Parses one JSON object into a fresh record; throws std::runtime_error when the text is not one
+// (or nests deeper than save files ever do).
+constexpr size_t kMaxRecordDepth = 16;
 template <Describable R>
 R ReadRecord(const std::string& text) {
-    auto j = nlohmann::json::parse(text);
+    auto j = ParseJsonBounded(text, kMaxRecordDepth);
     if (!j.is_object()) throw std::runtime_error("the text is not a JSON object");
     R rec;
     ZeroFields z;

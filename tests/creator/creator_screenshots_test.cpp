@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "creator/creator_play.h"
+#include "data/player_progress.h"
+#include "data/save_failure_notice.h"
 #include "platform/render.h"
 
 namespace pf::test {
@@ -71,6 +74,19 @@ TEST_F(CreatorPictures, EachStepOfTheCreator) {
     TapUi("legsButton");
     StepSeconds(0.5f);
     Shot("7_after_purchases");
+}
+
+// The notice shown when progress cannot be saved, over the creator's panels.
+TEST_F(CreatorPictures, SaveFailureNoticeOverTheCreator) {
+    WriteProgress(400, 12);
+    LoadCreator();
+    WaitForOffer();
+    std::filesystem::remove(DataFile("PlayerProgress.txt"));
+    std::filesystem::create_directories(DataFile("PlayerProgress.txt/taken"));  // saves now fail
+    scene().FindFirst<PlayerProgress>()->SetPlayerMoney(401);
+    StepSeconds(0.2f);
+    ASSERT_NE(SaveFailureNotice::Shown(), nullptr);
+    Shot("8_save_failure_notice");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // level number, the two purchases and broken files.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -135,19 +136,27 @@ TEST_F(ProgressTest, HandEditedArraysAreRebuiltFromTheRules) {
     EXPECT_EQ(j["PlayerMoney"], 40);
 }
 
-TEST_F(ProgressTest, CountersFollowTheReaderRulesWithoutClamping) {
+// Counters follow the reader rules; numbers beyond the int range load as the nearest int, and limb
+// counts as the nearest count a hero can have (1 to 4).
+TEST_F(ProgressTest, CountersFollowTheReaderRulesWithinTheirRanges) {
     struct Case {
         const char* name;
         std::string text;
         int money, level, arms, legs;
     };
     const Case cases[] = {
-        {"no keys", "{}", 0, 0, 0, 0},
-        {"only the level", "{\"LevelNumber\":4}", 0, 4, 0, 0},
+        {"no keys", "{}", 0, 0, 1, 1},
+        {"only the level", "{\"LevelNumber\":4}", 0, 4, 1, 1},
         {"split over lines", "{\n\"PlayerMoney\": 250,\n\"LevelNumber\": 6,\n\"NumberArms\": 3,\n\"NumberLegs\": 2\n}\n", 250,
          6, 3, 2},
         {"odd values", "{\"PlayerMoney\":12.7,\"LevelNumber\":\"5\",\"NumberArms\":-2,\"NumberLegs\":2000000000}", 12, 0,
-         -2, 2000000000},
+         1, 4},
+        {"beyond the int range", "{\"PlayerMoney\":3000000000,\"LevelNumber\":-3000000000,\"NumberArms\":4294967297,"
+                                 "\"NumberLegs\":18446744073709551615}", INT_MAX, INT_MIN, 4, 4},
+        {"huge and tiny doubles", "{\"PlayerMoney\":1e308,\"LevelNumber\":-1e308,\"NumberArms\":0.5,\"NumberLegs\":4.9}",
+         INT_MAX, INT_MIN, 1, 4},
+        {"edges of the int range", "{\"PlayerMoney\":2147483647,\"LevelNumber\":-2147483648,\"NumberArms\":0,"
+                                   "\"NumberLegs\":5}", INT_MAX, INT_MIN, 1, 4},
         {"lists of another shape", "{\"PlayerMoney\":5,\"LevelNumber\":2,\"NumberArms\":1,\"NumberLegs\":1,"
                                    "\"Characters\":7,\"Buffs\":[1,\"x\"]}", 5, 2, 1, 1},
     };

@@ -132,18 +132,21 @@ TEST_F(SettingsTest, SaveSystemJoinsLinesAndKeepsTheOldFileWhenAWriteFails) {
     ASSERT_TRUE(save.Save("{\"a\":\n1}", "Some.txt"));
     EXPECT_EQ(FileText("Some.txt"), "{\"a\":\n1}\n");
     EXPECT_EQ(save.Load("Some.txt"), "{\"a\":1}");
-    EXPECT_FALSE(std::filesystem::exists(DataFile("Some.txt.tmp")));
 
-    // A write that cannot finish leaves the previous file whole.
-    std::filesystem::create_directory(DataFile("Some.txt.tmp"));
+    // A write that cannot finish (the name is taken by a folder) leaves the previous file whole.
+    std::filesystem::rename(DataFile("Some.txt"), DataFile("Kept.txt"));
+    std::filesystem::create_directory(DataFile("Some.txt"));
+    std::filesystem::copy_file(DataFile("Kept.txt"), DataFile("Some.txt/inside"));
     Log::StartCapture();
     Log::ClearCaptured();
     EXPECT_FALSE(save.Save("{\"a\":2}", "Some.txt"));
     auto lines = Log::Captured();
     Log::StopCapture();
-    EXPECT_EQ(FileText("Some.txt"), "{\"a\":\n1}\n");
+    EXPECT_EQ(FileText("Some.txt/inside"), "{\"a\":\n1}\n");
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("Some.txt"), std::string::npos);
+    for (auto& e : std::filesystem::directory_iterator(data_.path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << "a temporary file was left";
 }
 
 }  // namespace
