@@ -9,8 +9,10 @@
 #include <set>
 
 #include "platform/assets.h"
+#include "platform/files.h"
 #include "platform/particles.h"
 #include "platform/render.h"
+#include "platform/ui/font.h"
 #include "support/headless_game.h"
 
 namespace pf {
@@ -128,6 +130,81 @@ TEST_F(RenderAssetsTest, BadFilesNameTheFile) {
             EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
         }
     }
+}
+
+// Broken model files, each a change of the good two-node model: refused with the file and the
+// reason, in both ways of loading a model, instead of reading past a buffer, failing with a bare
+// library error or walking 2^40 paths through shared children.
+TEST_F(RenderAssetsTest, BadModelsAreRefusedWithFileAndReason) {
+    std::string branching = R"("nodes":[)";
+    for (int i = 0; i <= 40; ++i)
+        branching += "{" + (i < 40 ? "\"children\":[" + std::to_string(i + 1) + "," + std::to_string(i + 1) + "]" :
+                                     std::string("\"mesh\":0")) + (i < 40 ? "}," : "}");
+    branching += "],";
+    struct Case {
+        const char* name;
+        std::string from, to;  // the change made to the good model
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"count whose byte size wraps", R"("count":3,"type":"VEC3")", R"("count":1537228672809129302,"type":"VEC3")",
+         "runs past the end"},
+        {"count past its view", R"("count":3,"type":"VEC3")", R"("count":4,"type":"VEC3")", "runs past the end"},
+        {"missing mesh", R"("mesh":0)", R"("mesh":7)", "mesh 7 does not exist"},
+        {"missing accessor", R"("POSITION":0)", R"("POSITION":9)", "accessor 9 does not exist"},
+        {"missing node", R"("children":[1])", R"("children":[1,12])", "node 12 does not exist"},
+        {"node of two parents", R"("scenes":[{"nodes":[0]}])", R"("scenes":[{"nodes":[0,1]}])", "reached twice"},
+        {"nodes branching into 2^40 paths", R"("nodes":[{"name":"base","translation":[0,1,0],"children":[1]},
+               {"name":"tip","scale":[2,2,2],"mesh":0}],)", branching, "reached twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        WriteTwoNodeModel(dir.path());
+        std::string file = dir.path() + "/models/two_nodes.gltf";
+        std::string text = Files::ReadText(file).value();
+        auto at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+        std::ofstream(file, std::ios::trunc) << text;
+        EngineOptions o = DefaultOptions();
+        o.extraAssetsDir = dir.path();
+        Reboot(o);
+        for (int way = 0; way < 2; ++way) {
+            try {
+                if (way == 0) Assets::Load<Mesh>("models/two_nodes.gltf");
+                else LoadModelAsObjects("models/two_nodes.gltf");
+                ADD_FAILURE() << "loaded, way " << way;
+            } catch (const AssetError& e) {
+                std::string what = e.what();
+                EXPECT_NE(what.find("two_nodes.gltf"), std::string::npos) << what;
+                EXPECT_NE(what.find(c.reason), std::string::npos) << what;
+            }
+        }
+    }
+}
+
+// The game's font cut short at a few places: each is refused, never handed to the font reader.
+TEST_F(RenderAssetsTest, FontCutShortIsRefused) {
+    std::string font = Files::ReadText(AssetStore::Get().FullPath(Font::kDefaultPath)).value();
+    ASSERT_GT(font.size(), 100000u);
+    for (size_t size : {size_t(11), size_t(200), size_t(5000), font.size() / 2, font.size() - 4096}) {
+        SCOPED_TRACE(size);
+        test::TempDir dir;
+        std::filesystem::create_directories(dir.path() + "/fonts");
+        std::ofstream(dir.path() + "/fonts/cut.ttf", std::ios::binary) << font.substr(0, size);
+        EngineOptions o = DefaultOptions();
+        o.extraAssetsDir = dir.path();
+        Reboot(o);
+        try {
+            Assets::Load<Font>("fonts/cut.ttf");
+            ADD_FAILURE() << "a font of " << size << " bytes loaded";
+        } catch (const AssetError& e) {
+            EXPECT_NE(std::string(e.what()).find("fonts/cut.ttf"), std::string::npos) << e.what();
+        }
+    }
+    Reboot(DefaultOptions());
+    EXPECT_NO_THROW(Assets::Load<Font>(Font::kDefaultPath)) << "the whole font still loads";
 }
 
 TEST_F(RenderAssetsTest, PngLoadsTopRowFirst) {

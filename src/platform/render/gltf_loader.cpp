@@ -15,6 +15,15 @@ namespace pf {
 
 namespace {
 
+// Element i of one of the model's lists; a bad index names the file and the list.
+template <class T>
+const T& Checked(const std::vector<T>& list, int i, const std::string& file, const char* what) {
+    if (i < 0 || size_t(i) >= list.size())
+        throw AssetError(file + ": " + what + " " + std::to_string(i) + " does not exist (the file has " +
+                         std::to_string(list.size()) + ")");
+    return list[size_t(i)];
+}
+
 // Reads accessor element i as up to 4 floats (normalised integers scaled to 0..1).
 struct AccessorReader {
     const tinygltf::Model& m;
@@ -24,18 +33,25 @@ struct AccessorReader {
     int comps = 0;
 
     AccessorReader(const tinygltf::Model& model, int index, const std::string& file)
-        : m(model), a(model.accessors.at(index)) {
-        if (a.bufferView < 0) throw AssetError(file + ": accessor " + std::to_string(index) + " has no buffer view");
-        const auto& bv = m.bufferViews.at(a.bufferView);
-        const auto& buf = m.buffers.at(bv.buffer);
+        : m(model), a(Checked(model.accessors, index, file, "accessor")) {
+        std::string what = file + ": accessor " + std::to_string(index);
+        if (a.bufferView < 0) throw AssetError(what + " has no buffer view");
+        const auto& bv = Checked(m.bufferViews, a.bufferView, file, "buffer view");
+        const auto& buf = Checked(m.buffers, bv.buffer, file, "buffer");
         comps = tinygltf::GetNumComponentsInType(a.type);
         int csize = tinygltf::GetComponentSizeInBytes(a.componentType);
-        if (comps <= 0 || csize <= 0) throw AssetError(file + ": accessor " + std::to_string(index) + " has a bad type");
-        stride = bv.byteStride ? bv.byteStride : size_t(comps) * csize;
-        size_t start = bv.byteOffset + a.byteOffset;
-        size_t need = a.count ? start + stride * (a.count - 1) + size_t(comps) * csize : start;
-        if (need > buf.data.size() || bv.byteOffset + bv.byteLength > buf.data.size())
-            throw AssetError(file + ": accessor " + std::to_string(index) + " runs past the end of its buffer");
+        if (comps <= 0 || csize <= 0) throw AssetError(what + " has a bad type");
+        size_t element = size_t(comps) * size_t(csize);
+        stride = bv.byteStride ? bv.byteStride : element;
+        // Every sum and product checked: a huge count must not wrap round into a small size.
+        size_t viewEnd = 0, start = 0, last = 0, need = 0;
+        bool bad = __builtin_add_overflow(bv.byteOffset, bv.byteLength, &viewEnd) || viewEnd > buf.data.size() ||
+                   __builtin_add_overflow(bv.byteOffset, a.byteOffset, &start);
+        if (!bad && a.count > 0)
+            bad = __builtin_mul_overflow(stride, a.count - 1, &last) || __builtin_add_overflow(start, last, &need) ||
+                  __builtin_add_overflow(need, element, &need) || need > viewEnd;
+        if (!bad && a.count == 0) bad = start > viewEnd;
+        if (bad) throw AssetError(what + " runs past the end of its buffer");
         base = buf.data.data() + start;
     }
     size_t count() const { return a.count; }
@@ -111,7 +127,7 @@ Loaded ReadFile(const std::string& fullPath) {
 // Adds the triangles of glTF mesh `meshIndex`, carried by xf, to `out` (one submesh per primitive).
 void AppendMesh(const Loaded& l, int meshIndex, const Mat4& xf, Mesh& out, std::map<int, const Texture*>& textures) {
     const auto& m = l.model;
-    const auto& gm = m.meshes.at(meshIndex);
+    const auto& gm = Checked(m.meshes, meshIndex, l.file, "mesh");
     glm::mat3 nxf = glm::transpose(glm::inverse(glm::mat3(xf)));
     bool mirrored = glm::determinant(glm::mat3(xf)) < 0;
     for (size_t pi = 0; pi < gm.primitives.size(); ++pi) {
@@ -231,6 +247,27 @@ std::vector<int> RootNodes(const tinygltf::Model& m) {
     return roots;
 }
 
+// The node tree of a file, walked once: each node may be reached only once (glTF nodes form
+// strict trees), so a file whose nodes share children cannot branch into endless paths.
+class NodeWalk {
+public:
+    NodeWalk(const tinygltf::Model& m, const std::string& file) : m_(m), file_(file), seen_(m.nodes.size(), false) {}
+    const tinygltf::Node& Visit(int node, int depth) {
+        const auto& n = Checked(m_.nodes, node, file_, "node");
+        if (seen_[size_t(node)])
+            throw AssetError(file_ + ": node " + std::to_string(node) + " is reached twice in the node tree");
+        if (depth > kMaxDepth) throw AssetError(file_ + ": the node tree is deeper than " + std::to_string(kMaxDepth));
+        seen_[size_t(node)] = true;
+        return n;
+    }
+
+private:
+    static constexpr int kMaxDepth = 64;
+    const tinygltf::Model& m_;
+    const std::string& file_;
+    std::vector<bool> seen_;
+};
+
 void Finish(Mesh& mesh, const std::string& file) {
     if (mesh.positions.empty()) throw AssetError(file + ": no triangle meshes in the model");
     mesh.RecalculateBounds();
@@ -281,13 +318,12 @@ std::unique_ptr<Mesh> Mesh::LoadGltf(const std::string& fullPath) {
     // Walk the node tree, merging every mesh in the file's root space.
     struct Item { int node; Mat4 xf; int depth; };
     std::vector<Item> stack;
+    NodeWalk walk(l.model, fullPath);
     for (int r : RootNodes(l.model)) stack.push_back({r, Mat4(1), 0});
     while (!stack.empty()) {
         Item it = stack.back();
         stack.pop_back();
-        if (it.node < 0 || it.node >= int(l.model.nodes.size()) || it.depth > 64)
-            throw AssetError(fullPath + ": bad node hierarchy");
-        const auto& n = l.model.nodes[it.node];
+        const auto& n = walk.Visit(it.node, it.depth);
         Mat4 xf = it.xf * NodeMatrix(n);
         if (n.mesh >= 0) AppendMesh(l, n.mesh, xf, *mesh, textures);
         for (auto c = n.children.rbegin(); c != n.children.rend(); ++c) stack.push_back({*c, xf, it.depth + 1});
@@ -342,14 +378,13 @@ GameObject* LoadModelAsObjects(const std::string& path, Transform* parent) {
     GameObject* root = CreateGameObject(name, parent);
     struct Item { int node; Transform* parent; int depth; };
     std::vector<Item> stack;
+    NodeWalk walk(l.model, path);
     auto roots = RootNodes(l.model);
     for (auto r = roots.rbegin(); r != roots.rend(); ++r) stack.push_back({*r, &root->transform(), 0});
     while (!stack.empty()) {
         Item it = stack.back();
         stack.pop_back();
-        if (it.node < 0 || it.node >= int(l.model.nodes.size()) || it.depth > 64)
-            throw AssetError(path + ": bad node hierarchy");
-        const auto& n = l.model.nodes[it.node];
+        const auto& n = walk.Visit(it.node, it.depth);
         GameObject* go = CreateGameObject(n.name.empty() ? "node" + std::to_string(it.node) : n.name, it.parent);
         Mat4 m = NodeMatrix(n);
         Vec3 t = Vec3(m[3]);

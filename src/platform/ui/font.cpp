@@ -9,6 +9,65 @@
 
 namespace pf {
 
+namespace {
+
+uint32_t Be32(const unsigned char* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint16_t Be16(const unsigned char* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+// The TrueType reader trusts every offset in the file, so the file is checked first: the table
+// directory, each table inside the file, the tables the reader needs, and the character maps.
+// Returns why the bytes are not a usable font, or "".
+std::string CheckFontBytes(const std::string& bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t size = bytes.size();
+    if (size < 12) return "too short for a TrueType font";
+    uint32_t tag = Be32(b);
+    if (tag != 0x00010000 && tag != 0x74727565 /* true */) return "not a TrueType font";
+    size_t tables = Be16(b + 4);
+    if (12 + tables * 16 > size) return "cut short in its table directory";
+    struct Table { uint32_t offset = 0, length = 0; bool found = false; };
+    Table cmap, head, hhea, hmtx, loca, glyf, maxp;
+    for (size_t i = 0; i < tables; ++i) {
+        const unsigned char* rec = b + 12 + i * 16;
+        uint64_t offset = Be32(rec + 8), length = Be32(rec + 12);
+        if (offset + length > size) return "cut short (a table runs past the end of the file)";
+        Table t{uint32_t(offset), uint32_t(length), true};
+        switch (Be32(rec)) {
+            case 0x636D6170: cmap = t; break;  // cmap
+            case 0x68656164: head = t; break;  // head
+            case 0x68686561: hhea = t; break;  // hhea
+            case 0x686D7478: hmtx = t; break;  // hmtx
+            case 0x6C6F6361: loca = t; break;  // loca
+            case 0x676C7966: glyf = t; break;  // glyf
+            case 0x6D617870: maxp = t; break;  // maxp
+            default: break;
+        }
+    }
+    if (!cmap.found || !head.found || !hhea.found || !hmtx.found || !loca.found || !glyf.found || !maxp.found)
+        return "lacks the tables of a TrueType font";
+    if (head.length < 54 || hhea.length < 36 || maxp.length < 6 || cmap.length < 4)
+        return "cut short (a table is too small)";
+    size_t maps = Be16(b + cmap.offset + 2);
+    if (4 + maps * 8 > cmap.length) return "cut short in its character maps";
+    for (size_t i = 0; i < maps; ++i) {
+        uint32_t sub = Be32(b + cmap.offset + 4 + i * 8 + 4);
+        if (uint64_t(sub) + 4 > cmap.length) return "cut short in its character maps";
+        uint64_t subLength = Be16(b + cmap.offset + sub + 2);
+        uint16_t format = Be16(b + cmap.offset + sub);
+        if (format >= 8 && uint64_t(sub) + 8 <= cmap.length) subLength = Be32(b + cmap.offset + sub + 4);
+        if (uint64_t(sub) + subLength > cmap.length) return "cut short in its character maps";
+    }
+    size_t glyphs = Be16(b + maxp.offset + 4);
+    bool longOffsets = Be16(b + head.offset + 50) != 0;
+    if ((glyphs + 1) * (longOffsets ? 4 : 2) > loca.length) return "cut short in its glyph index";
+    size_t metrics = Be16(b + hhea.offset + 34);
+    if (metrics == 0 || metrics > glyphs || metrics * 4 + (glyphs - metrics) * 2 > hmtx.length)
+        return "cut short in its glyph metrics";
+    return "";
+}
+
+}  // namespace
+
 struct Font::Impl {
     std::string bytes;
     stbtt_fontinfo info{};
@@ -18,11 +77,12 @@ struct Font::Impl {
 Font::~Font() = default;
 
 std::unique_ptr<Font> Font::Load(const std::string& fullPath, const std::string& path) {
-    auto data = Files::ReadText(fullPath);
-    if (!data) throw AssetError(path + ": cannot be read");
+    Files::ReadResult data = Files::ReadRegular(fullPath);
+    if (!data.ok()) throw AssetError(path + ": " + (data.error.empty() ? "cannot be read" : data.error));
+    if (std::string bad = CheckFontBytes(data.text); !bad.empty()) throw AssetError(path + ": " + bad);
     auto f = std::make_unique<Font>();
     f->impl_ = std::make_unique<Impl>();
-    f->impl_->bytes = std::move(*data);
+    f->impl_->bytes = std::move(data.text);
     const auto* bytes = reinterpret_cast<const unsigned char*>(f->impl_->bytes.data());
     int offset = stbtt_GetFontOffsetForIndex(bytes, 0);
     if (f->impl_->bytes.size() < 12 || offset < 0 || !stbtt_InitFont(&f->impl_->info, bytes, offset))
