@@ -24,11 +24,11 @@ constexpr float kTurnDuration = 3.0f;
 void EnableSlots(const std::vector<Ref<GameObject>>& slots, int n) {
     for (auto& s : slots)
         if (s != nullptr) s->SetActive(false);
-    // NOTE: the count is tested only after an activation, so n <= 0 switches every slot on.
+    // NOTE: the count is tested only after an activation, so n <= 0 switches every slot on
+    // (counting down from there would only run past the smallest int).
     for (auto& s : slots) {
         if (s != nullptr) s->SetActive(true);
-        --n;
-        if (n == 0) break;
+        if (n > 0 && --n == 0) break;
     }
 }
 

@@ -2,6 +2,7 @@
 // orientation, the grow-in, and the model losing arms and breaking apart.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "creator/character_model.h"
@@ -54,7 +55,7 @@ protected:
 
 TEST_F(PartsAndModel, LimbSlotsFollowTheCountGiven) {
     struct Case { int n; int active; };
-    const Case cases[] = {{1, 1}, {3, 3}, {4, 4}, {9, 4}, {0, 4}, {-2, 4}};
+    const Case cases[] = {{1, 1}, {3, 3}, {4, 4}, {9, 4}, {0, 4}, {-2, 4}, {INT_MIN, 4}, {INT_MAX, 4}};
     for (const Case& c : cases) {
         Body* body = Make<Body>(Part("IronMan_Body"));
         body->Init(&Part("IronMan_Body"), c.n, false);

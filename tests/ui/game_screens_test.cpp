@@ -3,6 +3,8 @@
 // events and the way on to the next scene.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "arena/character.h"
 #include "arena/character_movement.h"
 #include "data/current_game_params.h"
@@ -231,6 +233,17 @@ INSTANTIATE_TEST_SUITE_P(
         FinishCase{16, true, 17, 100 + 1025, "LevelComplete16", nullptr},    // arena 1 again: buff known
         FinishCase{3, false, 3, 100, "LevelFail3", nullptr},
         FinishCase{1, false, 1, 100, "LevelFail1", nullptr}));
+
+// A win at the top of the int range: the level number and the money stop there, never wrap.
+TEST_F(GameScreensTest, AWinAtTheLargestNumbersKeepsThemThere) {
+    Play(INT_MAX - 10, INT_MAX);
+    Settle();
+    Tap("playButton");
+    Finish(true);
+    EXPECT_EQ(Progress()["LevelNumber"], INT_MAX);
+    EXPECT_EQ(Progress()["PlayerMoney"], INT_MAX);
+    EXPECT_EQ(FinishUI::RewardFor(INT_MAX), INT_MAX);
+}
 
 struct ContinueCase {
     int level;

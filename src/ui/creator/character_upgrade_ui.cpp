@@ -4,6 +4,7 @@
 
 #include "creator/character_creator.h"
 #include "data/player_progress.h"
+#include "platform/saturate.h"
 #include "platform/scene_manager.h"
 #include "platform/ui.h"
 #include "ui/panels/animations_ui.h"
@@ -111,8 +112,12 @@ void CharacterUpgradeUI::Pop() {
 
 void CharacterUpgradeUI::SetMoneyText() { _moneyText->SetText(fmt::format("{0}", _playerProgress->PlayerMoney())); }
 
-int CharacterUpgradeUI::GetArmPrice() const { return _oneArmPrice * _playerProgress->PlayerProgressData().NumberArms; }
-int CharacterUpgradeUI::GetLegPrice() const { return _oneLegPrice * _playerProgress->PlayerProgressData().NumberLegs; }
+int CharacterUpgradeUI::GetArmPrice() const {
+    return SaturatingMul(_oneArmPrice, _playerProgress->PlayerProgressData().NumberArms);
+}
+int CharacterUpgradeUI::GetLegPrice() const {
+    return SaturatingMul(_oneLegPrice, _playerProgress->PlayerProgressData().NumberLegs);
+}
 
 void CharacterUpgradeUI::AddArm() {
     if (_playerProgress->TryAddArm(GetArmPrice())) _characterCreator->ShowSpawnParticles();

@@ -8,6 +8,7 @@
 #include "data/resistance_data.h"
 #include "platform/analytics.h"
 #include "platform/audio.h"
+#include "platform/saturate.h"
 #include "platform/scene_manager.h"
 #include "platform/texture.h"
 #include "platform/ui.h"
@@ -88,7 +89,7 @@ void FinishUI::Push() {
     ShowUI();
     for (auto& image : _gameResultImages) image->SetImage(_isWin);
     if (_isWin) {
-        _playerProgress->SetLevelNumber(_playerProgress->LevelNumber() + 1);
+        _playerProgress->SetLevelNumber(SaturatingAdd(_playerProgress->LevelNumber(), 1));
         const ResistanceData* buff = _resistanceData.get();
         if (buff == nullptr || _playerProgress->GetBuffsAvailabilty(buff->ResistanceName())) {
             AddMoney();
@@ -107,7 +108,7 @@ void FinishUI::Hide() { HideUI(); }
 void FinishUI::AddMoney() {
     if (!_isWin) return;
     int reward = RewardFor(_playerProgress->LevelNumber());
-    _playerProgress->SetPlayerMoney(_playerProgress->PlayerMoney() + reward);
+    _playerProgress->SetPlayerMoney(SaturatingAdd(_playerProgress->PlayerMoney(), reward));
     _moneyText->SetText(fmt::format("{0}", reward));
     _moneyPanel->Show();
 }

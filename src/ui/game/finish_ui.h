@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/assets.h"
+#include "platform/saturate.h"
 #include "platform/scene.h"
 #include "ui/panels/base_ui.h"
 
@@ -73,7 +74,7 @@ public:
     void LoadCharacterCreatorScene();
 
     // Money for a win, with the level number already raised: 50 per level plus 175.
-    static int RewardFor(int raisedLevelNumber) { return raisedLevelNumber * 50 + 175; }
+    static int RewardFor(int raisedLevelNumber) { return SaturatingAdd(SaturatingMul(raisedLevelNumber, 50), 175); }
 
     bool IsWin() const { return _isWin; }
     const ResistanceData* Resistance() const;
