@@ -1,10 +1,12 @@
 // Analytics client: design, progression and resource events. Each event is appended as one JSON
-// line to analytics.jsonl in the data folder and flushed at once; the file is never rewritten:
+// line to analytics.jsonl in the data folder and flushed at once; lines are only ever appended:
 //   {"time":1718000000.125,"session":"5f0c...","kind":"design","event":"LevelStart7"}
 //   {"time":...,"session":...,"kind":"progression","status":"Start","progression":["CurrentLevel 0","TotalLevel 1"]}
 //   {"time":...,"session":...,"kind":"resource","flow":"Source","currency":"Scores","amount":12,
 //    "itemType":"Count","itemId":"CurrentScores"}
 // Initialize writes a "session" line. Events sent before Initialize are still recorded.
+// Before the file grows past kRotateAtBytes it becomes analytics.1.jsonl (replacing an older one)
+// and a new file is started; while the disk has less than kKeepFreeBytes free, events are dropped.
 #pragma once
 #include <nlohmann/json.hpp>
 #include <string>
@@ -14,6 +16,9 @@ namespace pf::Analytics {
 
 enum class ProgressionStatus { Start, Complete, Fail };
 enum class FlowType { Source, Sink };
+
+constexpr size_t kRotateAtBytes = size_t(4) << 20;
+constexpr size_t kKeepFreeBytes = size_t(1) << 20;
 
 const char* StatusName(ProgressionStatus s);
 const char* FlowName(FlowType f);

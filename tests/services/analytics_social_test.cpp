@@ -1,6 +1,7 @@
 // The analytics log, the analytics keeper's events and the social-network start-up.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -132,6 +133,30 @@ TEST_F(AnalyticsTest, FileGetsOneFlushedLinePerEventAndIsNeverRewritten) {
         EXPECT_GT(lines[i]["time"].get<double>(), 1.6e9);
     }
     EXPECT_FALSE(Analytics::SessionId().empty());
+}
+
+// A log about to pass its size limit is moved aside whole (replacing an older one) and the
+// next line starts a new file.
+TEST_F(AnalyticsTest, LogIsRotatedAtItsSizeLimit) {
+    std::string path = DataFile("analytics.jsonl");
+    std::string older = DataFile("analytics.1.jsonl");
+    { std::ofstream(older) << R"({"kind":"oldest"})" << "\n"; }
+    std::string line = R"({"kind":"earlier run","pad":")" + std::string(100, 'x') + "\"}\n";
+    size_t lines = (Analytics::kRotateAtBytes - 300) / line.size();  // 300 to 430 bytes left
+    {
+        std::ofstream out(path);
+        for (size_t i = 0; i < lines; ++i) out << line;
+    }
+    Analytics::DesignEvent("Small");
+    EXPECT_EQ(LogLines(path).size(), 1u + lines) << "a line that fits goes on the same file";
+    Analytics::DesignEvent(std::string(600, 'y'));
+    auto fresh = LogLines(path);
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(fresh[0]["event"], std::string(600, 'y'));
+    auto moved = LogLines(older);
+    ASSERT_EQ(moved.size(), 1u + lines);
+    EXPECT_EQ(moved.back()["event"], "Small");
+    EXPECT_LE(std::filesystem::file_size(older), Analytics::kRotateAtBytes);
 }
 
 class SocialTest : public AnalyticsTest {

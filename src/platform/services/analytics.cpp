@@ -43,9 +43,12 @@ void Send(const std::string& kind, nlohmann::json fields) {
     line["session"] = SessionId();
     line["kind"] = kind;
     for (auto& [k, v] : fields.items()) line[k] = v;
-    if (!Files::AppendLine(LogPath(), line.dump()) && !s.warnedWrite) {
+    // NOTE: events are the first thing to give way when the disk fills up: a line is dropped
+    // rather than take the room the saves need.
+    std::string why;
+    if (!Files::AppendLine(LogPath(), line.dump(), kRotateAtBytes, kKeepFreeBytes, &why) && !s.warnedWrite) {
         s.warnedWrite = true;
-        Log::Error("Analytics: cannot write " + LogPath());
+        Log::Error("Analytics: events are being dropped (" + why + ")");
     }
     if (s.capturing) s.captured.push_back({kind, line});
 }
