@@ -1,8 +1,17 @@
 #include "app/cli.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <limits>
 #include <cstring>
+#include <filesystem>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace pf {
 
@@ -12,6 +21,7 @@ const char* UsageText() {
            "  --frames N               stop after N frames\n"
            "  --scene NAME             start in that scene\n"
            "  --data-dir DIR           where saves, preferences and analytics go\n"
+           "  --assets DIR             a folder of assets used instead of the built-in ones\n"
            "  --seed N                 repeatable randomness\n"
            "  --record FILE            record input to FILE\n"
            "  --replay FILE            replay input from FILE\n"
@@ -31,6 +41,14 @@ bool ParseLong(const std::string& s, long& v) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
+// A whole number from lo to hi; out-of-range numbers are refused, never wrapped.
+bool ParseInt(const std::string& s, int& v, long lo, long hi) {
+    long n;
+    if (!ParseLong(s, n) || n < lo || n > hi) return false;
+    v = static_cast<int>(n);
+    return true;
+}
+constexpr long kIntMax = std::numeric_limits<int>::max();
 bool ParseU64(const std::string& s, uint64_t& v) {
     if (s.empty()) return false;
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -59,6 +77,10 @@ bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& er
                 return false;
             }
             v = argv[++i];
+            if (v.empty()) {
+                error = a + " needs a value, got an empty one";
+                return false;
+            }
             return true;
         };
         std::string v;
@@ -72,21 +94,23 @@ bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& er
             if (!need(v)) return false;
             if (!ParseLong(v, o.frames) || o.frames < 0) return error = "--frames needs a whole number >= 0, got '" + v + "'", false;
         } else if (a == "--levels") {
-            long n;
             if (!need(v)) return false;
-            if (!ParseLong(v, n) || n < 1) return error = "--levels needs a whole number >= 1, got '" + v + "'", false;
-            o.engine.autoplayLevels = static_cast<int>(n);
+            if (!ParseInt(v, o.engine.autoplayLevels, 1, kIntMax))
+                return error = "--levels needs a whole number from 1 to " + std::to_string(kIntMax) + ", got '" + v + "'", false;
         } else if (a == "--at-frame") {
-            long n;
             if (!need(v)) return false;
-            if (!ParseLong(v, n) || n < 1) return error = "--at-frame needs a whole number >= 1, got '" + v + "'", false;
-            o.engine.screenshotFrame = static_cast<int>(n);
+            if (!ParseInt(v, o.engine.screenshotFrame, 1, kIntMax))
+                return error = "--at-frame needs a whole number from 1 to " + std::to_string(kIntMax) + ", got '" + v + "'", false;
+            o.atFrameGiven = true;
         } else if (a == "--scene") {
             if (!need(o.scene)) return false;
         } else if (a == "--data-dir") {
             if (!need(o.engine.dataDir)) return false;
+        } else if (a == "--assets") {
+            if (!need(o.engine.assetsDir)) return false;
         } else if (a == "--hero") {
             if (!need(o.engine.hero)) return false;
+            o.heroGiven = true;
         } else if (a == "--record") {
             if (!need(o.engine.recordFile)) return false;
         } else if (a == "--replay") {
@@ -110,8 +134,8 @@ bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& er
             auto p = Split(v, ',');
             long n[4];
             bool ok = p.size() == 4;
-            for (int k = 0; ok && k < 4; ++k) ok = ParseLong(p[k], n[k]) && n[k] >= 0;
-            if (!ok) return error = "--safe-area needs x,y,w,h in whole pixels, got '" + v + "'", false;
+            for (int k = 0; ok && k < 4; ++k) ok = ParseLong(p[k], n[k]) && n[k] >= 0 && n[k] <= 16384;
+            if (!ok) return error = "--safe-area needs x,y,w,h in whole pixels from 0 to 16384, got '" + v + "'", false;
             o.engine.safeAreaGiven = true;
             for (int k = 0; k < 4; ++k) o.engine.safeArea[k] = static_cast<float>(n[k]);
         } else {
@@ -123,7 +147,47 @@ bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& er
         error = "--record and --replay cannot be used together";
         return false;
     }
+    if (!o.engine.screenshotFile.empty() && o.engine.headless) {
+        error = "--screenshot needs a window: it cannot be used with --headless";
+        return false;
+    }
+    if (o.atFrameGiven && o.engine.screenshotFile.empty()) {
+        error = "--at-frame is only used with --screenshot";
+        return false;
+    }
+    if (!o.engine.screenshotFile.empty() && o.frames >= 0 && o.engine.screenshotFrame > o.frames) {
+        error = "--at-frame " + std::to_string(o.engine.screenshotFrame) + " comes after the last frame (--frames " +
+                std::to_string(o.frames) + ")";
+        return false;
+    }
     return true;
+}
+
+std::string CheckInputFile(const std::string& flag, const std::string& file) {
+    Files::ReadResult r = Files::ReadRegular(file);
+    if (r.status == Files::ReadStatus::Missing) return flag + " " + file + ": no such file";
+    if (!r.ok()) return flag + " " + file + ": " + r.error;
+    return "";
+}
+
+std::string CheckOutputFile(const std::string& flag, const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return flag + " " + file + ": is not a regular file";
+        int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);  // no O_TRUNC: nothing changes
+        if (fd < 0) return flag + " " + file + ": cannot be written (" + std::strerror(errno) + ")";
+        ::close(fd);
+        return "";
+    }
+    std::string dir = std::filesystem::path(file).parent_path().string();
+    if (dir.empty()) dir = ".";
+    // Whether a file can be made there, found by making one and taking it away again.
+    std::string probe = dir + "/.partforge-probe-XXXXXX";
+    int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) return flag + " " + file + ": cannot be written in " + dir + " (" + std::strerror(errno) + ")";
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return "";
 }
 
 }  // namespace pf

@@ -1,10 +1,16 @@
 // partforge: the command line, the window and the frame loop.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <thread>
 
 #include "app/cli.h"
+#include "data/character_data.h"
+#include "data/player_progress.h"
+#include "data/save_system.h"
 #include "platform/assets.h"
 #include "platform/engine.h"
 #include "platform/files.h"
@@ -13,6 +19,69 @@
 #include "platform/scene_manager.h"
 
 using namespace pf;
+
+namespace {
+
+// Prints one line and returns "" when the start cannot go on; otherwise the scene to start in,
+// with the data folder ready and locked for this game.
+std::string CheckStart(const AppOptions& opt) {
+    auto refuse = [](const std::string& line) {
+        std::fprintf(stderr, "partforge: %s\n", line.c_str());
+        return std::string();
+    };
+    const EngineOptions& o = opt.engine;
+    std::error_code ec;
+    if (!o.assetsDir.empty() && !std::filesystem::is_directory(o.assetsDir, ec))
+        return refuse("--assets " + o.assetsDir + ": no such folder");
+    std::string scene = opt.scene;
+    if (scene.empty()) {
+        const auto& list = SceneManager::SceneList();
+        if (list.empty()) return refuse("config.json lists no scenes");
+        scene = list[0];
+    }
+    if (!SceneManager::SceneExists(scene)) return refuse("unknown scene '" + scene + "'");
+    if (opt.heroGiven) {
+        std::string names;
+        bool found = false;
+        for (const CharacterData* hero : Assets::LoadAll<CharacterData>(PlayerProgress::CharactersFolder)) {
+            found |= hero->CharacterName() == o.hero;
+            names += (names.empty() ? "" : ", ") + hero->CharacterName();
+        }
+        if (!found) return refuse("--hero " + o.hero + ": no such ready-made hero (heroes: " + names + ")");
+    }
+    if (!o.replayFile.empty())
+        if (std::string e = CheckInputFile("--replay", o.replayFile); !e.empty()) return refuse(e);
+    if (!o.recordFile.empty())
+        if (std::string e = CheckOutputFile("--record", o.recordFile); !e.empty()) return refuse(e);
+    if (!o.screenshotFile.empty())
+        if (std::string e = CheckOutputFile("--screenshot", o.screenshotFile); !e.empty()) return refuse(e);
+    if (std::string e = Files::PrepareDataDir(o.dataDir); !e.empty()) return refuse(e);
+    if (std::string e = Files::LockDataDir(o.dataDir); !e.empty()) return refuse(e);
+    Files::RemoveStaleTemporaries(o.dataDir);
+    Files::SetDataDir(o.dataDir);
+    return scene;
+}
+
+// Whether the screenshot asked for was written during the run (true when none was asked for).
+class ScreenshotWatch {
+public:
+    explicit ScreenshotWatch(std::string file) : file_(std::move(file)) {
+        struct stat st {};
+        if (!file_.empty() && ::stat(file_.c_str(), &st) == 0) before_ = st.st_mtim;
+    }
+    bool Written() const {
+        if (file_.empty()) return true;
+        struct stat st {};
+        if (::stat(file_.c_str(), &st) != 0 || st.st_size == 0) return false;
+        return st.st_mtim.tv_sec != before_.tv_sec || st.st_mtim.tv_nsec != before_.tv_nsec;
+    }
+
+private:
+    std::string file_;
+    timespec before_{-1, 0};
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     AppOptions opt;
@@ -26,33 +95,35 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (opt.engine.dataDir.empty()) opt.engine.dataDir = Files::DefaultDataDir();
-    if (std::string e = Files::PrepareDataDir(opt.engine.dataDir); !e.empty()) {
-        std::fprintf(stderr, "partforge: %s\n", e.c_str());
-        return 2;
-    }
-    Files::SetDataDir(opt.engine.dataDir);
     if (!opt.engine.seedGiven) {
         opt.engine.seed = opt.engine.headless
                               ? 1
                               : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     }
+    // NOTE: every way out ends the engine before the program's statics go: the template cache
+    // must never outlive the objects its prototypes point into.
+    struct EngineEnd {
+        ~EngineEnd() { Engine::Shutdown(); }
+    } engineEnd;
+    ScreenshotWatch shot(opt.engine.screenshotFile);
     try {
         Engine& eng = Engine::Boot(opt.engine);
-        std::string scene = opt.scene;
-        if (scene.empty()) {
-            const auto& list = SceneManager::SceneList();
-            if (list.empty()) {
-                std::fprintf(stderr, "partforge: config.json lists no scenes\n");
-                return 2;
-            }
-            scene = list[0];
-        }
-        if (!SceneManager::SceneExists(scene)) {
-            std::fprintf(stderr, "partforge: unknown scene '%s'\n", scene.c_str());
+        std::string scene;
+        // Everything the command line names is checked before anything is written.
+        try {
+            scene = CheckStart(opt);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "partforge: %s\n", e.what());
             return 2;
         }
-        RunBootHooks();
-        SceneManager::LoadNow(scene);
+        if (scene.empty()) return 2;
+        try {
+            RunBootHooks();
+            SceneManager::LoadNow(scene);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "partforge: %s\n", e.what());
+            return 2;
+        }
         if (opt.engine.headless) {
             for (long f = 0; (opt.frames < 0 || f < opt.frames) && !eng.quitRequested(); ++f) eng.FrameFixed();
         } else {
@@ -69,7 +140,17 @@ int main(int argc, char** argv) {
                 ++f;
             }
         }
+        int failedSaves = SaveSystem::FailedSaves();
+        std::string lastFailure = SaveSystem::LastFailure();
         Engine::Shutdown();
+        if (opt.engine.headless && failedSaves > 0) {
+            std::fprintf(stderr, "partforge: %d saves failed (the last: %s)\n", failedSaves, lastFailure.c_str());
+            return 1;
+        }
+        if (!shot.Written()) {
+            std::fprintf(stderr, "partforge: --screenshot %s was not written\n", opt.engine.screenshotFile.c_str());
+            return 1;
+        }
     } catch (const AssetError& e) {
         std::fprintf(stderr, "partforge: %s\n", e.what());
         return 2;

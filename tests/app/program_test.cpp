@@ -1,0 +1,182 @@
+// The partforge program run as a process: bad command lines, starts that fail, a second game on
+// one data folder and saves that fail, each seen through the exit status, the error line and
+// what is left in the data folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "support/headless_game.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace pf {
+namespace {
+
+struct Outcome {
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string err;  // everything written to stderr
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    // Runs the program with args; `inChild` runs in the new process just before it starts.
+    Outcome Run(const std::vector<std::string>& args, void (*inChild)() = nullptr) {
+        std::string binary = PARTFORGE_BINARY;
+        std::vector<char*> argv{binary.data()};
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        // The player's own folders stay out of reach, whatever the arguments say.
+        std::vector<std::string> env{"XDG_DATA_HOME=" + home_.path(), "HOME=" + home_.path()};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0 && std::strncmp(*e, "HOME=", 5) != 0) env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string errFile = logs_.File("stderr-" + std::to_string(runs_++));
+
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int out = ::open("/dev/null", O_WRONLY);
+            ::dup2(err, 2);
+            ::dup2(out, 1);
+            if (inChild) inChild();
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        Outcome o;
+        o.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        o.err = Files::ReadText(errFile).value_or("");
+        return o;
+    }
+    // Files in a folder, the lock file aside.
+    static std::vector<std::string> FilesIn(const std::string& dir) {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (auto& e : fs::recursive_directory_iterator(dir, ec))
+            if (e.path().filename() != "partforge.lock") out.push_back(e.path().filename().string());
+        return out;
+    }
+    static int Lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+    test::TempDir data_, home_, logs_;
+    int runs_ = 0;
+};
+
+// Every bad argument: one line naming it, exit status 2, and nothing written anywhere.
+TEST_F(ProgramTest, BadArgumentsAreRefusedBeforeAnythingIsWritten) {
+    std::string garbage = logs_.File("garbage.jsonl");
+    std::ofstream(garbage) << "this is not a recording\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* named;  // what the line must name
+    };
+    const std::string d = data_.path();
+    const Case cases[] = {
+        {"levels that wrap", {"--headless", "--autoplay", "--levels", "4294967297", "--data-dir", d}, "--levels"},
+        {"frame that wraps", {"--frames", "3", "--screenshot", d + "/s.png", "--at-frame", "2147483648", "--data-dir", d},
+         "--at-frame"},
+        {"empty data folder", {"--headless", "--frames", "3", "--data-dir", ""}, "--data-dir"},
+        {"empty scene", {"--headless", "--frames", "3", "--scene", "", "--data-dir", d}, "--scene"},
+        {"unknown scene", {"--headless", "--frames", "3", "--scene", "Nowhere", "--data-dir", d}, "Nowhere"},
+        {"unknown hero", {"--headless", "--frames", "3", "--scene", "Game", "--hero", "Unknown", "--data-dir", d},
+         "--hero Unknown"},
+        {"unwritable screenshot", {"--frames", "3", "--screenshot", "/proc/partforge.png", "--data-dir", d},
+         "--screenshot"},
+        {"screenshot without a window", {"--headless", "--frames", "3", "--screenshot", d + "/s.png", "--data-dir", d},
+         "--screenshot"},
+        {"unwritable recording", {"--headless", "--frames", "3", "--record", "/proc/rec.jsonl", "--data-dir", d},
+         "--record"},
+        {"missing replay", {"--headless", "--frames", "3", "--replay", d + "/none.jsonl", "--data-dir", d}, "--replay"},
+        {"replay that is not a recording", {"--headless", "--frames", "3", "--replay", garbage, "--data-dir", d},
+         "--replay"},
+        {"missing assets folder", {"--headless", "--frames", "3", "--assets", d + "/none", "--data-dir", d}, "--assets"},
+        {"safe area past any screen", {"--headless", "--frames", "3", "--safe-area", "0,0,99999,10", "--data-dir", d},
+         "--safe-area"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = Run(c.args);
+        EXPECT_EQ(o.status, 2) << o.err;
+        EXPECT_EQ(Lines(o.err), 1) << o.err;
+        EXPECT_EQ(o.err.rfind("partforge: ", 0), 0u) << o.err;
+        EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
+        EXPECT_EQ(FilesIn(d), std::vector<std::string>{}) << "written to the data folder";
+        EXPECT_EQ(FilesIn(home_.path()), std::vector<std::string>{}) << "written to the player's folders";
+    }
+}
+
+// The game's own assets, copied for --assets, with one buff given a field no buff has: each
+// scene that reads it fails after templates have been loaded, and must end with its line and
+// status 2, not die on the way out.
+TEST_F(ProgramTest, FailingStartEndsCleanlyWithItsLine) {
+    test::TempDir assets;
+    fs::copy(PARTFORGE_DEFAULT_ASSETS, assets.path(), fs::copy_options::recursive);
+    std::string buff = assets.File("Specifications/Resistance/6_Speed.json");
+    auto j = nlohmann::json::parse(Files::ReadText(buff).value());
+    j["bogus"] = 1;
+    std::ofstream(buff, std::ios::trunc) << j.dump();
+    for (const char* scene : {"CharacterCreator", "Game", "NewCharacter"}) {
+        SCOPED_TRACE(scene);
+        Outcome o = Run({"--headless", "--frames", "3", "--assets", assets.path(), "--scene", scene, "--data-dir",
+                         data_.path()});
+        EXPECT_EQ(o.status, 2) << o.err;
+        EXPECT_EQ(Lines(o.err), 1) << o.err;
+        EXPECT_NE(o.err.find("6_Speed.json: unknown field 'bogus'"), std::string::npos) << o.err;
+    }
+}
+
+TEST_F(ProgramTest, SecondGameOnOneDataFolderRefuses) {
+    ASSERT_EQ(Files::LockDataDir(data_.path()), "");  // a game already running there
+    Outcome second = Run({"--headless", "--frames", "3", "--data-dir", data_.path()});
+    Files::UnlockDataDir();
+    EXPECT_EQ(second.status, 2);
+    EXPECT_NE(second.err.find("in use"), std::string::npos) << second.err;
+    EXPECT_EQ(FilesIn(data_.path()), std::vector<std::string>{});
+
+    // Alone on the folder, the game clears what a killed writer left there.
+    std::ofstream(data_.File("PlayerProgress.txt.tmp-k1ll3d")) << "{\"PlayerMo";
+    Outcome alone = Run({"--headless", "--frames", "3", "--data-dir", data_.path()});
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_TRUE(fs::exists(data_.File("PlayerProgress.txt")));
+    EXPECT_FALSE(fs::exists(data_.File("PlayerProgress.txt.tmp-k1ll3d")));
+}
+
+// A disk that takes only a few hundred bytes per file: the progress save fails, so the headless
+// run ends non-zero naming it; analytics lines that do not fit are dropped whole.
+TEST_F(ProgramTest, HeadlessRunWhoseSavesFailExitsNonZero) {
+    Outcome o = Run({"--headless", "--frames", "30", "--data-dir", data_.path()}, [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small {300, 300};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    });
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("saves failed"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("PlayerProgress.txt"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(data_.File("PlayerProgress.txt")));
+    EXPECT_TRUE(fs::exists(data_.File("Settings.txt"))) << "a small save still fits";
+    std::ifstream log(data_.File("analytics.jsonl"));
+    for (std::string line; std::getline(log, line);) EXPECT_NO_THROW((void)nlohmann::json::parse(line)) << line;
+}
+
+}  // namespace
+}  // namespace pf
