@@ -86,6 +86,22 @@ TEST_F(SaveFilesTest, AnythingButAReadableFileIsKeptAsideAndTheGameStarts) {
     }
 }
 
+// An unreadable file that cannot even be moved aside (every name for a kept copy is taken by a
+// folder that cannot be replaced) stays as it is: the game starts, but never saves over it.
+TEST_F(SaveFilesTest, UnreadableFileThatCannotBeKeptAsideIsNeverOverwritten) {
+    fs::create_symlink("/proc/self/mem", DataFile("PlayerProgress.txt"));
+    fs::create_directories(DataFile("PlayerProgress.txt.corrupt/full"));
+    for (int i = 1; i < Files::kBrokenCopiesKept; ++i)
+        fs::create_directories(DataFile("PlayerProgress.txt.corrupt." + std::to_string(i) + "/full"));
+    PlayerProgress* p = LoadProgress();
+    p->SetPlayerMoney(5);
+    EXPECT_EQ(p->PlayerMoney(), 5);
+    EXPECT_TRUE(fs::is_symlink(DataFile("PlayerProgress.txt")));
+    EXPECT_EQ(fs::read_symlink(DataFile("PlayerProgress.txt")), "/proc/self/mem");
+    EXPECT_EQ(SaveSystem::FailedSaves(), 2);
+    EXPECT_NE(SaveFailureNotice::Shown(), nullptr);
+}
+
 TEST_F(SaveFilesTest, EachBrokenFileIsKeptUpToAFewCopies) {
     for (int i = 1; i <= 7; ++i) {
         Write("Settings.txt", "broken " + std::to_string(i));
