@@ -28,8 +28,8 @@ const char* UsageText() {
            "  --autoplay               a built-in player plays the game\n"
            "  --levels N               with --autoplay: stop after N finished levels\n"
            "  --hero NAME              ready-made hero for a direct start of the Game scene\n"
-           "  --screenshot FILE        write a PNG of a frame and exit\n"
-           "  --at-frame N             the frame for --screenshot (default 1)\n"
+           "  --screenshot FILE        write a PNG of a frame and exit (needs a window)\n"
+           "  --at-frame N             with --screenshot: the frame (default 1)\n"
            "  --window WxH             window size (default 540x960)\n"
            "  --safe-area x,y,w,h      emulate a phone's safe area, in pixels\n"
            "  --help                   this text\n";
