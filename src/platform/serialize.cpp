@@ -1,5 +1,6 @@
 #include "platform/serialize.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -155,8 +156,9 @@ void JsonReader::Int(const char* n, int& v) {
         v = static_cast<int>(std::clamp<int64_t>(i, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     } else if (j->is_number()) {
         v = SaturatedInt(j->get<double>());
+    } else {
+        Bad(n, "expected an integer, found " + JsonValueText(*j));
     }
-    else Bad(n, "expected an integer, found " + JsonValueText(*j));
 }
 
 void JsonReader::Float(const char* n, float& v) {
