@@ -42,6 +42,7 @@ void Dragging::Update() {
         Vec2 pointer = Input::mousePosition();
         Vec3 w = _camera->ScreenToWorldPoint(Vec3(pointer.x, pointer.y, _distance));
         if (_toDrag != nullptr) _toDrag->transform().SetPosition(w + _offset);
+        if (_partOfBody != nullptr) _partOfBody->UpdateSelectZone();
     }
     if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled) _dragging = false;
 }

@@ -4,6 +4,7 @@
 
 #include "creator/character_model.h"
 #include "creator/creator_camera.h"
+#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/particles.h"
 #include "platform/physics.h"
@@ -101,8 +102,34 @@ void PartOfBody::OnPointerDown() {
     if (_draggingParticle != nullptr) _draggingParticle->Play();
 }
 
+bool PartOfBody::IsOverHeroOnScreen() const {
+    Camera* cam = Camera::main();
+    CharacterModel* hero = CurrentScene().FindFirst<CharacterModel>();
+    auto* zone = hero ? hero->GetComponent<BoxCollider>() : nullptr;
+    auto* own = GetComponent<BoxCollider>();
+    if (!cam || !zone || !own) return false;
+    // The hero's box as the camera sees it: the screen rectangle around its eight corners.
+    const Bounds box = zone->bounds();
+    Vec2 lo(1e30f), hi(-1e30f);
+    for (int k = 0; k < 8; ++k) {
+        Vec3 corner((k & 1) ? box.max.x : box.min.x, (k & 2) ? box.max.y : box.min.y, (k & 4) ? box.max.z : box.min.z);
+        Vec3 s = cam->WorldToScreenPoint(corner);
+        if (s.z <= 0) return false;  // behind the camera
+        lo = glm::min(lo, Vec2(s.x, s.y));
+        hi = glm::max(hi, Vec2(s.x, s.y));
+    }
+    Vec3 p = cam->WorldToScreenPoint(own->bounds().center());
+    return p.z > 0 && p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y;
+}
+
+void PartOfBody::UpdateSelectZone() { _isInSelectZone = IsOverHeroOnScreen(); }
+
 void PartOfBody::OnPointerUp() {
     if (_draggingParticle != nullptr) _draggingParticle->Stop();
+    // NOTE: choosing a part clears the whole offer at the end of the frame; a second finger
+    // lifting from another offered part in that frame chooses nothing.
+    if (gameObject().IsDestroying()) return;
+    if (_isDragging) UpdateSelectZone();
     if (!_isDragging || _isInSelectZone) {
         GameObject* self = &gameObject();
         OnResistanceSelected.Raise(ResistanceData, self);
@@ -114,12 +141,7 @@ void PartOfBody::OnPointerUp() {
 }
 
 void PartOfBody::OnTriggerEnter(Collider& other) {
-    if (other.gameObject().GetComponent<CharacterModel>()) _isInSelectZone = true;
     if (other.gameObject().GetComponent<PlatformsPanel>()) transform().SetLocalPosition(_startPosition);
-}
-
-void PartOfBody::OnTriggerExit(Collider& other) {
-    if (other.gameObject().GetComponent<CharacterModel>()) _isInSelectZone = false;
 }
 
 // ---- Head -----------------------------------------------------------------------------------

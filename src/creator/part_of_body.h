@@ -38,7 +38,11 @@ public:
     std::vector<SkinnedMeshRenderer*> ChildMeshes() const { return GetChildMeshes(); }
     const PartOfBodyData* Data() const { return _partOfBodyData; }
     const pf::ResistanceData* Resistance() const { return ResistanceData; }
+    // Whether the part lay over the hero, as the camera shows them, when last looked at (while
+    // dragged and at release). Only a drag released there chooses the part.
     bool IsInSelectZone() const { return _isInSelectZone; }
+    bool IsOverHeroOnScreen() const;
+    void UpdateSelectZone();
     bool IsDraggingNow() const { return _isDragging; }
     const Vec3& StartPosition() const { return _startPosition; }
     int NumberActiveParts() const { return _numberActiveParts; }
@@ -46,7 +50,6 @@ public:
     void OnPointerDown() override;
     void OnPointerUp() override;
     void OnTriggerEnter(Collider& other) override;
-    void OnTriggerExit(Collider& other) override;
 
     // The resistance or bonus offered with the part (null for none) and the part's object.
     Event<const pf::ResistanceData*, GameObject*> OnResistanceSelected;

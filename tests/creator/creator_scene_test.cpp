@@ -116,6 +116,39 @@ TEST_F(CreatorScene, BodyDraggedElsewhereGoesBackToItsPlatform) {
     EXPECT_EQ(Prompt(), "Select Body");
 }
 
+TEST_F(CreatorScene, OnlyADragReleasedOverTheHeroOnScreenChooses) {
+    // Where the finger carries a body, in screen fractions; the hero stands in the middle.
+    struct Case {
+        const char* name;
+        Vec2 where;
+        bool chosen;
+    } cases[] = {
+        {"over the hero's chest", {0.5f, -1.0f}, true},
+        {"a far corner of the sky", {0.08f, 0.92f}, false},
+        {"the sky right above the hero's head", {0.5f, 0.9f}, false},
+        {"beside the hero", {0.12f, -1.0f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reboot(DefaultOptions());
+        LoadCreator();
+        WaitForOffer();
+        TapZone(0);
+        WaitForOffer();
+        Ref<PartOfBody> body(OnZone(2));
+        ASSERT_NE(body, nullptr);
+        const Vec2 chest = ScreenPointOf(Vec3(0, 7.5f, 8));
+        const Vec2 target(c.where.x * Screen::width(), c.where.y < 0 ? chest.y : c.where.y * Screen::height());
+        Drag(ScreenPointOf(*body), target);
+        EXPECT_EQ(MainMesh(model(), 1) != nullptr, c.chosen);
+        EXPECT_EQ(Prompt(), c.chosen ? "Select Head" : "Select Body");
+        if (!c.chosen) {
+            ASSERT_NE(body, nullptr) << "a part not chosen stays on offer";
+            EXPECT_EQ(body->transform().localPosition(), body->StartPosition());
+        }
+    }
+}
+
 TEST_F(CreatorScene, DragOverThePlatformsSnapsThePartBack) {
     LoadCreator();
     WaitForOffer();
@@ -337,6 +370,41 @@ TEST_F(CreatorIcons, TwoIconsMoveApart) {
     ASSERT_EQ(icons.size(), 2u);
     EXPECT_NEAR(glm::length(icons[0]->anchoredPosition() - Vec2(-175, 575)), 0.0f, 0.5f);
     EXPECT_NEAR(glm::length(icons[1]->anchoredPosition() - Point(2)), 0.0f, 0.5f);
+}
+
+TEST_F(CreatorIcons, TwoFingersLiftingFromTwoPartsInOneFrameChooseOnlyOne) {
+    WriteProgress(100, 12);  // every zone offers a resistance and a buff
+    LoadCreator();
+    WaitForOffer();
+    Ref<PartOfBody> first(OnZone(0)), second(OnZone(1));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const PartOfBodyData* firstData = first->Data();
+    const PartOfBodyData* secondData = second->Data();
+    const Vec2 a = ScreenPointOf(*first), b = ScreenPointOf(*second);
+    Input::InjectTouch(0, a, TouchPhase::Began);
+    Input::InjectTouch(1, b, TouchPhase::Began);
+    Step();
+    Input::InjectTouch(0, a, TouchPhase::Ended);
+    Input::InjectTouch(1, b, TouchPhase::Ended);
+    Step(2);
+    auto* params = CurrentGameParams::Instance();
+    ASSERT_EQ(params->PartsOfBodyData().size(), 1u);
+    const PartOfBodyData* worn = params->PartsOfBodyData()[0].get();
+    ASSERT_TRUE(worn == firstData || worn == secondData);
+    // The resistance recorded is the one offered with the legs the hero wears.
+    const std::string chosen = params->ResistanceData->ResistanceName();
+    EXPECT_EQ(chosen, worn == firstData ? "IceProtection" : "FireProtection");
+    StepSeconds(1.0f);
+    EXPECT_EQ(Icons().size(), 1u) << "the second lift does nothing";
+
+    // A buff chosen next takes the second place, beside the first icon.
+    WaitForOffer();
+    TapZone(1);  // health
+    StepSeconds(1.0f);
+    EXPECT_EQ(Icons().size(), 2u);
+    EXPECT_EQ(params->BonusData->ResistanceName(), "Health");
+    EXPECT_EQ(params->ResistanceData->ResistanceName(), chosen);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/creator/resistance_panel_ui.h"
 
+#include <algorithm>
+
 #include "creator/part_of_body.h"
 #include "data/current_game_params.h"
 #include "platform/camera.h"
@@ -62,6 +64,7 @@ void ResistancePanelUI::SetResistance(const ResistanceData* resistanceData, Game
 }
 
 void ResistancePanelUI::SpawnResistanceImage(const ResistanceData* resistanceData, GameObject* spawnPoint) {
+    if (_resistanceImagesPoints.empty()) return;
     // NOTE: the second icon skips point 1 and goes to point 2; the first then moves aside.
     if (_resistanceNumber == 1) _resistanceNumber = 2;
     GameObject* go = Instantiate(*_resistanceImageUI, Vec3(0), Quat(1, 0, 0, 0), &transform());
@@ -69,7 +72,9 @@ void ResistancePanelUI::SpawnResistanceImage(const ResistanceData* resistanceDat
         Vec3 screen = cam->WorldToScreenPoint(spawnPoint->transform().position());
         if (auto* rect = go->GetComponent<RectTransform>()) rect->SetScreenPosition(Vec2(screen.x, screen.y));
     }
-    Vec2 target = _resistanceImagesPoints[_resistanceNumber]->anchoredPosition();
+    // A legs resistance and a body's buff are all a hero carries; the last place is the limit.
+    const size_t place = std::min<size_t>(static_cast<size_t>(_resistanceNumber), _resistanceImagesPoints.size() - 1);
+    Vec2 target = _resistanceImagesPoints[place] != nullptr ? _resistanceImagesPoints[place]->anchoredPosition() : Vec2(0);
     auto* icon = go->GetComponent<ResistanceImageUI>();
     icon->Init(resistanceData, Vec3(target.x, target.y, 0));
     if (_resistanceNumber == 0) _resistanceImage = Ref<AnimationsUI>(go->GetComponent<AnimationsUI>());
