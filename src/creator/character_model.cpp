@@ -73,23 +73,27 @@ void CharacterModel::SetPartOfBody(const PartOfBodyData* partOfBodyData) {
 }
 
 void CharacterModel::SetChildMeshes(SkinnedMeshRenderer* mainMesh, PartOfBody* partOfBody, int numberActiveParts) {
+    // Slots switched off earlier count too: a bought limb switches its slot on again.
     std::vector<SkinnedMeshRenderer*> slots;
-    for (auto* c : mainMesh->gameObject().GetComponentsInChildren<SkinnedMeshRenderer>(false))
+    for (auto* c : mainMesh->gameObject().GetComponentsInChildren<SkinnedMeshRenderer>(true))
         if (c != mainMesh) slots.push_back(c);
     std::vector<SkinnedMeshRenderer*> source = partOfBody->ChildMeshes();
     int i = 0;
+    bool counted = false;
     for (SkinnedMeshRenderer* c : slots) {
-        c->SetEnabled(true);
-        if (i < static_cast<int>(source.size())) {
-            c->SetSharedMesh(source[i]->sharedMesh());
-            c->SetMaterials(source[i]->materials());
-        } else {
-            // The part has fewer limbs than the model has active slots: the slot stays empty.
-            c->SetSharedMesh(static_cast<const pf::Mesh*>(nullptr));
+        // Slots beyond the count, and those the part has no limb for, are switched off, so that
+        // an empty slot never breaks off as an invisible piece.
+        if (counted || i >= static_cast<int>(source.size())) {
+            c->gameObject().SetActive(false);
+            continue;
         }
+        c->gameObject().SetActive(true);
+        c->SetEnabled(true);
+        c->SetSharedMesh(source[i]->sharedMesh());
+        c->SetMaterials(source[i]->materials());
         ShowChildMesh(RootBoneOf(c));
         ++i;
-        if (i == numberActiveParts) break;
+        if (i == numberActiveParts) counted = true;
     }
 }
 
@@ -114,7 +118,7 @@ void CharacterModel::AddLeg() {
 void CharacterModel::RemoveArm() {
     for (size_t i = 0; i < _armsMeshes.size(); ++i) {
         SkinnedMeshRenderer* arm = _armsMeshes[i].get();
-        if (!arm || !arm->gameObject().activeSelf()) continue;
+        if (!arm || !arm->gameObject().activeSelf() || !arm->sharedMesh()) continue;
         GameObject& go = arm->gameObject();
         auto* display = go.AddComponent<MeshRenderer>();
         display->SetMesh(arm->sharedMesh());
@@ -129,7 +133,7 @@ void CharacterModel::RemoveArm() {
 }
 
 void CharacterModel::SetMesh(SkinnedMeshRenderer* mesh) {
-    if (!mesh || !mesh->gameObject().activeSelf()) return;
+    if (!mesh || !mesh->gameObject().activeSelf() || !mesh->sharedMesh()) return;
     GameObject& go = mesh->gameObject();
     auto* display = go.AddComponent<MeshRenderer>();
     display->SetMesh(mesh->sharedMesh());

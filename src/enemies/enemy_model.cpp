@@ -93,17 +93,22 @@ void EnemyModel::SetPartOfBody(const PlayerProgress* playerProgress, const PartO
 void EnemyModel::SetChildMeshes(SkinnedMeshRenderer* mainMesh, const PartOfBody* partOfBody, int numberActiveParts) {
     std::vector<SkinnedMeshRenderer*> sources = partOfBody->ChildMeshes();
     int i = 0;
+    bool counted = false;
     for (SkinnedMeshRenderer* c : mainMesh->gameObject().GetComponentsInChildren<SkinnedMeshRenderer>(false)) {
         if (c == mainMesh) continue;
-        c->SetEnabled(true);
-        if (i < static_cast<int>(sources.size())) {
-            c->SetSharedMesh(sources[i]->sharedMesh());
-            c->SetMaterials(sources[i]->materials());
+        // Slots beyond the count, and slots the part has no limb for, are switched off: an empty
+        // slot must never break off as an invisible piece.
+        if (counted || i >= static_cast<int>(sources.size())) {
+            c->gameObject().SetActive(false);
+            continue;
         }
+        c->SetEnabled(true);
+        c->SetSharedMesh(sources[i]->sharedMesh());
+        c->SetMaterials(sources[i]->materials());
         c->SetColor(_tint);
         ShowChildMesh(c->rootBone() ? c->rootBone() : &c->transform());
         i += 1;
-        if (i == numberActiveParts) break;
+        if (i == numberActiveParts) counted = true;
     }
 }
 
@@ -112,7 +117,7 @@ void EnemyModel::ShowChildMesh(Transform* rootBone) { Tweens::Scale(*rootBone, V
 void EnemyModel::RemoveArm() {
     SkinnedMeshRenderer* arm = nullptr;
     for (auto it = _armsMeshes.begin(); it != _armsMeshes.end(); ++it) {
-        if (*it != nullptr && (*it)->gameObject().activeSelf()) {
+        if (*it != nullptr && (*it)->gameObject().activeSelf() && (*it)->sharedMesh()) {
             arm = it->get();
             _armsMeshes.erase(it);
             break;
@@ -133,7 +138,7 @@ void EnemyModel::RemoveArm() {
 }
 
 void EnemyModel::SetMesh(SkinnedMeshRenderer* mesh) {
-    if (!mesh || !mesh->gameObject().activeSelf()) return;
+    if (!mesh || !mesh->gameObject().activeSelf() || !mesh->sharedMesh()) return;
     GameObject& piece = mesh->gameObject();
     AddStaticCopy(*mesh, mesh->color());
     piece.transform().SetParent(nullptr, true);

@@ -119,9 +119,11 @@ TEST_F(PartsAndModel, ModelTakesMeshesAndLimbCountsFromProgress) {
 }
 
 TEST_F(PartsAndModel, KnockedOffArmsStayInPlaceAndTheBrokenModelFallsApart) {
-    CharacterModel* m = MakeModel(2, 1);
+    CharacterModel* m = MakeModel(3, 1);
     for (auto* p : {"CaptainAmerika_Legs", "CaptainAmerika_Body", "CaptainAmerika_Head"}) m->SetPartOfBody(&Part(p));
     StepSeconds(0.5f);
+    EXPECT_FALSE(m->ArmsMeshes()[3]->gameObject().activeSelf()) << "a slot beyond the count is off";
+    EXPECT_FALSE(m->LegsMeshes()[1]->gameObject().activeSelf());
     GameObject* arm1 = &m->ArmsMeshes()[0]->gameObject();
     GameObject* arm2 = &m->ArmsMeshes()[1]->gameObject();
     arm2->SetActive(false);
@@ -137,12 +139,16 @@ TEST_F(PartsAndModel, KnockedOffArmsStayInPlaceAndTheBrokenModelFallsApart) {
     StepSeconds(0.2f);
     EXPECT_EQ(arm1->GetComponents<BoxCollider>().size(), boxes + 1) << "a box volume comes 0.15 s later";
 
-    // The next knock skips the inactive slot.
+    // The next knock skips the inactive slot; then no worn arm is left and nothing breaks off.
     GameObject* arm3 = &m->ArmsMeshes()[1]->gameObject();
     m->RemoveArm();
     Step();
     EXPECT_NE(arm2->GetComponent<SkinnedMeshRenderer>(), nullptr);
     EXPECT_EQ(arm3->GetComponent<SkinnedMeshRenderer>(), nullptr);
+    const size_t bodies = scene().FindAll<Rigidbody>().size();
+    m->RemoveArm();
+    Step();
+    EXPECT_EQ(scene().FindAll<Rigidbody>().size(), bodies);
 
     GameObject* head = &m->HeadMesh()->gameObject();
     m->DestroyModel();

@@ -118,12 +118,57 @@ TEST_F(SimpleEnemyTest, BoughtArmsAndLegsAreWornByEnemiesToo) {
     EXPECT_EQ(m->NumberActiveParts(), 2);
 }
 
+TEST_F(SimpleEnemyTest, OnlyTheLimbsAnEnemyWearsBreakOff) {
+    Arena();
+    auto& data = const_cast<PlayerProgressData&>(Progress()->PlayerProgressData());
+    data.NumberArms = 1;
+    data.NumberLegs = 2;
+    Ref<SimpleEnemy> e(SpawnSimple(1));
+    ASSERT_NE(e, nullptr);
+    Ref<EnemyModel> m(e->EnemyModel());
+    Step(10);
+    // Slots beyond the counts are switched off.
+    const auto& arms = m->ArmsMeshes();
+    const auto& legs = m->LegsMeshes();
+    ASSERT_EQ(arms.size(), 4u);
+    ASSERT_EQ(legs.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(arms[i]->gameObject().activeSelf(), i < 1) << "arm slot " << i;
+        EXPECT_EQ(legs[i]->gameObject().activeSelf(), i < 2) << "leg slot " << i;
+    }
+    // Every body that physics moves, but the enemy itself, is a piece you can see.
+    auto invisiblePieces = [&] {
+        int n = 0;
+        for (Rigidbody* b : scene().FindAll<Rigidbody>()) {
+            if (b->GetComponent<Character>() || b->GetComponent<SimpleEnemy>() || b->GetComponent<EnemyMovement>()) continue;
+            auto* display = b->GetComponent<MeshRenderer>();
+            if (!display || !display->mesh()) ++n;
+        }
+        return n;
+    };
+    auto pieces = [&] { return scene().FindAll<Rigidbody>().size(); };
+    const size_t before = pieces();
+    e->TakeDamage(1);
+    Step(1);
+    EXPECT_EQ(pieces(), before + 1) << "the one arm it wears breaks off";
+    e->TakeDamage(1);
+    e->TakeDamage(1);
+    Step(1);
+    EXPECT_EQ(pieces(), before + 1) << "no arm is left to break off";
+    e->DeathDamage();
+    StepSeconds(0.7f);
+    // Head, body, legs and the two worn legs come loose; nothing else.
+    EXPECT_EQ(pieces(), before - 1 + 1 + 5);
+    EXPECT_EQ(invisiblePieces(), 0);
+}
+
 struct BombCase {
     int healthBefore, healthAfter, armsLost;
 };
 
 TEST_F(SimpleEnemyTest, BombsPushAndHurtButNeverKill) {
-    for (const BombCase& c : {BombCase{1, 1, 0}, BombCase{2, 1, 1}, BombCase{5, 4, 1}}) {
+    // The enemy wears one arm: the blows that brought it below 5 took it already.
+    for (const BombCase& c : {BombCase{1, 1, 0}, BombCase{2, 1, 0}, BombCase{5, 4, 1}}) {
         SCOPED_TRACE("health " + std::to_string(c.healthBefore));
         Arena();
         SimpleEnemy* e = SpawnSimple(1);
