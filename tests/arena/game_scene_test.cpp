@@ -26,6 +26,7 @@
 #include "platform/camera.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
+#include "services/audio_manager.h"
 #include "support/headless_game.h"
 
 namespace pf {
@@ -526,6 +527,20 @@ TEST_F(ArenaScene, HealthBarTexts) {
         EXPECT_EQ(bar->HealthText(), c.text);
         EXPECT_FLOAT_EQ(bar->Fill(), c.fill);
     }
+}
+
+// ---- Sound ----------------------------------------------------------------------------------
+
+TEST_F(ArenaScene, MusicPlaysOnTheArenaToo) {
+    ASSERT_NO_FATAL_FAILURE(Play());
+    AudioManager* audio = AudioManager::Instance();
+    ASSERT_NE(audio, nullptr);
+    ASSERT_FALSE(audio->MusicList().empty());
+    for (const Audio& track : audio->MusicList()) EXPECT_NE(track.Clip(), nullptr) << track.Name();
+    audio->PlayMusic();
+    Step();
+    EXPECT_TRUE(audio->MusicSource()->isPlaying());
+    EXPECT_NE(audio->CurrentBackgroundMusic().Clip(), nullptr);
 }
 
 }  // namespace
