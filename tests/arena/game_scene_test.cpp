@@ -50,9 +50,9 @@ protected:
     // Loads the Game scene on a level number (level number 2: arena 2 and one enemy of level 1
     // with a cap of 15) with an optional buff, and waits until the hero stands on the floor and
     // handles contacts.
-    void Play(int levelNumber = 2, const char* buff = nullptr) {
-        std::ofstream(DataFile("PlayerProgress.txt"))
-            << "{\"PlayerMoney\":100,\"LevelNumber\":" << levelNumber << ",\"NumberArms\":1,\"NumberLegs\":1}";
+    void Play(int levelNumber = 2, const char* buff = nullptr, int arms = 1, int legs = 1) {
+        std::ofstream(DataFile("PlayerProgress.txt")) << "{\"PlayerMoney\":100,\"LevelNumber\":" << levelNumber
+                                                      << ",\"NumberArms\":" << arms << ",\"NumberLegs\":" << legs << "}";
         LoadScene("Game");
         params = CurrentGameParams::Instance();
         ASSERT_NE(params, nullptr);
@@ -526,6 +526,41 @@ TEST_F(ArenaScene, HealthBarTexts) {
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->HealthText(), c.text);
         EXPECT_FLOAT_EQ(bar->Fill(), c.fill);
+    }
+}
+
+// ---- The hero's limbs -----------------------------------------------------------------------
+
+TEST_F(ArenaScene, EveryBoughtLimbShowsAndBreaksOff) {
+    struct Case {
+        int arms, legs;
+    } cases[] = {{1, 1}, {2, 3}, {4, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.arms << " arms, " << c.legs << " legs");
+        Reboot(DefaultOptions());
+        ASSERT_NO_FATAL_FAILURE(Play(2, nullptr, c.arms, c.legs));
+        CharacterModel* model = hero->GetComponentInChildren<CharacterModel>();
+        ASSERT_NE(model, nullptr);
+        auto worn = [](const std::vector<Ref<SkinnedMeshRenderer>>& slots) {
+            int n = 0;
+            for (auto& s : slots)
+                if (s != nullptr && s->gameObject().activeInHierarchy() && s->enabled() && s->sharedMesh()) ++n;
+            return n;
+        };
+        EXPECT_EQ(worn(model->ArmsMeshes()), c.arms);
+        EXPECT_EQ(worn(model->LegsMeshes()), c.legs);
+        // Each blow knocks off one arm you can see, and then no more.
+        const size_t bodies = scene().FindAll<Rigidbody>().size();
+        for (int i = 0; i < 5; ++i) model->RemoveArm();
+        Step();
+        EXPECT_EQ(scene().FindAll<Rigidbody>().size(), bodies + c.arms);
+        for (Rigidbody* b : scene().FindAll<Rigidbody>()) {
+            // The model's hidden part copies have bodies of their own; knocked-off arms are drawn.
+            if (!b->GetComponentInParent<CharacterModel>() || b->GetComponentInParent<PartOfBody>()) continue;
+            auto* display = b->GetComponent<MeshRenderer>();
+            ASSERT_NE(display, nullptr) << b->gameObject().Name();
+            EXPECT_NE(display->mesh(), nullptr) << b->gameObject().Name();
+        }
     }
 }
 
