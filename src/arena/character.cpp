@@ -1,5 +1,7 @@
 #include "arena/character.h"
 
+#include <algorithm>
+
 #include "arena/arena_rules.h"
 #include "arena/arenas_spawner.h"
 #include "arena/character_movement.h"
@@ -126,6 +128,12 @@ void Character::WinSteps() {
 
 void Character::OnCollisionEnter(const Collision& collision) {
     GameObject* other = collision.gameObject;
+    if (other && !_isDead && (other->GetComponent<SimpleEnemy>() || other->GetComponent<Boss>())) {
+        auto held = std::find_if(_heldContacts.begin(), _heldContacts.end(),
+                                 [&](const HeldContact& h) { return h.other == other; });
+        if (held == _heldContacts.end()) _heldContacts.push_back({Ref<GameObject>(other), 0.0f});
+        else held->held = 0;
+    }
     if (other && !_isDead) {
         bool enemyContact = false;
         if (_isDamage) {
@@ -141,6 +149,39 @@ void Character::OnCollisionEnter(const Collision& collision) {
             if (auto* bomb = other->GetComponent<Bomb>()) CollisionWithBomb(bomb);
     }
     StartRoutine(SetIsDamage());
+}
+
+void Character::FixedUpdate() {
+    if (_heldContacts.empty()) return;
+    if (_isDead) {
+        _heldContacts.clear();
+        return;
+    }
+    // NOTE: a stronger enemy can pin the hero in a corner in one unbroken touch; counting the touch
+    // again at a steady interval makes such a fight end one way or the other.
+    PhysicsWorld& physics = PhysicsWorld::Get();
+    std::vector<Ref<GameObject>> due;
+    std::erase_if(_heldContacts, [&](HeldContact& h) {
+        GameObject* other = h.other.get();
+        if (!other || other->IsDestroying() || !physics.AreTouching(gameObject(), *other)) return true;
+        h.held += Time::fixedDeltaTime();
+        if (h.held >= kRepeatContactSeconds) {
+            h.held -= kRepeatContactSeconds;
+            due.push_back(h.other);
+        }
+        return false;
+    });
+    for (auto& ref : due) {
+        GameObject* other = ref.get();
+        if (!other || _isDead) continue;
+        Collision again;
+        again.gameObject = other;
+        again.rigidbody = other->GetComponent<Rigidbody>();
+        ContactPoint point;
+        point.point = (transform().position() + other->transform().position()) * 0.5f;
+        again.contacts.push_back(point);
+        OnCollisionEnter(again);
+    }
 }
 
 Routine Character::SetIsDamage() {

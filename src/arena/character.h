@@ -33,6 +33,7 @@ public:
     void Describe(Fields& f) override;
     void DescribeMethods(Methods& m) override;
     void Start() override;
+    void FixedUpdate() override;
     void OnCollisionEnter(const Collision& collision) override;
     void OnTriggerEnter(Collider& other) override;
 
@@ -61,6 +62,10 @@ public:
     Event<int> OnDamage;
     Event<> OnNeedMoreLevel;
     Event<bool> OnFinishGame;
+
+    // A touch of an enemy or the boss that lasts this long unbroken counts again, as a new
+    // contact, so that a hero held in one touch still wins or loses.
+    static constexpr float kRepeatContactSeconds = 0.5f;
 
 private:
     Routine AvailableAction();
@@ -107,6 +112,13 @@ private:
     bool _isShield = false;
     bool _isAction = false;
     bool _isDead = false;
+    // Enemies and bosses touching the hero now, and how long each touch has lasted since it last
+    // counted.
+    struct HeldContact {
+        Ref<GameObject> other;
+        float held = 0;
+    };
+    std::vector<HeldContact> _heldContacts;
     uint64_t _refusedBonusId = 0;
     uint64_t _refusedBonusStep = 0;
 };

@@ -226,6 +226,9 @@ public:
     uint64_t stepCount() const;
     size_t activeContactCount() const;  // touching solid pairs + overlapping trigger pairs
     size_t bodyCount() const;
+    // Whether a solid contact between the two objects (bodies, or colliders without one) that
+    // began earlier is still going on.
+    bool AreTouching(const GameObject& a, const GameObject& b) const;
 
     struct Impl;
     Impl& impl() { return *impl_; }

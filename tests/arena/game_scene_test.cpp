@@ -230,6 +230,48 @@ TEST_F(ArenaScene, EnemyContactOutcomes) {
     }
 }
 
+TEST_F(ArenaScene, AnUnbrokenTouchCountsAgainUntilTheFightEnds) {
+    struct Case {
+        const char* name;
+        int heroLevel, enemyLevel;
+        bool heroWins;
+    } cases[] = {
+        {"held by a stronger enemy the hero dies, and the enemy with it", 1, 3, false},
+        {"holding a weaker enemy the hero wins", 3, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reboot(DefaultOptions());
+        ASSERT_NO_FATAL_FAILURE(Play());
+        if (c.heroLevel != 1) hero->SetLevel(c.heroLevel);
+        Ref<SimpleEnemy> enemy(FirstEnemy());
+        ASSERT_NE(enemy, nullptr);
+        Ref<GameObject> enemyObject(&enemy->gameObject());
+        ASSERT_NO_FATAL_FAILURE(SetEnemyLevel(enemy.get(), c.enemyLevel));
+        ASSERT_NO_FATAL_FAILURE(Fight());
+        const size_t events = levelEvents.size();
+        // The enemy is held against the hero, whatever pushes either of them: one unbroken touch.
+        bool ended = false;
+        for (int frame = 0; frame < 6 * 60 && !ended; ++frame) {
+            if (enemy != nullptr && !hero->IsDead()) {
+                enemy->Movement()->SetIsMove(false);
+                enemy->GetComponent<Rigidbody>()->SetVelocity(Vec3(0));
+                PutBeside(*enemyObject);
+            }
+            Step();
+            ended = !finishEvents.empty();
+        }
+        ASSERT_TRUE(ended) << "the fight never ended; contacts handled: " << levelEvents.size() - events;
+        StepSeconds(1.0f);
+        EXPECT_EQ(finishEvents, std::vector<bool>{c.heroWins}) << "the end is announced once";
+        EXPECT_EQ(hero->IsDead(), !c.heroWins);
+        EXPECT_EQ(spawner->GetNumberEnemies(), 0);
+        EXPECT_EQ(enemyObject, nullptr) << "the enemy is gone";
+        // Five blows kill an enemy; three take the hero's health.
+        EXPECT_GE(levelEvents.size() - events, c.heroWins ? 5u : 3u);
+    }
+}
+
 TEST_F(ArenaScene, EnemyContactSoonAfterAnotherContactIsIgnored) {
     struct Case {
         float delay;  // seconds between the prop contact and the enemy contact

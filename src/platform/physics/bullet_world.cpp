@@ -1025,6 +1025,19 @@ void PhysicsWorld::SetGravity(const Vec3& g) {
 }
 uint64_t PhysicsWorld::stepCount() const { return impl_->steps; }
 size_t PhysicsWorld::activeContactCount() const { return impl_->ActiveCount(); }
+bool PhysicsWorld::AreTouching(const GameObject& a, const GameObject& b) const {
+    for (const auto& [key, ps] : impl_->active) {
+        if (ps.trigger || !ps.entered) continue;
+        Collider* ca = ps.a.get();
+        Collider* cb = ps.b.get();
+        if (!ca || !cb) continue;
+        const GameObject* ra = Impl::Reporter(*ca);
+        const GameObject* rb = Impl::Reporter(*cb);
+        if ((ra == &a && rb == &b) || (ra == &b && rb == &a)) return true;
+    }
+    return false;
+}
+
 size_t PhysicsWorld::bodyCount() const {
     size_t n = 0;
     for (auto& b : impl_->bodies) n += b.live;
