@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
         ~EngineEnd() { Engine::Shutdown(); }
     } engineEnd;
     ScreenshotWatch shot(opt.engine.screenshotFile);
+    int status = 0;
     try {
         Engine& eng = Engine::Boot(opt.engine);
         std::string scene;
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
         }
         int failedSaves = SaveSystem::FailedSaves();
         std::string lastFailure = SaveSystem::LastFailure();
+        status = eng.exitStatus();
         Engine::Shutdown();
         if (opt.engine.headless && failedSaves > 0) {
             std::fprintf(stderr, "partforge: %d saves failed (the last: %s)\n", failedSaves, lastFailure.c_str());
@@ -158,5 +160,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "partforge: %s\n", e.what());
         return 1;
     }
-    return 0;
+    return status;
 }

@@ -80,6 +80,12 @@ public:
     void FrameFixed() { Frame(options_.fixedFrameTime); }
     bool quitRequested() const { return quit_; }
     void RequestQuit() { quit_ = true; }
+    // Quits as a failed run: the program ends with this non-zero status.
+    void RequestQuitWithFailure(int exitStatus) {
+        quit_ = true;
+        exitStatus_ = exitStatus;
+    }
+    int exitStatus() const { return exitStatus_; }
 
     template <class T>
     T& Module() {
@@ -152,6 +158,7 @@ private:
     uint64_t frame_ = 0;
     bool inFixed_ = false;
     bool quit_ = false;
+    int exitStatus_ = 0;
 };
 
 namespace Time {

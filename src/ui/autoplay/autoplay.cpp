@@ -315,6 +315,14 @@ void AutoPlayer::PlayGame() {
     }
 }
 
+void AutoPlayer::Fail(const std::string& why) {
+    Log::Error(why);
+    if (Joystick* stick = arena_.stick.get()) stick->ClearOverride();
+    done_ = true;
+    failed_ = true;
+    Engine::Get().RequestQuitWithFailure(kFailedRunStatus);
+}
+
 void AutoPlayer::Steer() {
     ArenaView& v = arena_;
     Character* hero = v.hero.get();
@@ -327,23 +335,17 @@ void AutoPlayer::Steer() {
     // NOTE: a hero knocked over a wall falls for ever and the fight can never end; no input can
     // bring it back, so the run stops with an error instead of hanging.
     if (hero->transform().position().y < kFellOutY) {
-        Log::Error(fmt::format("autoplay: level {0}: the hero fell out of the arena at ({1:.1f}, {2:.1f}); stopping",
-                               levelPlayed_, hero->transform().position().x, hero->transform().position().z));
-        stick->ClearOverride();
-        done_ = true;
-        Engine::Get().RequestQuit();
+        Fail(fmt::format("autoplay: level {0}: the hero fell out of the arena at ({1:.1f}, {2:.1f}); stopping",
+                         levelPlayed_, hero->transform().position().x, hero->transform().position().z));
         return;
     }
-    // NOTE: a hero pinned by a stronger enemy stays in one unbroken touch and nothing more
-    // happens; a soak run must not hang on it, so it stops with an error line instead.
-    if (Time::time() - fightStart_ > kStuckFightSeconds) {
-        Log::Error(fmt::format("autoplay: level {0}: the fight has not ended after {1:.0f} s (the hero is pinned at "
-                               "({2:.1f}, {3:.1f})); stopping",
-                               levelPlayed_, kStuckFightSeconds, hero->transform().position().x,
-                               hero->transform().position().z));
-        stick->ClearOverride();
-        done_ = true;
-        Engine::Get().RequestQuit();
+    // NOTE: every fight ends (a lasting touch counts again), so one still going after this long
+    // is a fault of the game: the run fails instead of hanging.
+    if (Time::time() - fightStart_ > stuckFightSeconds_) {
+        Fail(fmt::format("autoplay: level {0}: the fight has not ended after {1:.0f} s (the hero is at "
+                         "({2:.1f}, {3:.1f})); stopping",
+                         levelPlayed_, stuckFightSeconds_, hero->transform().position().x,
+                         hero->transform().position().z));
         return;
     }
     autoplay::HeroState me;

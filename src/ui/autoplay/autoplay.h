@@ -62,8 +62,13 @@ public:
     static constexpr float kFellOutY = -20.0f;
     // How often the joystick is set during a fight.
     static constexpr float kSteerInterval = 0.05f;
-    // A fight still going after this long is stuck for good.
+    // A fight still going after this long is stuck for good: the run fails.
     static constexpr float kStuckFightSeconds = 900.0f;
+    void SetStuckFightSeconds(float seconds) { stuckFightSeconds_ = seconds; }
+    // What the program exits with when the built-in player had to give up on a run.
+    static constexpr int kFailedRunStatus = 3;
+    // Whether the run was given up (a stuck fight, a hero fallen out of the arena).
+    bool failed() const { return failed_; }
 
 private:
     void OnSceneChanged(const std::string& name);
@@ -72,6 +77,8 @@ private:
     void PlayNewCharacter();
     void Rescan();
     void Steer();
+    // Ends the run as a failure with this error line.
+    void Fail(const std::string& why);
 
     // A button bound to `method` ("AddShield") that a tap at its centre would press now.
     Button* TappableButton(const char* method) const;
@@ -88,6 +95,8 @@ private:
     float nextActionAt_ = 0;
     bool print_ = false;
     bool done_ = false;
+    bool failed_ = false;
+    float stuckFightSeconds_ = kStuckFightSeconds;
 
     // Game scene.
     bool fightStarted_ = false;
