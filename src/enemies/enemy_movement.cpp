@@ -58,7 +58,11 @@ void EnemyMovement::SetNewBonuses() { _levelUpBonuses = ActiveBonuses(); }
 
 void EnemyMovement::ClearBonuses() { _levelUpBonuses.clear(); }
 
-void EnemyMovement::StartWallHit(float power) { StartRoutine(WallHit(power)); }
+void EnemyMovement::StartWallHit(float power) {
+    ++_knockBackCount;
+    _lastKnockBackForce = power;
+    StartRoutine(WallHit(power));
+}
 
 void EnemyMovement::ChooseNewBonus() {
     Rng rng(Random::NewSeed());

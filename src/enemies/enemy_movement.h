@@ -29,6 +29,9 @@ public:
     // Empties the bonus list (the current target stays) so that the enemy chases the hero.
     void ClearBonuses();
     void StartWallHit(float power);
+    // Knock-backs started so far, and the force of the last one.
+    int KnockBackCount() const { return _knockBackCount; }
+    float LastKnockBackForce() const { return _lastKnockBackForce; }
     Routine WallHit(float force);
 
     const std::vector<Ref<LevelUpBonus>>& LevelUpBonuses() const { return _levelUpBonuses; }
@@ -60,6 +63,8 @@ private:
     Ref<LevelUpBonus> _levelUpBonus;
     Ref<Rigidbody> _rigidbody;
     Vec3 _lastVelocity{0};
+    int _knockBackCount = 0;
+    float _lastKnockBackForce = 0;
     int _speed = 14;
     float _speedMultiplier = 0;
     float _horizontal = 0;

@@ -19,6 +19,7 @@
 #include "data/resistance_data.h"
 #include "data/settings_info.h"
 #include "enemies/boss.h"
+#include "enemies/boss_bullet.h"
 #include "enemies/enemies_spawner.h"
 #include "enemies/enemy_movement.h"
 #include "enemies/simple_enemy.h"
@@ -57,9 +58,9 @@ protected:
         params = CurrentGameParams::Instance();
         ASSERT_NE(params, nullptr);
         if (buff) params->BonusData = &Assets::Load<ResistanceData>(buff);
-        hero = scene().FindFirst<Character>();
+        hero = Ref<Character>(scene().FindFirst<Character>());
         ASSERT_NE(hero, nullptr);
-        spawner = scene().FindFirst<EnemiesSpawner>();
+        spawner = Ref<EnemiesSpawner>(scene().FindFirst<EnemiesSpawner>());
         ASSERT_NE(spawner, nullptr);
         levelEvents.clear();
         finishEvents.clear();
@@ -68,7 +69,7 @@ protected:
         hero->OnFinishGame.Add([this](bool win) { finishEvents.push_back(win); });
         hero->OnNeedMoreLevel.Add([this] { ++needMoreLevel; });
         ASSERT_TRUE(StepUntil([&] { return hero->IsDamageReady(); }, 2.0f)) << "the hero never touched the floor";
-        movement = hero->GetComponent<CharacterMovement>();
+        movement = Ref<CharacterMovement>(hero->GetComponent<CharacterMovement>());
         ASSERT_NE(movement, nullptr);
     }
     void Fight() {
@@ -99,7 +100,8 @@ protected:
     // Every level change knocks an enemy back, and a knock-back lets it walk again 0.5 s later:
     // the test's enemy is stopped once that is over, so that it touches the hero only where the
     // test puts it.
-    void SetEnemyLevel(SimpleEnemy* enemy, int level) {
+    void SetEnemyLevel(const Ref<SimpleEnemy>& enemy, int level) {
+        ASSERT_NE(enemy, nullptr);
         enemy->SetLevel(level);
         ASSERT_TRUE(StepUntil([&] { return enemy->Movement()->IsMove(); }, 1.0f));
         enemy->Movement()->SetIsMove(false);
@@ -127,10 +129,26 @@ protected:
     bool StepUntilHandled(size_t eventsBefore, float seconds = 0.5f) {
         return StepUntil([&] { return levelEvents.size() > eventsBefore; }, seconds);
     }
+    // Holds each simple enemy of the level against the hero until it falls; the last one brings
+    // the boss. The hero must be at least as strong as the enemies.
+    Ref<Boss> ReachTheBoss() {
+        for (int frame = 0; frame < 60 * 60 && scene().FindFirst<Boss>() == nullptr; ++frame) {
+            Ref<SimpleEnemy> enemy = FirstEnemy();
+            if (enemy != nullptr && !enemy->IsDying() && hero != nullptr && !hero->IsDead()) {
+                enemy->Movement()->SetIsMove(false);
+                enemy->GetComponent<Rigidbody>()->SetVelocity(Vec3(0));
+                PutBeside(enemy->gameObject());
+            }
+            Step();
+        }
+        return Ref<Boss>(scene().FindFirst<Boss>());
+    }
     CurrentGameParams* params = nullptr;
-    Character* hero = nullptr;
-    CharacterMovement* movement = nullptr;
-    EnemiesSpawner* spawner = nullptr;
+    // Handles, not pointers: a scene thing that goes during play reads as null and fails the
+    // test instead of crashing it.
+    Ref<Character> hero;
+    Ref<CharacterMovement> movement;
+    Ref<EnemiesSpawner> spawner;
     std::vector<int> levelEvents;
     std::vector<bool> finishEvents;
     int needMoreLevel = 0;
@@ -211,7 +229,7 @@ TEST_F(ArenaScene, EnemyContactOutcomes) {
         ASSERT_NO_FATAL_FAILURE(Play());
         if (c.heroLevel != 1) hero->SetLevel(c.heroLevel);
         if (c.shield) hero->AddShield();
-        SimpleEnemy* enemy = FirstEnemy();
+        Ref<SimpleEnemy> enemy = FirstEnemy();
         ASSERT_NE(enemy, nullptr);
         SetEnemyLevel(enemy, c.enemyLevel);
         ASSERT_NO_FATAL_FAILURE(Fight());
@@ -247,7 +265,7 @@ TEST_F(ArenaScene, AnUnbrokenTouchCountsAgainUntilTheFightEnds) {
         Ref<SimpleEnemy> enemy(FirstEnemy());
         ASSERT_NE(enemy, nullptr);
         Ref<GameObject> enemyObject(&enemy->gameObject());
-        ASSERT_NO_FATAL_FAILURE(SetEnemyLevel(enemy.get(), c.enemyLevel));
+        ASSERT_NO_FATAL_FAILURE(SetEnemyLevel(enemy, c.enemyLevel));
         ASSERT_NO_FATAL_FAILURE(Fight());
         const size_t events = levelEvents.size();
         // The enemy is held against the hero, whatever pushes either of them: one unbroken touch.
@@ -283,7 +301,7 @@ TEST_F(ArenaScene, EnemyContactSoonAfterAnotherContactIsIgnored) {
         ASSERT_NO_FATAL_FAILURE(Play());
         hero->SetLevel(2);
         ASSERT_NO_FATAL_FAILURE(Fight());
-        SimpleEnemy* enemy = FirstEnemy();
+        Ref<SimpleEnemy> enemy = FirstEnemy();
         ASSERT_NE(enemy, nullptr);
         GameObject* rock =
             Instantiate(Assets::Load<Template>("templates/arena/prop_rock.json"), Vec3(0, 0, 40), Quat(1, 0, 0, 0));
@@ -308,7 +326,7 @@ TEST_F(ArenaScene, BeforeTheFightStartsAContactOnlyUsesUpTheShield) {
         SCOPED_TRACE(c.name);
         Reboot(DefaultOptions());
         ASSERT_NO_FATAL_FAILURE(Play());
-        SimpleEnemy* enemy = FirstEnemy();
+        Ref<SimpleEnemy> enemy = FirstEnemy();
         SetEnemyLevel(enemy, 3);  // stronger: in a fight the hero would be hurt
         hero->AddShield();
         if (c.startGame) hero->StartGame();
@@ -416,6 +434,87 @@ TEST_F(ArenaScene, BossBlowTakesAnArmAndAHealthPointOrTheShield) {
     }
 }
 
+struct BossCase {
+    const char* name;
+    int levelNumber;
+    const char* buff;
+    bool shield;
+    float bossPush;  // the walking boss's own push when it touches the hero
+};
+
+TEST_F(ArenaScene, TouchingTheBossHurtsItByDamageTimesLevelAndOnlyPushesTheHero) {
+    const BossCase cases[] = {
+        {"goblin", 5, nullptr, false, -45.0f},
+        {"goblin, damage buff and shield", 5, "Specifications/Resistance/3_Damage.json", true, -45.0f},
+        {"titan", 10, nullptr, false, -35.0f},
+    };
+    for (const BossCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reboot(DefaultOptions());
+        ASSERT_NO_FATAL_FAILURE(Play(c.levelNumber, c.buff));
+        hero->SetLevel(5);
+        ASSERT_NO_FATAL_FAILURE(Fight());
+        Ref<Boss> boss = ReachTheBoss();
+        ASSERT_NE(boss, nullptr) << "the boss never came";
+        EXPECT_EQ(scene().FindFirst<BossHpBarUI>()->CurrentBoss(), boss.get()) << "the bar shows this boss";
+        if (c.shield) hero->AddShield();
+        std::vector<int> healths;
+        boss->OnTakeDamage.Add([&](int h) { healths.push_back(h); });
+        auto* bossMovement = boss->GetComponent<EnemyMovement>();
+        const int bossPushes = bossMovement->KnockBackCount();
+        const int healthBefore = boss->Health();
+        const int heroHealth = hero->Health();
+        const size_t events = levelEvents.size();
+        // The walking boss runs into the hero by itself.
+        ASSERT_TRUE(StepUntilHandled(events, 2.0f)) << "the boss never touched the hero";
+        const int hit = hero->Damage() * hero->Level();
+        EXPECT_EQ(hero->Damage(), c.buff ? 2 : 1);
+        ASSERT_FALSE(healths.empty());
+        EXPECT_EQ(healths[0], healthBefore - hit);
+        EXPECT_EQ(hero->Health(), heroHealth) << "touching the boss costs no health";
+        EXPECT_FLOAT_EQ(movement->LastKnockBackForce(), -40.0f);
+        EXPECT_FALSE(hero->IsShield()) << "the touch uses up the shield";
+        EXPECT_GT(bossMovement->KnockBackCount(), bossPushes);
+        EXPECT_FLOAT_EQ(bossMovement->LastKnockBackForce(), c.bossPush);
+    }
+}
+
+TEST_F(ArenaScene, WalkingBossesStrikeTheWayTheyFace) {
+    for (int levelNumber : {5, 10}) {
+        SCOPED_TRACE(testing::Message() << "level number " << levelNumber);
+        Reboot(DefaultOptions());
+        ASSERT_NO_FATAL_FAILURE(Play(levelNumber));
+        hero->SetLevel(5);
+        ASSERT_NO_FATAL_FAILURE(Fight());
+        Ref<Boss> boss = ReachTheBoss();
+        ASSERT_NE(boss, nullptr) << "the boss never came";
+        Ref<EnemyMovement> walk(boss->GetComponent<EnemyMovement>());
+        // It sets off towards the hero and is stopped there, still facing the way it went, so
+        // that no touch kills it before it strikes.
+        StepSeconds(0.15f);
+        walk->SetIsMove(false);
+        boss->GetComponent<Rigidbody>()->SetVelocity(Vec3(0));
+        Ref<BossBullet> blow;
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                auto all = scene().FindAll<BossBullet>();
+                if (!all.empty()) blow = Ref<BossBullet>(all[0]);
+                return blow != nullptr;
+            },
+            3.5f))
+            << "no blow";
+        ASSERT_NE(boss, nullptr);
+        Vec3 out = blow->transform().position() - boss->transform().position();
+        Vec3 facing = walk->LastVelocity();
+        out.y = facing.y = 0;
+        ASSERT_GT(glm::length(facing), 0.1f);
+        EXPECT_GT(glm::dot(glm::normalize(out), glm::normalize(facing)), 0.9f)
+            << "the blow lands at (" << out.x << ", " << out.z << ") from the boss, which heads (" << facing.x << ", "
+            << facing.z << ")";
+        EXPECT_GT(glm::length(out), 1.0f) << "in front of the boss, not inside it";
+    }
+}
+
 // ---- Walls ----------------------------------------------------------------------------------
 
 TEST_F(ArenaScene, WallPushesTheWalkingHeroBack) {
@@ -514,7 +613,7 @@ TEST_F(ArenaScene, CameraPullsBackToTheBossAndNeverComesCloserAgain) {
     EXPECT_FLOAT_EQ(rig->fieldOfView(), fov0 + 2);
 
     // The last simple enemy falls: the boss comes and the camera takes its level-15 distance.
-    SimpleEnemy* enemy = FirstEnemy();
+    Ref<SimpleEnemy> enemy = FirstEnemy();
     SetEnemyLevel(enemy, 1);
     enemy->TakeDamage(4);
     ASSERT_NO_FATAL_FAILURE(Fight());
