@@ -41,6 +41,34 @@ TEST_F(CreatorScene, StartsWithThreeLegsOnTheThreeZones) {
     for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(MainMesh(model(), slot), nullptr);
 }
 
+TEST_F(CreatorScene, OnlyPartsOfUnlockedHeroesAreOffered) {
+    // Level number 1: the three starting heroes; 6: the spider too. Two heroes stay locked at 1,
+    // so an offer drawn from every hero would show a locked part in most steps.
+    for (int levelNumber : {1, 6}) {
+        for (uint64_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << "level number " << levelNumber << ", seed " << seed);
+            EngineOptions o = DefaultOptions();
+            o.seed = seed;
+            Reboot(o);
+            WriteProgress(100, levelNumber);
+            LoadCreator();
+            auto* progress = scene().FindFirst<PlayerProgress>();
+            std::set<const PartOfBodyData*> unlocked;
+            for (const CharacterData* hero : Assets::LoadAll<CharacterData>("Specifications/Characters"))
+                if (progress->GetCharacterAvailabilty(hero->CharacterName()))
+                    for (auto& part : hero->PartsOfBody()) unlocked.insert(part.get());
+            ASSERT_EQ(unlocked.size(), levelNumber == 1 ? 9u : 12u);
+            for (int step = 0; step < 3; ++step) {
+                WaitForOffer();
+                auto offered = Offered();
+                ASSERT_EQ(offered.size(), 3u);
+                for (PartOfBody* p : offered) EXPECT_TRUE(unlocked.count(p->Data())) << p->Data()->path();
+                TapZone(step);
+            }
+        }
+    }
+}
+
 TEST_F(CreatorScene, TappingLegsPutsThemOnTheModelAndOffersBodies) {
     LoadCreator();
     WaitForOffer();
