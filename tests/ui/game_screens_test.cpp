@@ -184,6 +184,16 @@ struct FinishCase {
     const char* buffGranted;  // null: none
 };
 
+// Readable case names and values: "Level3Loss" instead of a dump of the struct's bytes.
+template <class Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+    return "Level" + std::to_string(info.param.level) + (info.param.win ? "Win" : "Loss");
+}
+void PrintTo(const FinishCase& c, std::ostream* os) {
+    *os << "level " << c.level << (c.win ? " won" : " lost") << ", then level " << c.levelAfter << " and money "
+        << c.money;
+}
+
 class FinishTest : public GameScreensTest, public testing::WithParamInterface<FinishCase> {};
 
 TEST_P(FinishTest, RewardsAndEvents) {
@@ -232,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
         FinishCase{14, true, 15, 100 + 925, "LevelComplete14", nullptr},
         FinishCase{16, true, 17, 100 + 1025, "LevelComplete16", nullptr},    // arena 1 again: buff known
         FinishCase{3, false, 3, 100, "LevelFail3", nullptr},
-        FinishCase{1, false, 1, 100, "LevelFail1", nullptr}));
+        FinishCase{1, false, 1, 100, "LevelFail1", nullptr}),
+    CaseName<FinishCase>);
 
 // A win at the top of the int range: the level number and the money stop there, never wrap.
 TEST_F(GameScreensTest, AWinAtTheLargestNumbersKeepsThemThere) {
@@ -251,6 +262,10 @@ struct ContinueCase {
     const char* nextScene;
     const char* hero;  // the hero handed to the unlock scene
 };
+
+void PrintTo(const ContinueCase& c, std::ostream* os) {
+    *os << "level " << c.level << (c.win ? " won" : " lost") << ", on to " << c.nextScene;
+}
 
 class ContinueTest : public GameScreensTest, public testing::WithParamInterface<ContinueCase> {};
 
@@ -286,7 +301,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ContinueCase{5, true, "NewCharacter", "Spider"},
                     ContinueCase{5, false, "CharacterCreator", nullptr},
                     ContinueCase{10, true, "NewCharacter", "Batman"},
-                    ContinueCase{20, true, "CharacterCreator", nullptr}));  // arena 5, Spider already known
+                    ContinueCase{20, true, "CharacterCreator", nullptr}),  // arena 5, Spider already known
+    CaseName<ContinueCase>);
 
 }  // namespace
 }  // namespace pf
