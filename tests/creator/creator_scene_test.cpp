@@ -72,7 +72,7 @@ TEST_F(CreatorScene, OnlyPartsOfUnlockedHeroesAreOffered) {
 TEST_F(CreatorScene, TappingLegsPutsThemOnTheModelAndOffersBodies) {
     LoadCreator();
     WaitForOffer();
-    PartOfBody* legs = OnZone(1);
+    Ref<PartOfBody> legs = OnZone(1);
     ASSERT_NE(legs, nullptr);
     const Mesh* legsMesh = legs->Mesh();
     const PartOfBodyData* data = legs->Data();
@@ -99,7 +99,7 @@ TEST_F(CreatorScene, BodyDraggedOntoTheModelIsChosen) {
     WaitForOffer();
     TapZone(0);
     WaitForOffer();
-    PartOfBody* body = OnZone(2);
+    Ref<PartOfBody> body = OnZone(2);
     ASSERT_NE(body, nullptr);
     const Mesh* bodyMesh = body->Mesh();
     Vec2 target = ScreenPointOf(Vec3(0, 7.5f, 8));
@@ -121,7 +121,7 @@ TEST_F(CreatorScene, BodyDraggedElsewhereGoesBackToItsPlatform) {
     WaitForOffer();
     TapZone(0);
     WaitForOffer();
-    PartOfBody* body = OnZone(1);
+    Ref<PartOfBody> body = OnZone(1);
     ASSERT_NE(body, nullptr);
     Vec3 start = body->transform().localPosition();
     EXPECT_NEAR(start.y, body->Data()->OffestY(), 1e-5f);
@@ -180,7 +180,7 @@ TEST_F(CreatorScene, OnlyADragReleasedOverTheHeroOnScreenChooses) {
 TEST_F(CreatorScene, DragOverThePlatformsSnapsThePartBack) {
     LoadCreator();
     WaitForOffer();
-    PartOfBody* legs = OnZone(1);
+    Ref<PartOfBody> legs = OnZone(1);
     ASSERT_NE(legs, nullptr);
     Vec3 start = legs->transform().localPosition();
     Vec2 a = ScreenPointOf(*legs);

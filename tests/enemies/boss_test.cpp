@@ -27,7 +27,7 @@ TEST_F(BossTest, ABossGrowsInClearsTheBonusesAndIsNotListed) {
         EXPECT_GT(templateScale, 1.4f);  // clearly bigger than a simple enemy
         std::vector<Ref<LevelUpBonus>> bonuses;
         for (LevelUpBonus* b : Bonuses()) bonuses.emplace_back(b);
-        Boss* boss = SpawnBoss(path);
+        Ref<Boss> boss = SpawnBoss(path);
         ASSERT_NE(boss, nullptr);
         EXPECT_EQ(Spawner()->GetNumberEnemies(), 0);
         EXPECT_EQ(boss->Health(), 30);
@@ -45,8 +45,8 @@ TEST_F(BossTest, WalkingBossesChaseTheHeroFromTheStart) {
         SCOPED_TRACE(path);
         Arena();
         ParkHero(Vec3(0, 0, -12));
-        Boss* boss = SpawnBoss(path);
-        auto* m = boss->GetComponent<EnemyMovement>();
+        Ref<Boss> boss = SpawnBoss(path);
+        Ref<EnemyMovement> m = boss->GetComponent<EnemyMovement>();
         ASSERT_NE(m, nullptr);
         EXPECT_TRUE(m->IsMove());
         EXPECT_TRUE(m->LevelUpBonuses().empty());
@@ -64,7 +64,8 @@ struct RhythmCase {
     float firstAttack;
 };
 
-int Attacks(Boss* b) {
+int Attacks(const Ref<Boss>& boss) {
+    Boss* b = boss.get();
     if (auto* g = dynamic_cast<GreenGoblinBoss*>(b)) return g->AttackCount();
     if (auto* t = dynamic_cast<ThanosBoss*>(b)) return t->AttackCount();
     if (auto* s = dynamic_cast<StarBoss*>(b)) return s->ShotCount();
@@ -76,7 +77,7 @@ TEST_F(BossTest, AttacksFollowTheirRhythmAndStopAtDeath) {
         SCOPED_TRACE(c.path);
         Arena("EnemyArenaEmpty");
         ParkHero(Vec3(0, 0, -14));
-        Boss* boss = SpawnBoss(c.path);
+        Ref<Boss> boss = SpawnBoss(c.path);
         Ref<Boss> ref(boss);
         int bulletsSeen = 0;
         float firstAttack = -1;
@@ -105,7 +106,7 @@ TEST_F(BossTest, AttacksFollowTheirRhythmAndStopAtDeath) {
 TEST_F(BossTest, BlowsAreShortLivedTriggersAtTheShootPoint) {
     Arena("EnemyArenaEmpty");
     ParkHero(Vec3(0, 0, -25));
-    Boss* boss = SpawnBoss(kThanos);
+    Ref<Boss> boss = SpawnBoss(kThanos);
     (void)boss;
     ASSERT_TRUE(StepUntil([&] { return !scene().FindAll<BossBullet>().empty(); }, 2.5f));
     BossBullet* blow = scene().FindAll<BossBullet>()[0];
@@ -124,8 +125,8 @@ TEST_F(BossTest, StarProjectilesFlyAtTheHeroWithSpeedGrowingWithDistance) {
     for (float distance : {10.0f, 2.0f}) {
         SCOPED_TRACE(distance);
         Arena("EnemyArenaEmpty");
-        Boss* boss = SpawnBoss(kStar);
-        auto* star = dynamic_cast<StarBoss*>(boss);
+        Ref<Boss> boss = SpawnBoss(kStar);
+        Ref<StarBoss> star = dynamic_cast<StarBoss*>(boss.get());
         ASSERT_NE(star, nullptr);
         // The boss stands and keeps turning towards the hero.
         Vec3 spawnedAt = boss->transform().position();
@@ -163,7 +164,7 @@ TEST_F(BossTest, HitsLowerTheBarWhichHidesOnlyBelowZeroAndTheBossDiesOnce) {
         SCOPED_TRACE("hits of " + std::to_string(c.damage));
         Arena("EnemyArenaEmpty");
         ParkHero(Vec3(0, 0, -25));
-        Boss* boss = SpawnBoss(kGoblin);
+        Ref<Boss> boss = SpawnBoss(kGoblin);
         auto* bar = scene().FindFirst<BossHpBarUI>();
         bar->Show();
         StepSeconds(0.4f);
@@ -190,7 +191,7 @@ TEST_F(BossTest, HitsLowerTheBarWhichHidesOnlyBelowZeroAndTheBossDiesOnce) {
 
 TEST_F(BossTest, ABarShownForABossWithAnotherHealthScalesToIt) {
     Arena("EnemyArenaEmpty");
-    Boss* boss = SpawnBoss(kThanos);
+    Ref<Boss> boss = SpawnBoss(kThanos);
     boss->Damage(10);  // 20 left before the bar is shown
     auto* bar = scene().FindFirst<BossHpBarUI>();
     bar->Show();

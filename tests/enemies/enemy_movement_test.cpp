@@ -21,14 +21,14 @@ protected:
         float m = glm::length(d);
         return {d.x / m, d.z / m};
     }
-    static Vec2 Steering(EnemyMovement* m) { return {m->Horizontal(), m->Vertical()}; }
+    static Vec2 Steering(const Ref<EnemyMovement>& m) { return {m->Horizontal(), m->Vertical()}; }
 };
 
 TEST_F(EnemyMovementTest, AnEnemyRunsForARandomBonusAndTakesIt) {
     Arena();
     ParkHero(Vec3(-20, 0, -20));
-    SimpleEnemy* e = SpawnSimple(1);
-    EnemyMovement* m = e->Movement();
+    Ref<SimpleEnemy> e = SpawnSimple(1);
+    Ref<EnemyMovement> m = e->Movement();
     EXPECT_EQ(m->LevelUpBonuses().size(), 3u);
     ASSERT_NE(m->CurrentBonus(), nullptr);
     Ref<LevelUpBonus> target(m->CurrentBonus());
@@ -45,8 +45,8 @@ TEST_F(EnemyMovementTest, AnEnemyRunsForARandomBonusAndTakesIt) {
 
 TEST_F(EnemyMovementTest, WhenItsTargetIsTakenItHeadsForANewOneTheFrameAfter) {
     Arena();
-    SimpleEnemy* e = SpawnSimple(1);
-    EnemyMovement* m = e->Movement();
+    Ref<SimpleEnemy> e = SpawnSimple(1);
+    Ref<EnemyMovement> m = e->Movement();
     Step(2);
     Ref<LevelUpBonus> target(m->CurrentBonus());
     ASSERT_NE(target, nullptr);
@@ -74,8 +74,8 @@ TEST_F(EnemyMovementTest, DrawsOnDestroyedEntriesDropThemUntilALiveOneIsFoundOrT
     for (const DrawCase& c : {DrawCase{2, 1, 2, false}, DrawCase{3, 0, 0, true}}) {
         SCOPED_TRACE(std::to_string(c.destroyed) + " of 3 destroyed");
         Arena();
-        SimpleEnemy* e = SpawnSimple(1);
-        EnemyMovement* m = e->Movement();
+        Ref<SimpleEnemy> e = SpawnSimple(1);
+        Ref<EnemyMovement> m = e->Movement();
         ASSERT_EQ(m->LevelUpBonuses().size(), 3u);
         // Remove the current target first, then others, without the keeper hearing of it.
         std::vector<LevelUpBonus*> order = Bonuses();
@@ -103,8 +103,8 @@ TEST_F(EnemyMovementTest, DrawsOnDestroyedEntriesDropThemUntilALiveOneIsFoundOrT
 TEST_F(EnemyMovementTest, WithNoBonusesItChasesTheHeroAndGoesBackToBonusesWhenTheyReturn) {
     Arena();
     ParkHero(Vec3(-6, 0, -12));
-    SimpleEnemy* e = SpawnSimple(1);
-    EnemyMovement* m = e->Movement();
+    Ref<SimpleEnemy> e = SpawnSimple(1);
+    Ref<EnemyMovement> m = e->Movement();
     // The hero takes all three bonuses; the keeper brings them back and tells the enemies.
     for (LevelUpBonus* b : Bonuses()) b->Destroy();
     Step(1);
@@ -130,8 +130,8 @@ TEST_F(EnemyMovementTest, WithNoBonusesItChasesTheHeroAndGoesBackToBonusesWhenTh
 TEST_F(EnemyMovementTest, AKnockBackStopsPushesBackAndWalksAgainAfterHalfASecond) {
     Arena("EnemyArenaEmpty");
     ParkHero(Vec3(0, 0, -20));
-    SimpleEnemy* e = SpawnSimple(1);
-    EnemyMovement* m = e->Movement();
+    Ref<SimpleEnemy> e = SpawnSimple(1);
+    Ref<EnemyMovement> m = e->Movement();
     e->EnableMovement();
     StepSeconds(0.5f);
     Vec3 heading = m->LastVelocity();
@@ -151,7 +151,7 @@ TEST_F(EnemyMovementTest, AKnockBackStopsPushesBackAndWalksAgainAfterHalfASecond
 
 TEST_F(EnemyMovementTest, LegsTurnOnceEveryTwoSeconds) {
     Arena("EnemyArenaEmpty");
-    SimpleEnemy* e = SpawnSimple(1);
+    Ref<SimpleEnemy> e = SpawnSimple(1);
     GameObject* legs = &e->EnemyModel()->LegsMesh()->gameObject();
     ASSERT_NE(legs, nullptr);
     float y0 = legs->transform().eulerAngles().y;

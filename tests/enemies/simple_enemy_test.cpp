@@ -21,7 +21,7 @@ namespace {
 
 class SimpleEnemyTest : public EnemyArenaTest {
 protected:
-    static std::string LevelLabel(SimpleEnemy* e) {
+    static std::string LevelLabel(const Ref<SimpleEnemy>& e) {
         return e->gameObject().GetComponentInChildren<EnemyUI>()->LevelText()->text();
     }
 };
@@ -35,7 +35,7 @@ TEST_F(SimpleEnemyTest, LevelAndCapFollowTheLevelNumber) {
     for (const auto& c : cases) {
         SCOPED_TRACE("level number " + std::to_string(c.levelNumber));
         Arena();
-        SimpleEnemy* e = SpawnSimple(c.levelNumber);
+        Ref<SimpleEnemy> e = SpawnSimple(c.levelNumber);
         ASSERT_NE(e, nullptr);
         Step(2);
         EXPECT_EQ(e->Level(), c.level);
@@ -53,7 +53,7 @@ TEST_F(SimpleEnemyTest, LevelAndCapFollowTheLevelNumber) {
 TEST_F(SimpleEnemyTest, SizeIgnoresTheScaleOfTheObjectItIsSpawnedUnder) {
     Arena();
     scene().FindBySceneId("arena")->transform().SetLocalScale(Vec3(2));
-    SimpleEnemy* e = SpawnSimple(5);  // level 2
+    Ref<SimpleEnemy> e = SpawnSimple(5);  // level 2
     EXPECT_NEAR(e->transform().localScale().x, 0.675f, 1e-5f);
     EXPECT_NEAR(e->transform().lossyScale().x, 1.35f, 1e-4f);
 }
@@ -61,15 +61,15 @@ TEST_F(SimpleEnemyTest, SizeIgnoresTheScaleOfTheObjectItIsSpawnedUnder) {
 TEST_F(SimpleEnemyTest, SpawnedAtThePointWithNoRotationUnderItsParent) {
     Arena();
     SpawnPoint(1)->transform().SetEulerAngles(Vec3(0, 90, 0));
-    SimpleEnemy* e = SpawnSimple(1, 1);
+    Ref<SimpleEnemy> e = SpawnSimple(1, 1);
     EXPECT_EQ(e->transform().parent(), SpawnPoint(1)->transform().parent());
     EXPECT_NEAR(glm::length(e->transform().position() - SpawnPoint(1)->transform().position()), 0.0f, 1e-5f);
     EXPECT_NEAR(std::abs(e->transform().rotation().w), 1.0f, 1e-6f);
 }
 
 // The meshes of the legs, body and head slots of an enemy's model.
-std::tuple<const Mesh*, const Mesh*, const Mesh*> BodyOf(SimpleEnemy* e) {
-    EnemyModel* m = e->EnemyModel();
+std::tuple<const Mesh*, const Mesh*, const Mesh*> BodyOf(const Ref<SimpleEnemy>& e) {
+    Ref<EnemyModel> m = e->EnemyModel();
     return {m->LegsMesh()->sharedMesh(), m->BodyMesh()->sharedMesh(), m->HeadMesh()->sharedMesh()};
 }
 
@@ -79,13 +79,13 @@ TEST_F(SimpleEnemyTest, TwoEnemiesSpawnedInOneFrameGetIndependentBodies) {
     for (uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
         Boot(seed);
         Arena();
-        SimpleEnemy* a = SpawnSimple(6, 0);
-        SimpleEnemy* b = SpawnSimple(6, 1);
+        Ref<SimpleEnemy> a = SpawnSimple(6, 0);
+        Ref<SimpleEnemy> b = SpawnSimple(6, 1);
         auto [la, ba, ha] = BodyOf(a);
         auto [lb, bb, hb] = BodyOf(b);
         for (const Mesh* m : {la, ba, ha, lb, bb, hb}) ASSERT_NE(m, nullptr) << "seed " << seed;
-        for (SimpleEnemy* e : {a, b}) {
-            EnemyModel* m = e->EnemyModel();
+        for (const Ref<SimpleEnemy>& e : {a, b}) {
+            Ref<EnemyModel> m = e->EnemyModel();
             EXPECT_EQ(m->Counter(), 3);
             for (auto& slot : m->MainMeshes()) EXPECT_TRUE(slot->enabled());
             // The player has one arm: the first arm slot is filled, the second is not.
@@ -108,8 +108,8 @@ TEST_F(SimpleEnemyTest, BoughtArmsAndLegsAreWornByEnemiesToo) {
     auto& data = const_cast<PlayerProgressData&>(Progress()->PlayerProgressData());
     data.NumberArms = 2;
     data.NumberLegs = 2;
-    SimpleEnemy* e = SpawnSimple(3);
-    EnemyModel* m = e->EnemyModel();
+    Ref<SimpleEnemy> e = SpawnSimple(3);
+    Ref<EnemyModel> m = e->EnemyModel();
     EXPECT_NE(m->ArmsMeshes()[0]->sharedMesh(), nullptr);
     EXPECT_NE(m->ArmsMeshes()[1]->sharedMesh(), nullptr);
     EXPECT_EQ(m->ArmsMeshes()[2]->sharedMesh(), nullptr);
@@ -171,7 +171,7 @@ TEST_F(SimpleEnemyTest, BombsPushAndHurtButNeverKill) {
     for (const BombCase& c : {BombCase{1, 1, 0}, BombCase{2, 1, 0}, BombCase{5, 4, 1}}) {
         SCOPED_TRACE("health " + std::to_string(c.healthBefore));
         Arena();
-        SimpleEnemy* e = SpawnSimple(1);
+        Ref<SimpleEnemy> e = SpawnSimple(1);
         Step(30);  // settle on the floor
         if (c.healthBefore < 5) e->TakeDamage(5 - c.healthBefore);
         ASSERT_EQ(e->Health(), c.healthBefore);
@@ -202,7 +202,7 @@ TEST_F(SimpleEnemyTest, BonusesAreTakenAtAnyLevelAndAtTheCapStillKnockBackAndAnn
     for (const BonusCase& c : {BonusCase{1, 1, 2}, BonusCase{1, 3, 3}, BonusCase{10, 3, 4}}) {
         SCOPED_TRACE("level " + std::to_string(c.levelBefore) + " on level number " + std::to_string(c.levelNumber));
         Arena();
-        SimpleEnemy* e = SpawnSimple(c.levelNumber);
+        Ref<SimpleEnemy> e = SpawnSimple(c.levelNumber);
         Step(20);
         if (e->Level() != c.levelBefore) e->SetLevel(c.levelBefore);
         StepSeconds(0.6f);
@@ -226,7 +226,7 @@ TEST_F(SimpleEnemyTest, BonusesAreTakenAtAnyLevelAndAtTheCapStillKnockBackAndAnn
 
 TEST_F(SimpleEnemyTest, AFatalBlowHidesTheBarsAndBreaksTheEnemyApartOnce) {
     Arena();
-    SimpleEnemy* e = SpawnSimple(1);
+    Ref<SimpleEnemy> e = SpawnSimple(1);
     Step(30);
     e->TakeDamage(3);
     StepSeconds(0.5f);
@@ -274,7 +274,7 @@ TEST_F(SimpleEnemyTest, AFatalBlowHidesTheBarsAndBreaksTheEnemyApartOnce) {
 
 TEST_F(SimpleEnemyTest, EveryHitKnocksAnArmOffThatStaysInTheModelUntilPhysicsTakesIt) {
     Arena();
-    SimpleEnemy* e = SpawnSimple(1);
+    Ref<SimpleEnemy> e = SpawnSimple(1);
     Step(10);
     ParticleSystem* fx = e->EnemyModel()->ArmRemoveParticle();
     SkinnedMeshRenderer* first = e->EnemyModel()->ArmsMeshes()[0].get();
@@ -296,7 +296,7 @@ TEST_F(SimpleEnemyTest, EveryHitKnocksAnArmOffThatStaysInTheModelUntilPhysicsTak
 
 TEST_F(SimpleEnemyTest, TheHerosDeathKillsAHealthyEnemyWithoutDamage) {
     Arena();
-    SimpleEnemy* e = SpawnSimple(1);
+    Ref<SimpleEnemy> e = SpawnSimple(1);
     Step(30);
     int raised = 0;
     e->OnDamage.Add([&](int) { ++raised; });
@@ -312,10 +312,10 @@ TEST_F(SimpleEnemyTest, TheHerosDeathKillsAHealthyEnemyWithoutDamage) {
 
 TEST_F(SimpleEnemyTest, RemovingAnEnemyThatIsNotListedLeavesTheListAlone) {
     Arena();
-    SimpleEnemy* a = SpawnSimple(6, 0);
-    SimpleEnemy* b = SpawnSimple(6, 1);
-    Spawner()->RemoveEnemies(a);
-    Spawner()->RemoveEnemies(a);
+    Ref<SimpleEnemy> a = SpawnSimple(6, 0);
+    Ref<SimpleEnemy> b = SpawnSimple(6, 1);
+    Spawner()->RemoveEnemies(a.get());
+    Spawner()->RemoveEnemies(a.get());
     EXPECT_EQ(Spawner()->GetNumberEnemies(), 1);
     EXPECT_EQ(Spawner()->Enemies()[0].get(), b);
     Spawner()->EnableEnemyMovement();
