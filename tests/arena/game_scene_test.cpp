@@ -290,6 +290,41 @@ TEST_F(ArenaScene, AnUnbrokenTouchCountsAgainUntilTheFightEnds) {
     }
 }
 
+TEST_F(ArenaScene, BeatenByAnEnemyTheHeroDiesOnceAndTakesThatEnemyAlong) {
+    ASSERT_NO_FATAL_FAILURE(Play(6));  // from level number 6 on, two enemies
+    ASSERT_EQ(spawner->GetNumberEnemies(), 2);
+    Ref<SimpleEnemy> striker = spawner->Enemies()[0].get();
+    Ref<SimpleEnemy> other = spawner->Enemies()[1].get();
+    ASSERT_NO_FATAL_FAILURE(SetEnemyLevel(striker, 3));
+    other->Movement()->SetIsMove(false);
+    for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(TouchBomb(Bomb::BombType::Fire, i % 2 ? -1.0f : 1.0f));
+    ASSERT_EQ(hero->Health(), 1);
+    ASSERT_NO_FATAL_FAILURE(Fight());
+    const size_t events = levelEvents.size();
+    Ref<GameObject> strikerObject(&striker->gameObject());
+    std::vector<int> strikerHealth;
+    striker->OnDamage.Add([&](int h) { strikerHealth.push_back(h); });
+    PutBeside(*strikerObject);
+    ASSERT_TRUE(StepUntilHandled(events));
+    EXPECT_TRUE(hero->IsDead());
+    EXPECT_EQ(finishEvents, std::vector<bool>{false});
+    // The enemy that struck the last blow breaks apart too, without damage.
+    EXPECT_EQ(striker, nullptr);
+    EXPECT_TRUE(strikerHealth.empty());
+    EXPECT_EQ(spawner->GetNumberEnemies(), 1);
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(other->IsDying()) << "the other enemy lives on";
+    EXPECT_EQ(spawner->Enemies()[0].get(), other.get());
+    // Whatever touches the broken hero afterwards, the end is not announced again.
+    Ref<GameObject> otherObject(&other->gameObject());
+    for (int frame = 0; frame < 60; ++frame) {
+        otherObject->transform().SetPosition(hero->transform().position());
+        Step();
+    }
+    EXPECT_EQ(finishEvents.size(), 1u);
+    EXPECT_EQ(strikerObject, nullptr);
+}
+
 TEST_F(ArenaScene, EnemyContactSoonAfterAnotherContactIsIgnored) {
     struct Case {
         float delay;  // seconds between the prop contact and the enemy contact
