@@ -52,8 +52,9 @@ protected:
     // with a cap of 15) with an optional buff, and waits until the hero stands on the floor and
     // handles contacts.
     void Play(int levelNumber = 2, const char* buff = nullptr, int arms = 1, int legs = 1) {
-        std::ofstream(DataFile("PlayerProgress.txt")) << "{\"PlayerMoney\":100,\"LevelNumber\":" << levelNumber
-                                                      << ",\"NumberArms\":" << arms << ",\"NumberLegs\":" << legs << "}";
+        std::ofstream(DataFile("PlayerProgress.txt"))
+            << "{\"PlayerMoney\":100,\"LevelNumber\":" << levelNumber << ",\"NumberArms\":" << arms
+            << ",\"NumberLegs\":" << legs << "}";
         LoadScene("Game");
         params = CurrentGameParams::Instance();
         ASSERT_NE(params, nullptr);

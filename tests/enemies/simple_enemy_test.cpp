@@ -140,7 +140,8 @@ TEST_F(SimpleEnemyTest, OnlyTheLimbsAnEnemyWearsBreakOff) {
     auto invisiblePieces = [&] {
         int n = 0;
         for (Rigidbody* b : scene().FindAll<Rigidbody>()) {
-            if (b->GetComponent<Character>() || b->GetComponent<SimpleEnemy>() || b->GetComponent<EnemyMovement>()) continue;
+            if (b->GetComponent<Character>() || b->GetComponent<SimpleEnemy>() || b->GetComponent<EnemyMovement>())
+                continue;
             auto* display = b->GetComponent<MeshRenderer>();
             if (!display || !display->mesh()) ++n;
         }

@@ -74,7 +74,8 @@ void ResistancePanelUI::SpawnResistanceImage(const ResistanceData* resistanceDat
     }
     // A legs resistance and a body's buff are all a hero carries; the last place is the limit.
     const size_t place = std::min<size_t>(static_cast<size_t>(_resistanceNumber), _resistanceImagesPoints.size() - 1);
-    Vec2 target = _resistanceImagesPoints[place] != nullptr ? _resistanceImagesPoints[place]->anchoredPosition() : Vec2(0);
+    const Ref<RectTransform>& point = _resistanceImagesPoints[place];
+    Vec2 target = point != nullptr ? point->anchoredPosition() : Vec2(0);
     auto* icon = go->GetComponent<ResistanceImageUI>();
     icon->Init(resistanceData, Vec3(target.x, target.y, 0));
     if (_resistanceNumber == 0) _resistanceImage = Ref<AnimationsUI>(go->GetComponent<AnimationsUI>());
