@@ -1,5 +1,8 @@
 #include "creator/creator_camera.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "creator/character_creator.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -27,6 +30,13 @@ void CharacterCreatorCamera::Describe(Fields& f) {
     f("_gamePosition", _gamePosition);
     f("_creativeRotationX", _creativeRotationX);
     f("_gameRotationX", _gameRotationX);
+    f("_minHorizontalFieldOfView", _minHorizontalFieldOfView);
+}
+
+float CharacterCreatorCamera::FitFieldOfView(float vertical, float horizontal, float aspect) {
+    if (horizontal <= 0 || aspect <= 0) return vertical;
+    float needed = 2 * std::atan(std::tan(horizontal * 0.5f * kDeg2Rad) / aspect) * kRad2Deg;
+    return std::max(vertical, needed);
 }
 
 void CharacterCreatorCamera::Start() {
@@ -35,6 +45,8 @@ void CharacterCreatorCamera::Start() {
     _startRotationX = _isCreative ? _creativeRotationX : _gameRotationX;
     transform().SetRotation(Euler(_startRotationX, 0, 0));
     transform().SetPosition(_isCreative ? _creativePosition : _gamePosition);
+    if (_camera != nullptr)
+        _camera->fieldOfView = FitFieldOfView(_camera->fieldOfView, _minHorizontalFieldOfView, _camera->aspect());
 }
 
 void CharacterCreatorCamera::SetUpgradeUIParams() {

@@ -21,6 +21,9 @@ public:
     // Zooms in on the finished hero (once per scene).
     void SetUpgradeUIParams();
     float StartRotationX() const { return _startRotationX; }
+    // The vertical field of view that shows at least `horizontal` degrees across a screen of this
+    // aspect (width / height), and never less than `vertical`.
+    static float FitFieldOfView(float vertical, float horizontal, float aspect);
 
 private:
     Routine SetFieldOfView(float duration, float start, float finish);
@@ -30,6 +33,8 @@ private:
     Vec3 _gamePosition{0, 12.8f, -15.5f};
     float _creativeRotationX = 25;
     float _gameRotationX = 15;
+    // Narrow screens widen the view so that the three platforms stay on screen (0 = off).
+    float _minHorizontalFieldOfView = 0;
     Ref<Camera> _camera;
     float _startRotationX = 0;
     bool _isCreative = false;

@@ -3,12 +3,40 @@
 #include "data/settings_info.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/ui.h"
 
 namespace pf {
 
 PF_REGISTER_COMPONENT(AudioManager);
+PF_REGISTER_COMPONENT(ButtonSounds);
 
 RefBase AudioManager::instance_;
+
+namespace {
+// The music source and the playlist's state between scenes. A stale source (the engine was shut
+// down) means nothing is carried.
+struct KeptMusic {
+    Ref<pf::AudioSource> source;
+    bool isMusicLoop = false;
+    int backgroundMusicNumber = -1;
+    Audio current;
+};
+KeptMusic& Kept() {
+    static KeptMusic k;
+    return k;
+}
+
+pf::AudioSource* KeptMusicSource() {
+    KeptMusic& k = Kept();
+    if (k.source == nullptr) {
+        k = KeptMusic();
+        GameObject* go = CreateGameObject("Music");
+        DontDestroyOnLoad(go);
+        k.source = go->AddComponent<pf::AudioSource>();
+    }
+    return k.source.get();
+}
+}  // namespace
 
 AudioManager* AudioManager::Instance() { return dynamic_cast<AudioManager*>(instance_.GetObject()); }
 
@@ -16,6 +44,7 @@ void AudioManager::Describe(Fields& f) {
     f("_settingsInfo", _settingsInfo);
     f("_soundsList", _soundsList);
     f("_musicList", _musicList);
+    f("_playOnStart", _playOnStart);
 }
 
 void AudioManager::SetSettingsInfo(SettingsInfo* s) { _settingsInfo = Ref<SettingsInfo>(s); }
@@ -25,6 +54,22 @@ void AudioManager::Awake() {
     if (current && current != this) Destroy(&gameObject());
     else instance_ = RefBase(this);
     InitializeSources();
+    // The playlist goes on where the previous scene's manager left it.
+    const KeptMusic& k = Kept();
+    _isMusicLoop = k.isMusicLoop;
+    _backgroundMusicNumber = k.backgroundMusicNumber;
+    _currentBackgroundMusic = k.current;
+}
+
+void AudioManager::Start() {
+    if (_playOnStart && !_isMusicLoop) PlayMusic();
+}
+
+void AudioManager::KeepMusicState() const {
+    KeptMusic& k = Kept();
+    k.isMusicLoop = _isMusicLoop;
+    k.backgroundMusicNumber = _backgroundMusicNumber;
+    k.current = _currentBackgroundMusic;
 }
 
 void AudioManager::OnDestroy() {
@@ -39,7 +84,7 @@ bool AudioManager::MusicEnabled() const {
 
 void AudioManager::InitializeSources() {
     _currentAudioSorces.clear();
-    _musicSource = gameObject().AddComponent<pf::AudioSource>();
+    _musicSource = KeptMusicSource();
     for (Audio& a : _soundsList) {
         auto* src = gameObject().AddComponent<pf::AudioSource>();
         a.SetAudioSource(src);
@@ -83,11 +128,13 @@ void AudioManager::PlayMusic() {
     _isMusicLoop = true;
     _currentBackgroundMusic = GetBackgroundMusic();
     SetMusicSource();
+    KeepMusicState();
 }
 
 void AudioManager::StopMusic() {
     _isMusicLoop = false;
     if (auto* m = _musicSource.get()) m->Stop();
+    KeepMusicState();
 }
 
 void AudioManager::StopAllEffects() {
@@ -118,6 +165,14 @@ void AudioManager::SetMusicSource() {
 void AudioManager::Update() {
     pf::AudioSource* m = _musicSource.get();
     if (m && !m->isPlaying() && _isMusicLoop) PlayMusic();
+}
+
+void ButtonSounds::Start() {
+    for (Button* b : CurrentScene().FindAll<Button>()) b->onClick.Add(this, &ButtonSounds::PlayClick);
+}
+
+void ButtonSounds::PlayClick() {
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlayEffect(_clip);
 }
 
 }  // namespace pf

@@ -2,6 +2,10 @@
 // the effect configured with that clip and plays it once on the effect's own source, so effects
 // never cut each other off. Music is a playlist played in random order that never repeats a track
 // twice in a row. Both stay silent while the player's music setting is off.
+//
+// The music plays on a source kept across scene loads, so a track carries on from the creator
+// through the arena and the unlock scene; each scene's manager takes the playlist over where the
+// last one left it (running or stopped, the last track's index).
 #pragma once
 #include <string>
 #include <vector>
@@ -59,6 +63,8 @@ public:
 
     void Describe(Fields& f) override;
     void Awake() override;
+    // With _playOnStart, starts the playlist unless a track is already carried over.
+    void Start() override;
     void Update() override;
     void OnDestroy() override;
 
@@ -76,9 +82,12 @@ public:
     void SetSoundsList(std::vector<Audio> sounds) { _soundsList = std::move(sounds); }
     void SetMusicList(std::vector<Audio> music) { _musicList = std::move(music); }
 
+    void SetPlayOnStart(bool v) { _playOnStart = v; }
+
     // Read access.
     const std::vector<Audio>& SoundsList() const { return _soundsList; }
     const std::vector<Audio>& MusicList() const { return _musicList; }
+    // The music source; it lives on a scene object kept across scene loads.
     pf::AudioSource* MusicSource() const { return _musicSource.get(); }
     // The track being played (an empty record before the first).
     const Audio& CurrentBackgroundMusic() const { return _currentBackgroundMusic; }
@@ -90,6 +99,8 @@ private:
     void InitializeSources();
     Audio GetBackgroundMusic();
     void SetMusicSource();
+    // Hands the playlist's state to the manager of the next scene.
+    void KeepMusicState() const;
 
     static RefBase instance_;
 
@@ -101,6 +112,19 @@ private:
     Audio _currentBackgroundMusic;
     int _backgroundMusicNumber = -1;
     bool _isMusicLoop = false;
+    bool _playOnStart = false;
+};
+
+// Gives every button of the scene a short click through the scene's audio manager.
+class ButtonSounds : public Component {
+    PF_TYPE(ButtonSounds)
+public:
+    void Describe(Fields& f) override { f("_clip", _clip); }
+    void Start() override;
+    void PlayClick();
+
+private:
+    AssetRef<AudioClip> _clip;
 };
 
 }  // namespace pf

@@ -208,7 +208,9 @@ TEST_F(CreatorScene, AfterTheHeadTheUpgradeScreenComesTheCameraZoomsAndThePlatfo
     Camera* cam = Camera::main();
     EXPECT_EQ(cam->transform().position(), Vec3(0, 12.8f, -15.5f));
     EXPECT_NEAR(cam->transform().eulerAngles().x, 15.0f, 1e-3f);
-    EXPECT_FLOAT_EQ(cam->fieldOfView, 60.0f);
+    // The scene's view (66 degrees) already shows the three platforms across a 9:16 screen.
+    const float fov0 = cam->fieldOfView;
+    EXPECT_FLOAT_EQ(fov0, 66.0f);
     GameObject* panel = scene().FindBySceneId("platforms");
     EXPECT_EQ(panel->transform().localPosition(), Vec3(0, 0, 10));
     Canvas* upgradeCanvas = scene().FindBySceneId("upgradeScreen")->GetComponent<Canvas>();
@@ -221,8 +223,8 @@ TEST_F(CreatorScene, AfterTheHeadTheUpgradeScreenComesTheCameraZoomsAndThePlatfo
     EXPECT_FALSE(scene().FindBySceneId("creatorScreen")->GetComponent<Canvas>()->enabled());
     EXPECT_TRUE(Offered().empty());
     StepSeconds(1.0f);
-    EXPECT_NEAR(cam->fieldOfView, 36.0f, 1.0f);
-    EXPECT_GT(cam->fieldOfView, 36.0f) << "the zoom stops just short of its end";
+    EXPECT_NEAR(cam->fieldOfView, fov0 * 0.6f, fov0 * 0.4f / 25 + 1e-3f) << "at most one zoom step short";
+    EXPECT_GT(cam->fieldOfView, fov0 * 0.6f) << "the zoom stops just short of its end";
     EXPECT_EQ(cam->transform().position(), Vec3(0, 12.8f, -15.5f));
     EXPECT_EQ(panel->transform().localScale(), Vec3(0));
     for (int slot = 0; slot < 3; ++slot) EXPECT_NE(MainMesh(model(), slot), nullptr) << slot;
@@ -236,6 +238,7 @@ TEST_F(CreatorScene, CreativeModeRaisesTheCameraAndMovesThePlatformsBack) {
     setter->SetSettings();
     Step();
     Camera* cam = Camera::main();
+    const float fov0 = cam->fieldOfView;
     EXPECT_EQ(cam->transform().position(), Vec3(0, 14.2f, -15.5f));
     EXPECT_NEAR(cam->transform().eulerAngles().x, 25.0f, 1e-3f);
     EXPECT_EQ(scene().FindBySceneId("platforms")->transform().localPosition(), Vec3(0, 0, 16));
@@ -247,7 +250,7 @@ TEST_F(CreatorScene, CreativeModeRaisesTheCameraAndMovesThePlatformsBack) {
     }
     EXPECT_NEAR(cam->transform().position().y, 15.45f, 1e-4f);
     StepSeconds(1.0f);
-    EXPECT_NEAR(cam->fieldOfView, 36.0f, 1.0f);
+    EXPECT_NEAR(cam->fieldOfView, fov0 * 0.6f, fov0 * 0.4f / 25 + 1e-3f) << "at most one zoom step short";
     EXPECT_NEAR(cam->transform().eulerAngles().x, 15.0f, 0.5f) << "the camera turns towards the game pitch";
 }
 
@@ -273,6 +276,7 @@ TEST_F(CreatorUpgrade, BuyingAnArmWithEnoughMoneyGrowsTheArmAndSaves) {
     EXPECT_EQ(TextOf("armsButtonPrice"), "100$");
     EXPECT_FLOAT_EQ(scene().FindBySceneId("armsButton")->GetComponent<CanvasGroup>()->alpha(), 1.0f)
         << "money equal to the price is enough";
+    EXPECT_FALSE(scene().FindBySceneId("armsButton")->GetComponent<UpgradeButtonUI>()->LooksDisabled());
     auto* spawn = scene().FindBySceneId("spawnParticle")->GetComponent<ParticleSystem>();
     spawn->Stop();
     SkinnedMeshRenderer* arm2 = model().ArmsMeshes()[1].get();
@@ -282,20 +286,30 @@ TEST_F(CreatorUpgrade, BuyingAnArmWithEnoughMoneyGrowsTheArmAndSaves) {
     EXPECT_EQ(progress().PlayerMoney(), 0);
     EXPECT_EQ(progress().PlayerProgressData().NumberArms, 2);
     EXPECT_TRUE(spawn->isPlaying()) << "an arm purchase plays the spawn effect";
+    EXPECT_GT(scene().FindBySceneId("purchaseFlash")->GetComponent<CanvasGroup>()->alpha(), 0.0f) << "a purchase flashes";
     EXPECT_NE(Files::ReadText(DataFile("PlayerProgress.txt")).value_or("").find("\"PlayerMoney\":0,\"LevelNumber\":1,\"NumberArms\":2"),
               std::string::npos);
     EXPECT_EQ(TextOf("moneyText"), "0");
     EXPECT_EQ(TextOf("armsButtonLevel"), "LVL 2");
     EXPECT_EQ(TextOf("armsButtonPrice"), "200$");
-    EXPECT_FLOAT_EQ(scene().FindBySceneId("armsButton")->GetComponent<CanvasGroup>()->alpha(), 0.5f);
+    // Short of money the button stays opaque, in its disabled look.
+    EXPECT_FLOAT_EQ(scene().FindBySceneId("armsButton")->GetComponent<CanvasGroup>()->alpha(), 1.0f);
+    EXPECT_TRUE(scene().FindBySceneId("armsButton")->GetComponent<UpgradeButtonUI>()->LooksDisabled());
     EXPECT_EQ(CurrentGameParams::Instance()->NumberArms(), 2);
     StepSeconds(0.5f);
     EXPECT_TRUE(arm2->enabled());
     EXPECT_NE(arm2->sharedMesh(), nullptr);
     EXPECT_NEAR(arm2->transform().localScale().x, 1.0f, 1e-3f) << "the new arm grows in";
 
-    // Short of money: nothing changes.
+    // Short of money: nothing changes, and the screen says what is missing.
+    GameObject* notice = scene().FindBySceneId("moneyNotice");
+    EXPECT_EQ(notice->transform().localScale().x, 0.0f);
     TapUi("armsButton");
+    StepSeconds(0.3f);
+    EXPECT_GT(notice->transform().localScale().x, 0.9f);
+    EXPECT_EQ(TextOf("moneyNoticeText"), "Not enough money\n200$ more needed");
+    StepSeconds(2.0f);
+    EXPECT_EQ(notice->transform().localScale().x, 0.0f) << "the notice goes again";
     EXPECT_EQ(progress().PlayerMoney(), 0);
     EXPECT_EQ(progress().PlayerProgressData().NumberArms, 2);
     EXPECT_EQ(TextOf("armsButtonLevel"), "LVL 2");

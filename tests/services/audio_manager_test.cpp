@@ -69,15 +69,18 @@ TEST_F(AudioManagerTest, EveryEffectAndTheMusicGetSourcesOfTheirOwn) {
     AudioManager* m = MakeManager(TwoEffects());
     EXPECT_EQ(AudioManager::Instance(), m);
     auto sources = m->gameObject().GetComponents<AudioSource>();
-    ASSERT_EQ(sources.size(), 3u);
-    EXPECT_EQ(m->MusicSource(), sources[0]);
+    ASSERT_EQ(sources.size(), 2u);
+    // The music plays on a source of its own, on an object kept across scene loads.
+    ASSERT_NE(m->MusicSource(), nullptr);
+    EXPECT_NE(&m->MusicSource()->gameObject(), &m->gameObject());
+    EXPECT_TRUE(m->MusicSource()->gameObject().persistent());
     const Audio& a = m->SoundsList()[0];
-    ASSERT_EQ(a.AudioSource(), sources[1]);
+    ASSERT_EQ(a.AudioSource(), sources[0]);
     EXPECT_EQ(a.AudioSource()->clip(), shot.get());
     EXPECT_FLOAT_EQ(a.AudioSource()->volume(), 0.7f);
     EXPECT_FLOAT_EQ(a.AudioSource()->pitch(), 1.3f);
     EXPECT_FLOAT_EQ(a.AudioSource()->reverbZoneMix(), 0.0f);
-    EXPECT_EQ(m->SoundsList()[1].AudioSource(), sources[2]);
+    EXPECT_EQ(m->SoundsList()[1].AudioSource(), sources[1]);
 }
 
 TEST_F(AudioManagerTest, EffectsPlayOnTheirSourceWithoutCuttingEachOtherOff) {

@@ -203,6 +203,33 @@ Canvas check() {
   return c;
 }
 
+Canvas uiCanvas(int w, int h);
+
+// A pointing hand, finger up: the tip of the index finger is the hot spot at (50, 10).
+Canvas hand() {
+  Canvas c = icon();
+  const Sdf finger = capsule({50, 22}, {50, 66}, 12);
+  const Sdf knuckles = unite({capsule({70, 62}, {70, 74}, 11), capsule({88, 66}, {88, 78}, 10),
+                              capsule({104, 72}, {104, 82}, 9)});
+  const Sdf palm = roundBox({76, 92}, {34, 24}, 16);
+  const Sdf thumb = capsule({40, 96}, {26, 76}, 11);
+  const Sdf cuff = roundBox({80, 120}, {28, 8}, 3);
+  const Sdf h = unite({finger, knuckles, palm, thumb});
+  c.fill(grow(unite(h, cuff), kOutline), rgb(40, 30, 30));
+  c.fill(h, vgrad(rgb(255, 236, 214), rgb(238, 184, 150), 10, 118));
+  c.fill(cuff, vgrad(rgb(120, 190, 255), rgb(40, 110, 220), 112, 128));
+  shine(c, finger, {45, 34}, {4, 12});
+  return c;
+}
+
+// A round badge that frames a buff icon: white fill and a ring, tinted by the game.
+Canvas badge() {
+  Canvas c = uiCanvas(128, 128);
+  c.fill(circle({64, 64}, 62), rgb(255, 255, 255, 235));
+  c.fill(shell(circle({64, 64}, 56), 4), rgb(255, 255, 255, 255));
+  return c;
+}
+
 Canvas cross() {
   Canvas c = icon();
   const Sdf x = unite(capsule({28, 28}, {100, 100}, 12), capsule({100, 28}, {28, 100}, 12));
@@ -380,6 +407,7 @@ std::vector<PictureDef> allPictures() {
       {"check", check},     {"cross", cross},
       {"music", music},     {"shake", shake},
       {"play", play},       {"crown", crown},
+      {"hand", hand},       {"badge", badge},
       {"white", white},     {"rounded", rounded},
       {"circle", circleUi}, {"ring", ringUi},
       {"joystick_base", joystickBase}, {"joystick_knob", joystickKnob},

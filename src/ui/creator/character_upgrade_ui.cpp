@@ -21,6 +21,8 @@ void UpgradeButtonUI::Describe(Fields& f) {
     f("_maxLevel", _maxLevel);
     f("_priceText", _priceText);
     f("_levelText", _levelText);
+    f("_disabledColor", _disabledColor);
+    f("_shortPriceColor", _shortPriceColor);
 }
 
 void UpgradeButtonUI::Init(PlayerProgress* playerProgress) {
@@ -41,8 +43,18 @@ void UpgradeButtonUI::SetText(int price, int level) {
 }
 
 void UpgradeButtonUI::SetButtonState(int price) {
-    // A dimmed button still takes presses: the purchase itself refuses.
-    if (_canvasGroup != nullptr) _canvasGroup->SetAlpha(_playerProgress->PlayerMoney() < price ? 0.5f : 1.0f);
+    auto* image = GetComponent<Image>();
+    if (!_colorsTaken) {
+        if (image) _normalColor = image->color();
+        if (_priceText != nullptr) _normalPriceColor = _priceText->color();
+        _colorsTaken = true;
+    }
+    // NOTE: a button the player cannot afford stays opaque and readable, in a grey look with the
+    // price in red; it still takes presses, and the purchase itself refuses and says why.
+    _looksDisabled = _playerProgress->PlayerMoney() < price;
+    if (_canvasGroup != nullptr) _canvasGroup->SetAlpha(1.0f);
+    if (image) image->SetColor(_looksDisabled ? _disabledColor : _normalColor);
+    if (_priceText != nullptr) _priceText->SetColor(_looksDisabled ? _shortPriceColor : _normalPriceColor);
 }
 
 // ---- UpgradePanelUI -------------------------------------------------------------------------
@@ -79,6 +91,9 @@ void CharacterUpgradeUI::Describe(Fields& f) {
     f("_playButtonPosition", _playButtonPosition);
     f("_oneArmPrice", _oneArmPrice);
     f("_oneLegPrice", _oneLegPrice);
+    f("_notice", _notice);
+    f("_noticeText", _noticeText);
+    f("_noticeSeconds", _noticeSeconds);
 }
 
 void CharacterUpgradeUI::DescribeMethods(Methods& m) {
@@ -120,10 +135,29 @@ int CharacterUpgradeUI::GetLegPrice() const {
 }
 
 void CharacterUpgradeUI::AddArm() {
-    if (_playerProgress->TryAddArm(GetArmPrice())) _characterCreator->ShowSpawnParticles();
+    int price = GetArmPrice();
+    if (_playerProgress->TryAddArm(price)) _characterCreator->ShowSpawnParticles();
+    else if (_playerProgress->PlayerMoney() < price) ShowNotEnoughMoney(price - _playerProgress->PlayerMoney());
 }
 
-void CharacterUpgradeUI::AddLeg() { _playerProgress->TryAddLeg(GetLegPrice()); }
+void CharacterUpgradeUI::AddLeg() {
+    int price = GetLegPrice();
+    if (!_playerProgress->TryAddLeg(price) && _playerProgress->PlayerMoney() < price)
+        ShowNotEnoughMoney(price - _playerProgress->PlayerMoney());
+}
+
+void CharacterUpgradeUI::ShowNotEnoughMoney(int missing) {
+    if (_noticeText != nullptr) _noticeText->SetText(fmt::format("Not enough money\n{0}$ more needed", missing));
+    if (_notice == nullptr) return;
+    _notice->Show();
+    StopAllRoutines();
+    StartRoutine(HideNoticeLater(_noticeSeconds));
+}
+
+Routine CharacterUpgradeUI::HideNoticeLater(float seconds) {
+    co_await Seconds(seconds);
+    if (_notice != nullptr) _notice->Hide();
+}
 
 void CharacterUpgradeUI::LoadGameScene() { SceneManager::LoadAsync("Game"); }
 

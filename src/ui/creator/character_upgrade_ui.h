@@ -3,6 +3,7 @@
 #pragma once
 #include <vector>
 
+#include "platform/routine.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "ui/panels/animations_ui.h"
@@ -24,6 +25,8 @@ public:
     void Init(PlayerProgress* playerProgress);
     void SetText(int price, int level);
     void SetButtonState(int price);
+    // Whether the last state set was "cannot afford" (the button keeps taking presses).
+    bool LooksDisabled() const { return _looksDisabled; }
 
 private:
     int _maxLevel = 4;
@@ -31,6 +34,13 @@ private:
     Ref<Text> _levelText;
     Ref<PlayerProgress> _playerProgress;
     Ref<CanvasGroup> _canvasGroup;
+    // The disabled look: the button's picture greyed, the price in red; it stays opaque.
+    Color _disabledColor{0.55f, 0.57f, 0.62f, 1};
+    Color _shortPriceColor{1, 0.35f, 0.3f, 1};
+    Color _normalColor{1, 1, 1, 1};
+    Color _normalPriceColor{1, 1, 1, 1};
+    bool _colorsTaken = false;
+    bool _looksDisabled = false;
 };
 
 class UpgradePanelUI : public Component {
@@ -64,6 +74,8 @@ public:
     void AddLeg();
     void LoadGameScene();
     void SetIsCreative(bool value) { _isCreative = value; }
+    // "Not enough money" with what is missing, shown for a moment over the buttons.
+    void ShowNotEnoughMoney(int missing);
 
 private:
     Ref<PlayerProgress> _playerProgress;
@@ -76,6 +88,10 @@ private:
     int _oneArmPrice = 100;
     int _oneLegPrice = 100;
     bool _isCreative = false;
+    Ref<AnimationsUI> _notice;
+    Ref<Text> _noticeText;
+    float _noticeSeconds = 1.6f;
+    Routine HideNoticeLater(float seconds);
 };
 
 }  // namespace pf

@@ -4,6 +4,7 @@
 #include "data/character_data.h"
 #include "data/current_game_params.h"
 #include "data/player_progress.h"
+#include "data/settings_info.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"
 #include "platform/ui.h"
@@ -20,6 +21,7 @@ void NewCharacterLoadCatcher::Describe(Fields& f) {
     f("_characterModel", _characterModel);
     f("_characterModelAnimations", _characterModelAnimations);
     f("_newCharacterUISetter", _newCharacterUISetter);
+    f("_settingsInfo", _settingsInfo);
 }
 
 void NewCharacterLoadCatcher::Awake() {
@@ -28,6 +30,7 @@ void NewCharacterLoadCatcher::Awake() {
 
 void NewCharacterLoadCatcher::OnSceneLoaded(std::string) {
     SceneManager::sceneLoaded().Remove(this, &NewCharacterLoadCatcher::OnSceneLoaded);
+    if (_settingsInfo != nullptr) _settingsInfo->Init();
     _playerProgress->Load();
     CurrentGameParams* params = CurrentGameParams::Instance();
     const CharacterData* hero = params ? params->CharacterData.get() : nullptr;

@@ -13,6 +13,7 @@ class CharacterModel;
 class CharacterModelAnimations;
 class NewCharacterUISetter;
 class PlayerProgress;
+class SettingsInfo;
 
 class NewCharacterLoadCatcher : public Component {
     PF_TYPE(NewCharacterLoadCatcher)
@@ -27,6 +28,8 @@ private:
     Ref<CharacterModel> _characterModel;
     Ref<CharacterModelAnimations> _characterModelAnimations;
     Ref<NewCharacterUISetter> _newCharacterUISetter;
+    // Read so that the scene's audio manager knows whether the music switch is on.
+    Ref<SettingsInfo> _settingsInfo;
 };
 
 // The claim panel.

@@ -1,0 +1,85 @@
+#include "creator/part_feedback.h"
+
+#include <cmath>
+
+#include "creator/part_of_body.h"
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace pf {
+
+PF_REGISTER_COMPONENT(PartTouchFeedback);
+PF_REGISTER_COMPONENT(OfferedBuffBadge);
+
+void PartTouchFeedback::Describe(Fields& f) {
+    f("_pressedTint", _pressedTint);
+    f("_refusedTint", _refusedTint);
+    f("_pressScale", _pressScale);
+    f("_settleSeconds", _settleSeconds);
+    f("_shakeDegrees", _shakeDegrees);
+}
+
+Color PartTouchFeedback::CurrentTint() const {
+    auto* r = GetComponent<Renderer>();
+    return r ? r->color() : Color{1, 1, 1, 1};
+}
+
+void PartTouchFeedback::SetTint(const Color& c) {
+    for (Renderer* r : GetComponentsInChildren<Renderer>(true)) r->SetColor(c);
+}
+
+void PartTouchFeedback::OnPointerDown() {
+    StopAllRoutines();
+    _pressed = true;
+    SetTint(_pressedTint);
+    // NOTE: the part swells rather than moves: where it stands belongs to the drag alone.
+    _restScale = transform().localScale();
+    transform().SetLocalScale(_restScale * _pressScale);
+}
+
+void PartTouchFeedback::OnPointerUp() {
+    if (!_pressed) return;
+    _pressed = false;
+    transform().SetLocalScale(_restScale);
+    // A chosen part is destroyed at the end of this frame, which ends the routine with it; a part
+    // still here next frame was not taken.
+    StartRoutine(Settle());
+}
+
+Routine PartTouchFeedback::Settle() {
+    co_await NextFrame();
+    float t = 0;
+    while (t < _settleSeconds) {
+        float k = t / _settleSeconds;
+        SetTint(Color(Lerp(_refusedTint.r, 1, k), Lerp(_refusedTint.g, 1, k), Lerp(_refusedTint.b, 1, k), 1));
+        // A roll back and forth that dies away: the part shakes its head.
+        float roll = _shakeDegrees * (1 - k) * std::sin(k * kPi * 4);
+        Vec3 e = transform().eulerAngles();
+        transform().SetEulerAngles(Vec3(e.x, e.y, roll));
+        t += Time::deltaTime();
+        co_await NextFrame();
+    }
+    SetTint(Color{1, 1, 1, 1});
+    Vec3 e = transform().eulerAngles();
+    transform().SetEulerAngles(Vec3(e.x, e.y, 0));
+}
+
+void OfferedBuffBadge::Describe(Fields& f) {
+    f("_icon", _icon);
+    f("_frame", _frame);
+    f("_name", _name);
+}
+
+void OfferedBuffBadge::LateUpdate() {
+    auto* part = GetComponentInParent<PartOfBody>();
+    const ResistanceData* data = part ? part->Resistance() : nullptr;
+    bool shown = data != nullptr && _icon != nullptr && _icon->enabled();
+    if (_frame != nullptr) _frame->SetEnabled(shown);
+    if (_name != nullptr) {
+        _name->SetEnabled(shown);
+        if (shown) _name->SetText(data->ResistanceName());
+    }
+}
+
+}  // namespace pf
