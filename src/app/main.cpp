@@ -136,6 +136,8 @@ int main(int argc, char** argv) {
                 double dt = std::chrono::duration<double>(now - last).count();
                 last = now;
                 if (dt > 0.1) dt = 0.1;  // after a hitch the game slows down rather than jumps
+                // A screenshot run steps like a headless one, so frame N shows the same every time.
+                if (!opt.engine.screenshotFile.empty()) dt = opt.engine.fixedFrameTime;
                 dt = Input::FrameTime(dt);  // a replay steps with the recorded frame times
                 eng.Frame(dt);
                 ++f;
