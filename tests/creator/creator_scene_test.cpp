@@ -5,6 +5,7 @@
 #include <set>
 
 #include "creator/creator_camera.h"
+#include "creator/empty_limb_slots.h"
 #include "creator/creator_play.h"
 #include "data/current_game_params.h"
 #include "data/player_progress.h"
@@ -277,6 +278,10 @@ TEST_F(CreatorUpgrade, BuyingAnArmWithEnoughMoneyGrowsTheArmAndSaves) {
     EXPECT_FLOAT_EQ(scene().FindBySceneId("armsButton")->GetComponent<CanvasGroup>()->alpha(), 1.0f)
         << "money equal to the price is enough";
     EXPECT_FALSE(scene().FindBySceneId("armsButton")->GetComponent<UpgradeButtonUI>()->LooksDisabled());
+    // The three empty arm slots and three empty leg slots show where bought limbs will go.
+    auto* empty = scene().FindFirst<EmptyLimbSlots>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->ShownCount(), 6);
     auto* spawn = scene().FindBySceneId("spawnParticle")->GetComponent<ParticleSystem>();
     spawn->Stop();
     SkinnedMeshRenderer* arm2 = model().ArmsMeshes()[1].get();
@@ -300,6 +305,7 @@ TEST_F(CreatorUpgrade, BuyingAnArmWithEnoughMoneyGrowsTheArmAndSaves) {
     EXPECT_TRUE(arm2->enabled());
     EXPECT_NE(arm2->sharedMesh(), nullptr);
     EXPECT_NEAR(arm2->transform().localScale().x, 1.0f, 1e-3f) << "the new arm grows in";
+    EXPECT_EQ(empty->ShownCount(), 5) << "the grown arm's outline has gone";
 
     // Short of money: nothing changes, and the screen says what is missing.
     GameObject* notice = scene().FindBySceneId("moneyNotice");
