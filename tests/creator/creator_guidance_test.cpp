@@ -5,6 +5,7 @@
 #include "creator/creator_play.h"
 #include "creator/part_feedback.h"
 #include "platform/prefs.h"
+#include "services/audio_manager.h"
 #include "ui/creator/creator_hint.h"
 
 namespace pf::test {
@@ -71,6 +72,23 @@ TEST_F(CreatorGuidance, APressLightsThePartAndADragLetGoElsewhereShakesItBackUnc
     StepSeconds(0.6f);
     EXPECT_EQ(feedback->CurrentTint(), Color(1, 1, 1, 1));
     EXPECT_NEAR(legs->transform().eulerAngles().z, 0.0f, 1e-3f);
+}
+
+TEST_F(CreatorGuidance, ButtonsClickAndAChosenPartDings) {
+    LoadCreator();
+    WaitForOffer();
+    auto playing = [](const char* name) {
+        for (const Audio& a : AudioManager::Instance()->SoundsList())
+            if (a.Name() == name) return a.AudioSource()->isPlaying();
+        ADD_FAILURE() << "no effect " << name;
+        return false;
+    };
+    EXPECT_FALSE(playing("ButtonTap"));
+    EXPECT_FALSE(playing("PartChosen"));
+    TapZone(0);
+    EXPECT_TRUE(playing("PartChosen"));
+    TapUi("settingsButton");
+    EXPECT_TRUE(playing("ButtonTap"));
 }
 
 // Phones from 9:16 to 9:21 and a 3:4 tablet all see the three platforms whole.
