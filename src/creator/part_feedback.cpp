@@ -33,15 +33,19 @@ void PartTouchFeedback::OnPointerDown() {
     StopAllRoutines();
     _pressed = true;
     SetTint(_pressedTint);
-    // NOTE: the part swells rather than moves: where it stands belongs to the drag alone.
+    // NOTE: the part swells rather than moves: where it stands belongs to the drag alone. A part
+    // still growing in keeps its growth.
     _restScale = transform().localScale();
-    transform().SetLocalScale(_restScale * _pressScale);
+    auto* part = GetComponent<PartOfBody>();
+    _swollen = part && part->Data() && _restScale.x >= 0.9f * part->Data()->SizeFactor();
+    if (_swollen) transform().SetLocalScale(_restScale * _pressScale);
 }
 
 void PartTouchFeedback::OnPointerUp() {
     if (!_pressed) return;
     _pressed = false;
-    transform().SetLocalScale(_restScale);
+    if (_swollen) transform().SetLocalScale(_restScale);
+    _swollen = false;
     // A chosen part is destroyed at the end of this frame, which ends the routine with it; a part
     // still here next frame was not taken.
     StartRoutine(Settle());
@@ -65,6 +69,17 @@ Routine PartTouchFeedback::Settle() {
     transform().SetEulerAngles(Vec3(e.x, e.y, 0));
 }
 
+// "FireProtection" reads "Fire\nProtection": one word a line under a small icon.
+std::string OfferedBuffBadge::DisplayName(const std::string& name) {
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (i > 0 && c >= 'A' && c <= 'Z' && name[i - 1] >= 'a' && name[i - 1] <= 'z') out += '\n';
+        out += c;
+    }
+    return out;
+}
+
 void OfferedBuffBadge::Describe(Fields& f) {
     f("_icon", _icon);
     f("_frame", _frame);
@@ -78,7 +93,7 @@ void OfferedBuffBadge::LateUpdate() {
     if (_frame != nullptr) _frame->SetEnabled(shown);
     if (_name != nullptr) {
         _name->SetEnabled(shown);
-        if (shown) _name->SetText(data->ResistanceName());
+        if (shown) _name->SetText(DisplayName(data->ResistanceName()));
     }
 }
 

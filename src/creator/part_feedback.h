@@ -2,6 +2,7 @@
 // press that ends without a choice settles back with a short red shake. The buff or resistance an
 // offered part carries is shown in a round frame with its name underneath.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/routine.h"
@@ -35,6 +36,7 @@ private:
     float _settleSeconds = 0.45f;  // the shake that says "not chosen"
     float _shakeDegrees = 14;
     bool _pressed = false;
+    bool _swollen = false;
 };
 
 // Frames the offered buff or resistance icon (a round badge behind it) and names it below; it sits
@@ -44,6 +46,7 @@ class OfferedBuffBadge : public Component {
 public:
     void Describe(Fields& f) override;
     void LateUpdate() override;
+    static std::string DisplayName(const std::string& resistanceName);
 
 private:
     Ref<Image> _icon;

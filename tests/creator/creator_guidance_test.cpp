@@ -2,6 +2,8 @@
 // press, and a view that keeps the three platforms on screen whatever the phone's shape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "creator/creator_play.h"
 #include "creator/part_feedback.h"
 #include "platform/prefs.h"
@@ -89,6 +91,27 @@ TEST_F(CreatorGuidance, ButtonsClickAndAChosenPartDings) {
     EXPECT_TRUE(playing("PartChosen"));
     TapUi("settingsButton");
     EXPECT_TRUE(playing("ButtonTap"));
+}
+
+TEST_F(CreatorGuidance, OnANotchedPhoneTheSettingsDimmingCoversTheWholeScreen) {
+    EngineOptions o = DefaultOptions();
+    o.windowWidth = 1170;
+    o.windowHeight = 2532;
+    o.safeAreaGiven = true;
+    const float safe[4] = {0, 102, 1170, 2289};
+    std::copy(safe, safe + 4, o.safeArea);
+    Reboot(o);
+    LoadCreator();
+    WaitForOffer();
+    TapUi("settingsButton");
+    StepSeconds(0.5f);
+    for (const char* id : {"settingsBackground", "purchaseFlash"}) {
+        UiRect r = scene().FindBySceneId(id)->GetComponent<RectTransform>()->screenRect();
+        EXPECT_LE(r.x, 0.0f) << id;
+        EXPECT_LE(r.y, 0.0f) << id;
+        EXPECT_GE(r.x + r.width, 1170.0f) << id;
+        EXPECT_GE(r.y + r.height, 2532.0f) << id;
+    }
 }
 
 // Phones from 9:16 to 9:21 and a 3:4 tablet all see the three platforms whole.

@@ -30,12 +30,14 @@ public:
             device_ = openLoop(nullptr);
             if (!device_) return false;
             ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                              ALC_FREQUENCY, kLoopbackRate, 0};
+                              ALC_FREQUENCY, kLoopbackRate, ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
             context_ = alcCreateContext(device_, attrs);
         } else {
             device_ = alcOpenDevice(nullptr);
             if (!device_) return false;
-            context_ = alcCreateContext(device_, nullptr);
+            // The output limiter catches the rare pile-up of loud effects instead of clipping.
+            ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+            context_ = alcCreateContext(device_, attrs);
         }
         if (!context_ || !alcMakeContextCurrent(context_)) {
             Close();
