@@ -9,6 +9,7 @@ namespace pf {
 
 PF_REGISTER_COMPONENT(AudioManager);
 PF_REGISTER_COMPONENT(ButtonSounds);
+PF_REGISTER_COMPONENT(StartSound);
 
 RefBase AudioManager::instance_;
 
@@ -172,6 +173,10 @@ void ButtonSounds::Start() {
 }
 
 void ButtonSounds::PlayClick() {
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlayEffect(_clip);
+}
+
+void StartSound::Start() {
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayEffect(_clip);
 }
 

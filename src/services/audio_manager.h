@@ -127,4 +127,15 @@ private:
     AssetRef<AudioClip> _clip;
 };
 
+// Plays one effect through the scene's audio manager when the scene starts (a reveal, a fanfare).
+class StartSound : public Component {
+    PF_TYPE(StartSound)
+public:
+    void Describe(Fields& f) override { f("_clip", _clip); }
+    void Start() override;
+
+private:
+    AssetRef<AudioClip> _clip;
+};
+
 }  // namespace pf

@@ -82,6 +82,16 @@ TEST_F(MusicScenes, SwitchedOffInTheCreatorTheMusicStaysOffInTheNextScenes) {
     }
 }
 
+TEST_F(MusicScenes, TheUnlockSceneOpensWithAFanfare) {
+    WriteMusicSwitch(true);
+    LoadScene("NewCharacter");
+    Step();
+    bool revealed = false;
+    for (const Audio& a : AudioManager::Instance()->SoundsList())
+        if (a.Name() == "Reveal") revealed = a.AudioSource()->isPlaying();
+    EXPECT_TRUE(revealed);
+}
+
 // Effects sit above the music, and one effect over the loudest music stays below full scale.
 TEST_F(MusicScenes, TheMixKeepsEffectsAboveTheMusicWithoutClipping) {
     auto peak = [](const AudioClip* c) {
