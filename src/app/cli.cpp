@@ -27,6 +27,7 @@ const char* UsageText() {
            "  --replay FILE            replay input from FILE\n"
            "  --autoplay               a built-in player plays the game\n"
            "  --levels N               with --autoplay: stop after N finished levels\n"
+           "  --beginner               with --autoplay: play like a beginner (slow, unsteady, no plan)\n"
            "  --hero NAME              ready-made hero for a direct start of the Game scene\n"
            "  --screenshot FILE        write a PNG of a frame and exit (needs a window)\n"
            "  --at-frame N             with --screenshot: the frame (default 1)\n"
@@ -90,6 +91,8 @@ bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& er
             o.help = true;
         } else if (a == "--autoplay") {
             o.engine.autoplay = true;
+        } else if (a == "--beginner") {
+            o.engine.autoplayBeginner = true;
         } else if (a == "--frames") {
             if (!need(v)) return false;
             if (!ParseLong(v, o.frames) || o.frames < 0) return error = "--frames needs a whole number >= 0, got '" + v + "'", false;

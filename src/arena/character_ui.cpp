@@ -5,6 +5,7 @@
 #include "data/resistance_data.h"
 #include "platform/ui.h"
 #include "ui/panels/animations_ui.h"
+#include "ui/panels/safe_area_ui.h"
 
 namespace pf {
 
@@ -62,6 +63,8 @@ void CharacterUI::Describe(Fields& f) {
 
 void CharacterUI::Init() {
     if (auto* canvas = GetComponent<Canvas>()) canvas->SetEnabled(true);
+    // The bars keep clear of notches and rounded corners.
+    if (auto* safeArea = GetComponent<SafeAreaUI>()) safeArea->Init();
     _character->OnLevelUp.Add(this, &CharacterUI::SetLevelText);
     _character->OnFinishGame.Add(this, &CharacterUI::HideLevelPanel);
     _levelPanel->Show();

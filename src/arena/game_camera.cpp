@@ -1,16 +1,20 @@
 #include "arena/game_camera.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "arena/arena_rules.h"
 #include "arena/character.h"
+#include "arena/hazards.h"
 #include "data/settings_info.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
+#include "platform/physics.h"
 
 namespace pf {
 
 PF_REGISTER_COMPONENT(GameCamera);
+PF_REGISTER_COMPONENT(CameraFocus);
 
 namespace {
 constexpr float kZoomSeconds = 0.75f;
@@ -84,6 +88,69 @@ Routine GameCamera::ShakeTimer() {
             co_return;
         }
     }
+}
+
+}  // namespace pf
+
+namespace pf {
+
+void CameraFocus::Describe(Fields& f) {
+    f("_target", _target);
+    f("_rig", _rig);
+    f("_marginSide", _marginSide);
+    f("_marginNear", _marginNear);
+    f("_marginFar", _marginFar);
+}
+
+bool CameraFocus::FindArena() {
+    if (_arenaFound) return true;
+    // The walls of the one arena variant switched on.
+    Bounds walls;
+    for (ArenaWall* w : Engine::Get().scene().FindAll<ArenaWall>())
+        for (Collider* c : w->gameObject().GetComponents<Collider>()) walls.Encapsulate(c->bounds());
+    if (walls.empty()) return false;
+    _arenaMin = Vec2(walls.min.x, walls.min.z);
+    _arenaMax = Vec2(walls.max.x, walls.max.z);
+    _arenaFound = true;
+    return true;
+}
+
+Vec3 CameraFocus::Clamp(const Vec3& hero, Vec2 arenaMin, Vec2 arenaMax, const Vec3& offset, float fieldOfView,
+                        float aspect, float marginSide, float marginNear, float marginFar) {
+    // The camera looks at the focus from `offset` (behind it along -z and above it). Where the
+    // lower and upper screen edges meet the ground, relative to the focus, and how wide the
+    // view is at the focus.
+    float height = std::max(offset.y, 0.01f);
+    float back = offset.z;  // negative: the camera stands behind
+    float pitch = std::atan2(height, -back);
+    float half = fieldOfView * 0.5f * kDeg2Rad;
+    float lower = back + height / std::tan(pitch + half);
+    float upperAngle = pitch - half;
+    float upper = upperAngle > 0.02f ? back + height / std::tan(upperAngle) : 1e6f;
+    float distance = std::sqrt(height * height + back * back);
+    float halfWidth = distance * std::tan(half) * aspect;
+
+    auto fit = [](float value, float lo, float hi) {
+        // A view larger than the arena: keep to the middle of what is allowed.
+        if (lo > hi) return (lo + hi) * 0.5f;
+        return std::clamp(value, lo, hi);
+    };
+    Vec3 out = hero;
+    out.x = fit(hero.x, arenaMin.x - marginSide + halfWidth, arenaMax.x + marginSide - halfWidth);
+    out.z = fit(hero.z, arenaMin.y - marginNear - lower, arenaMax.y + marginFar - upper);
+    return out;
+}
+
+void CameraFocus::Update() {
+    Transform* hero = _target.get();
+    if (!hero) return;
+    Vec3 p = hero->position();
+    CameraRig* rig = _rig.get();
+    Camera* cam = rig ? rig->camera() : nullptr;
+    if (rig && cam && FindArena())
+        p = Clamp(p, _arenaMin, _arenaMax, rig->followOffset(), rig->fieldOfView(), cam->aspect(), _marginSide,
+                  _marginNear, _marginFar);
+    transform().SetPosition(p);
 }
 
 }  // namespace pf

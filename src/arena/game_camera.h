@@ -42,4 +42,31 @@ private:
     Vec3 _startOffset{0};
 };
 
+// The point the camera rig follows: the hero's position, held back from the arena's edges so the
+// view shows the arena rather than the ground beyond its walls. How far the view reaches is worked
+// out each frame from the rig's present offset and field of view, so the growth of the view with
+// the hero's level is kept. Each margin is how much ground beyond the walls may still show.
+class CameraFocus : public Component {
+    PF_TYPE(CameraFocus)
+public:
+    void Describe(Fields& f) override;
+    void Update() override;
+
+    // Where the focus goes for a hero at `hero`, inside walls spanning `arenaMin..arenaMax` on the
+    // ground (x, z), seen through `rig`'s offset and field of view on a screen of `aspect`.
+    static Vec3 Clamp(const Vec3& hero, Vec2 arenaMin, Vec2 arenaMax, const Vec3& offset, float fieldOfView,
+                      float aspect, float marginSide, float marginNear, float marginFar);
+
+private:
+    bool FindArena();
+
+    Ref<Transform> _target;
+    Ref<CameraRig> _rig;
+    float _marginSide = 0.5f;
+    float _marginNear = 0.5f;
+    float _marginFar = 1.5f;
+    bool _arenaFound = false;
+    Vec2 _arenaMin{0}, _arenaMax{0};
+};
+
 }  // namespace pf

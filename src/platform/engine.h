@@ -34,6 +34,7 @@ struct EngineOptions {
     int screenshotFrame = 1;
     bool autoplay = false;
     int autoplayLevels = 0;  // 0 = no limit
+    bool autoplayBeginner = false;  // the built-in player plays like a beginner
 };
 
 // Facilities (rendering, input, audio...) hook their start-up here; the program and the test

@@ -79,6 +79,7 @@ void AutoPlayer::Awake() {
     wallStart_ = std::chrono::steady_clock::now();
     gameStart_ = Time::time();
     print_ = Engine::Get().options().headless;
+    beginner_ = Engine::Get().options().autoplayBeginner;
 }
 
 void AutoPlayer::OnDestroy() {
@@ -295,8 +296,10 @@ void AutoPlayer::PlayGame() {
         if (Waiting()) return;
         const auto& data = progress ? progress->PlayerProgressData() : PlayerProgressData{};
         bool pressed = false;
-        if (data.NumberArms >= StartUI::kLimbsForBoost) pressed = TapButton("AddShield");
-        if (!pressed && data.NumberLegs >= StartUI::kLimbsForBoost) pressed = TapButton("AddSpeed");
+        // A beginner just presses play.
+        if (beginner_) pressed = TapButton("GoToGame");
+        if (!pressed && !beginner_ && data.NumberArms >= StartUI::kLimbsForBoost) pressed = TapButton("AddShield");
+        if (!pressed && !beginner_ && data.NumberLegs >= StartUI::kLimbsForBoost) pressed = TapButton("AddSpeed");
         if (!pressed) pressed = TapButton("GoToGame");
         WaitFor(pressed ? 0.5f : 0.2f);
         return;
@@ -309,7 +312,7 @@ void AutoPlayer::PlayGame() {
         }
         // A thumb on a joystick corrects a few times a second, not every frame.
         if (Time::time() >= nextSteerAt_) {
-            nextSteerAt_ = Time::time() + kSteerInterval;
+            nextSteerAt_ = Time::time() + (beginner_ ? kBeginnerSteerInterval : kSteerInterval);
             Steer();
         }
     }
@@ -383,8 +386,10 @@ void AutoPlayer::Steer() {
         params.areaMin = Vec2(v.walls.min.x, v.walls.min.z) + Vec2(1.0f);
         params.areaMax = Vec2(v.walls.max.x, v.walls.max.z) - Vec2(1.0f);
     }
+    if (beginner_) params = autoplay::BeginnerParams(params);
     Vec2 pos = Ground(hero->transform().position());
     Vec2 dir = autoplay::SteerDirection(pos, seen, params);
+    if (beginner_) dir = autoplay::Wobble(dir, Random::Range(-kBeginnerWobbleDegrees, kBeginnerWobbleDegrees));
 
     // A hero pressing against a prop or a corner gets nowhere: step aside for a moment.
     float now = Time::time();

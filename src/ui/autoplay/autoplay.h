@@ -62,6 +62,11 @@ public:
     static constexpr float kFellOutY = -20.0f;
     // How often the joystick is set during a fight.
     static constexpr float kSteerInterval = 0.05f;
+    // A beginner looks up from the thumb this seldom, and its direction is off by up to this much.
+    static constexpr float kBeginnerSteerInterval = 0.3f;
+    static constexpr float kBeginnerWobbleDegrees = 40.0f;
+    bool IsBeginner() const { return beginner_; }
+    void SetBeginner(bool v) { beginner_ = v; }
     // A fight still going after this long is stuck for good: the run fails.
     static constexpr float kStuckFightSeconds = 900.0f;
     void SetStuckFightSeconds(float seconds) { stuckFightSeconds_ = seconds; }
@@ -97,6 +102,7 @@ private:
     bool done_ = false;
     bool failed_ = false;
     float stuckFightSeconds_ = kStuckFightSeconds;
+    bool beginner_ = false;
 
     // Game scene.
     bool fightStarted_ = false;

@@ -80,6 +80,21 @@ Vec2 SteerDirection(Vec2 hero, const std::vector<Seen>& seen, const SteerParams&
     return total / len;
 }
 
+SteerParams BeginnerParams(SteerParams p) {
+    p.pickupBias = 1.0f;
+    p.threatRadius = 2.5f;
+    p.hazardRadius = 1.3f;
+    p.threatWeight = 1.5f;
+    p.wallMargin = 1.2f;
+    return p;
+}
+
+Vec2 Wobble(Vec2 dir, float degrees) {
+    float a = degrees * kDeg2Rad;
+    float c = std::cos(a), s = std::sin(a);
+    return {dir.x * c - dir.y * s, dir.x * s + dir.y * c};
+}
+
 int ChoosePurchase(int money, int armPrice, bool armAvailable, int legPrice, bool legAvailable) {
     bool arm = armAvailable && money >= armPrice;
     bool leg = legAvailable && money >= legPrice;

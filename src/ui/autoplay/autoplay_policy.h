@@ -52,6 +52,12 @@ struct SteerParams {
     float pickupBias = 0.8f;  // a pickup counts as this fraction of its distance when choosing
 };
 
+// How a beginner plays: walks straight at the nearest thing it wants (no weighing of pickups
+// against prey), notices threats and bombs only when they are close, and keeps off the walls less.
+SteerParams BeginnerParams(SteerParams p);
+// A beginner's unsteady thumb: the direction turned by `degrees` (length kept).
+Vec2 Wobble(Vec2 dir, float degrees);
+
 // The joystick direction (length 1, or 0 with nothing to do): towards the most worthwhile prey or
 // pickup, bent away from threats and hazards close by and from the walls.
 Vec2 SteerDirection(Vec2 hero, const std::vector<Seen>& seen, const SteerParams& p = {});

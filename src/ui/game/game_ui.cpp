@@ -5,8 +5,10 @@
 // Complete types first: the arena header reads them inline.
 #include "arena/arenas_spawner.h"
 #include "arena/character.h"
+#include "arena/level_up_bonus.h"
 #include "platform/engine.h"
 #include "ui/game/finish_ui.h"
+#include "platform/ui.h"
 #include "ui/panels/animations_ui.h"
 #include "ui/panels/game_ui_setter.h"
 
@@ -20,6 +22,7 @@ void GameUI::Describe(Fields& f) {
     f("_character", _character);
     f("_levelUpPanel", _levelUpPanel);
     f("_needMoreLevelPanel", _needMoreLevelPanel);
+    f("_needMoreLevelReason", _needMoreLevelReason);
 }
 
 void GameUI::Start() {
@@ -53,7 +56,28 @@ void GameUI::ShowLevelUpPanel(int level) {
     currentLevel = level;
 }
 
-void GameUI::ShowNeedMoreLevelPanel() { StartRoutine(ShowingNeedMoreLevelPanel()); }
+std::string GameUI::NeedMoreLevelReason(int bonusLevel, int heroLevel) {
+    return "Bonus level " + std::to_string(bonusLevel) + " > your level " + std::to_string(heroLevel);
+}
+
+void GameUI::ShowNeedMoreLevelPanel() {
+    // The refused bonus is the nearest one above the hero's level: the hero just bounced off it.
+    if (_needMoreLevelReason != nullptr && _character != nullptr) {
+        Vec3 at = _character->transform().position();
+        LevelUpBonus* refused = nullptr;
+        float best = 1e30f;
+        for (LevelUpBonus* b : Engine::Get().scene().FindAll<LevelUpBonus>()) {
+            if (b->IsTaken() || b->Level() <= _character->Level()) continue;
+            float d = glm::length(b->transform().position() - at);
+            if (d < best) {
+                best = d;
+                refused = b;
+            }
+        }
+        _needMoreLevelReason->SetText(refused ? NeedMoreLevelReason(refused->Level(), _character->Level()) : "");
+    }
+    StartRoutine(ShowingNeedMoreLevelPanel());
+}
 
 Routine GameUI::ShowingLevelUpPanel() {
     _levelUpPanel->Show();

@@ -2,6 +2,8 @@
 // short need-more-level notice when a bonus is too strong for it, and the finish panel when the
 // fight ends.
 #pragma once
+#include <string>
+
 #include "platform/routine.h"
 #include "platform/scene.h"
 #include "ui/panels/base_ui.h"
@@ -12,6 +14,7 @@ class AnimationsUI;
 class Character;
 class FinishUI;
 class GameUISetter;
+class Text;
 
 class GameUI : public BaseUI, public IPanelUI {
     PF_TYPE(GameUI)
@@ -30,6 +33,8 @@ public:
     static constexpr float kNoticeSeconds = 1.25f;
     int CurrentLevel() const { return currentLevel; }
     bool IsFollowing() const { return following_; }
+    // Why a bonus was refused, at a glance: "Bonus level 3 > your level 1".
+    static std::string NeedMoreLevelReason(int bonusLevel, int heroLevel);
 
 private:
     void UnfollowEvents();
@@ -44,6 +49,7 @@ private:
     Ref<Character> _character;
     Ref<AnimationsUI> _levelUpPanel;
     Ref<AnimationsUI> _needMoreLevelPanel;
+    Ref<Text> _needMoreLevelReason;
     // The highest hero level announced so far.
     int currentLevel = 1;
     bool following_ = false;

@@ -1,0 +1,49 @@
+// The moments of a fight, felt: a short squash of the hero when it grows, and a quick tint over
+// the whole screen when the hero is hurt (red), healed (green), levels up (gold), wins (gold, a
+// little longer) or loses (red, longer). Particles, sounds and the camera's shake come from the
+// rules' own effects; this only adds what the eye needs to notice them.
+#pragma once
+#include "platform/math.h"
+#include "platform/routine.h"
+#include "platform/scene.h"
+
+namespace pf {
+
+class Character;
+class Image;
+
+class ArenaFeedback : public Component {
+    PF_TYPE(ArenaFeedback)
+public:
+    void Describe(Fields& f) override;
+    void Start() override;
+    void OnDestroy() override;
+
+    // The tint now over the screen (alpha 0 when none).
+    Color FlashColor() const;
+
+    static constexpr float kFlashSeconds = 0.3f;
+    static constexpr float kFinishFlashSeconds = 0.9f;
+    static constexpr float kSquashSeconds = 0.28f;
+
+private:
+    void OnLevelUp(int level);
+    void OnDamage(int health);
+    void OnFinish(bool isWin);
+    void Flash(const Color& c, float seconds);
+    Routine Fading(Color c, float seconds, int gen);
+    Routine Squash(int gen);
+
+    Ref<Character> _character;
+    Ref<Transform> _model;
+    Ref<Image> _flash;
+    int _lastLevel = 1;
+    int _lastHealth = 0;
+    bool _finished = false;
+    bool _subscribed = false;
+    int _flashGen = 0;
+    int _squashGen = 0;
+    Vec3 _modelScale{1};
+};
+
+}  // namespace pf

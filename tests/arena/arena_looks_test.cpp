@@ -1,0 +1,197 @@
+// What the arena shows a new player, played in the real "Game" scene: bonus and enemy labels
+// coloured by the hero's level, bombs that show whether they hurt, the first-fight hint shown
+// once per data folder, the hero's bars inside the safe area and a camera that frames the hero.
+#include <gtest/gtest.h>
+
+#include "arena/arena_labels.h"
+#include "arena/character.h"
+#include "arena/level_up_bonus.h"
+#include "enemies/enemies_spawner.h"
+#include "enemies/simple_enemy.h"
+#include "platform/camera.h"
+#include "platform/prefs.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "ui/game/fight_hint_ui.h"
+#include "ui/game/game_ui.h"
+#include "ui/game/start_ui.h"
+#include "../ui/game_test_support.h"
+
+namespace pf {
+namespace {
+
+TEST(LevelColours, SafeAtOrBelowTheHeroDangerAbove) {
+    struct Case {
+        int level, hero;
+        bool safe;
+    } cases[] = {{1, 1, true}, {1, 3, true}, {2, 1, false}, {15, 14, false}, {3, 3, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(arena::IsSafeForHero(c.level, c.hero), c.safe) << c.level << " vs " << c.hero;
+        Color label = arena::LevelLabelColor(c.level, c.hero);
+        // Safe reads green, danger red.
+        EXPECT_EQ(label.g > label.r, c.safe) << c.level << " vs " << c.hero;
+        Color ring = arena::LevelRingColor(c.level, c.hero);
+        EXPECT_EQ(ring.g > ring.r, c.safe) << c.level << " vs " << c.hero;
+    }
+}
+
+class ArenaLooksTest : public test::ScreensGame {
+protected:
+    void Start(int level) {
+        WriteProgress(0, level);
+        LoadScene("Game");
+        Step(2);
+        hero = scene().FindFirst<Character>();
+        ASSERT_NE(hero, nullptr);
+    }
+    void PressPlay() {
+        auto* start = scene().FindFirst<StartUI>();
+        ASSERT_NE(start, nullptr);
+        start->GoToGame();
+        Step(2);
+    }
+    LevelBadge* BadgeOf(LevelUpBonus* b) { return b->gameObject().GetComponentInChildren<LevelBadge>(); }
+    Character* hero = nullptr;
+};
+
+TEST_F(ArenaLooksTest, BonusAndEnemyLabelsFollowBothLevels) {
+    Start(1);
+    LevelUpBonus* low = nullptr;
+    LevelUpBonus* high = nullptr;
+    for (LevelUpBonus* b : scene().FindAll<LevelUpBonus>()) {
+        if (b->Level() == 1) low = b;
+        if (b->Level() == 2) high = b;
+    }
+    ASSERT_NE(low, nullptr);
+    ASSERT_NE(high, nullptr);
+    LevelBadge* lowBadge = BadgeOf(low);
+    LevelBadge* highBadge = BadgeOf(high);
+    ASSERT_NE(lowBadge, nullptr);
+    ASSERT_NE(highBadge, nullptr);
+    Text* highText = highBadge->gameObject().GetComponent<Text>();
+    ASSERT_NE(highText, nullptr);
+    EXPECT_EQ(highText->text(), "2");
+    EXPECT_TRUE(lowBadge->ShowsSafe());
+    EXPECT_FALSE(highBadge->ShowsSafe());
+    EXPECT_EQ(highText->color(), arena::LevelLabelColor(2, 1));
+
+    auto* spawner = scene().FindFirst<EnemiesSpawner>();
+    ASSERT_NE(spawner, nullptr);
+    ASSERT_FALSE(spawner->Enemies().empty());
+    SimpleEnemy* enemy = spawner->Enemies().front().get();
+    LevelBadge* enemyBadge = enemy->gameObject().GetComponentInChildren<LevelBadge>();
+    ASSERT_NE(enemyBadge, nullptr);
+    EXPECT_TRUE(enemyBadge->ShowsSafe());  // level 1 against level 1: safe to hit
+
+    // The enemy grows past the hero: its label and ring turn to danger.
+    enemy->SetLevel(3);
+    Step(1);
+    EXPECT_FALSE(enemyBadge->ShowsSafe());
+    EXPECT_EQ(enemy->gameObject().GetComponentInChildren<EnemyUI>()->LevelText()->color(), arena::LevelLabelColor(3, 1));
+    bool ringDanger = false;
+    for (Renderer* r : enemy->gameObject().GetComponentsInChildren<MeshRenderer>(false))
+        if (r->gameObject().Name() == "EnemyRing") ringDanger = r->color() == arena::LevelRingColor(3, 1);
+    EXPECT_TRUE(ringDanger);
+
+    // The hero grows: the level-2 bonus is now takeable, the level-3 enemy is still to avoid.
+    hero->SetLevel(2);
+    Step(1);
+    EXPECT_TRUE(highBadge->ShowsSafe());
+    EXPECT_EQ(highText->color(), arena::LevelLabelColor(2, 2));
+    EXPECT_FALSE(enemyBadge->ShowsSafe());
+    hero->SetLevel(3);
+    Step(1);
+    EXPECT_TRUE(enemyBadge->ShowsSafe());
+}
+
+TEST_F(ArenaLooksTest, BombShowsHarmlessOnlyToLegsThatResistIt) {
+    struct Case {
+        int resistance;  // ResistanceData type number
+        int bombType;
+        bool harmless;
+    } cases[] = {{1, 0, true}, {0, 1, true}, {2, 2, true}, {6, 0, false}, {1, 2, false}, {3, 1, false}};
+    for (const auto& c : cases) EXPECT_EQ(arena::HeroResists(c.resistance, c.bombType), c.harmless);
+    // With no resistance every bomb of arena 1 reads as a danger.
+    Start(1);
+    int bombs = 0;
+    for (BombBadge* b : scene().FindAll<BombBadge>()) {
+        if (!b->gameObject().activeInHierarchy()) continue;
+        ++bombs;
+        EXPECT_FALSE(b->ShowsHarmless());
+    }
+    EXPECT_GT(bombs, 0);
+}
+
+TEST_F(ArenaLooksTest, FightHintShowsOnTheFirstFightUntilThePlayerMoves) {
+    Start(1);
+    auto* hint = scene().FindFirst<FightHintUI>();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_FALSE(hint->IsShowing());  // not over the start panel
+    PressPlay();
+    EXPECT_TRUE(hint->IsShowing());
+    StepSeconds(2.0f);
+    EXPECT_TRUE(hint->IsShowing());  // standing still: it stays
+    auto* stick = scene().FindFirst<Joystick>();
+    ASSERT_NE(stick, nullptr);
+    stick->SetOverride(Vec2(0, 1));
+    Step(2);
+    EXPECT_FALSE(hint->IsShowing());
+    EXPECT_TRUE(FightHintUI::Seen());
+
+    // The next fight in this data folder goes without it, also after a restart.
+    Prefs::Reload();
+    Start(1);
+    PressPlay();
+    StepSeconds(1.0f);
+    hint = scene().FindFirst<FightHintUI>();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_FALSE(hint->IsShowing());
+}
+
+TEST_F(ArenaLooksTest, NeedMoreLevelSaysWhy) {
+    EXPECT_EQ(GameUI::NeedMoreLevelReason(3, 1), "Bonus level 3 > your level 1");
+}
+
+TEST_F(ArenaLooksTest, HeroBarsStayInsideTheSafeArea) {
+    EngineOptions o = DefaultOptions();
+    o.windowWidth = 1170;
+    o.windowHeight = 2532;
+    o.safeAreaGiven = true;
+    const float area[4] = {0, 102, 1170, 2289};  // a notch above, a home bar below
+    for (int i = 0; i < 4; ++i) o.safeArea[i] = area[i];
+    Reboot(o);
+    Start(1);
+    StepSeconds(1.0f);  // the bars slide in
+    UiRect safe{area[0], area[1], area[2], area[3]};
+    for (const char* id : {"levelPanel", "healthBar", "buffHolder", "resistanceHolder"}) {
+        UiRect r = Obj(id)->GetComponent<RectTransform>()->screenRect();
+        EXPECT_GE(r.x, safe.x - 0.5f) << id;
+        EXPECT_GE(r.y, safe.y - 0.5f) << id;
+        EXPECT_LE(r.x + r.width, safe.x + safe.width + 0.5f) << id;
+        EXPECT_LE(r.y + r.height, safe.y + safe.height + 0.5f) << id;
+    }
+}
+
+TEST_F(ArenaLooksTest, CameraShowsTheHeroAtLeastATenthOfTheScreenHigh) {
+    Start(1);
+    PressPlay();
+    StepSeconds(1.5f);  // past the opening zoom
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    float lo = 1e9f, hi = -1e9f;
+    for (Renderer* r : hero->gameObject().GetComponentsInChildren<Renderer>(false)) {
+        if (!r->enabled() || !r->drawnMesh()) continue;
+        Bounds b = r->bounds();
+        for (int i = 0; i < 8; ++i) {
+            Vec3 c{i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z};
+            float y = cam->WorldToScreenPoint(c).y;
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+        }
+    }
+    ASSERT_LT(lo, hi);
+    EXPECT_GE((hi - lo) / static_cast<float>(Screen::height()), 0.1f);
+}
+
+}  // namespace
+}  // namespace pf
