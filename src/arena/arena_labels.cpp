@@ -1,5 +1,6 @@
 #include "arena/arena_labels.h"
 
+#include <algorithm>
 #include <string>
 
 #include "arena/arena_rules.h"
@@ -10,6 +11,7 @@
 #include "data/current_game_params.h"
 #include "data/resistance_data.h"
 #include "enemies/simple_enemy.h"
+#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -19,6 +21,7 @@ namespace pf {
 PF_REGISTER_COMPONENT(LevelBadge);
 PF_REGISTER_COMPONENT(HeroLevelLabel);
 PF_REGISTER_COMPONENT(BombBadge);
+PF_REGISTER_COMPONENT(ScreenKeeper);
 
 namespace arena {
 
@@ -97,6 +100,35 @@ void HeroLevelLabel::LateUpdate() {
     if (hero->Level() == _shown) return;
     _shown = hero->Level();
     text->SetText(LevelLabel(_shown));
+}
+
+void ScreenKeeper::Describe(Fields& f) {
+    f("_topReserve", _topReserve);
+    f("_edgeMargin", _edgeMargin);
+}
+
+void ScreenKeeper::Start() { _home = transform().localPosition(); }
+
+void ScreenKeeper::LateUpdate() {
+    transform().SetLocalPosition(_home);
+    _moved = false;
+    Camera* cam = Camera::main();
+    auto* rect = GetComponent<RectTransform>();
+    if (!cam || !rect) return;
+    Vec3 s = cam->WorldToScreenPoint(transform().position());
+    if (s.z <= 0) return;  // behind the camera: nothing to keep
+    UiRect r = rect->screenRect();
+    float scale = Canvas::ScaleFactor();
+    Vec4 safe = Screen::safeArea();
+    float halfW = r.width * 0.5f, halfH = r.height * 0.5f;
+    float margin = _edgeMargin * scale;
+    float loX = safe.x + margin + halfW, hiX = safe.x + safe.z - margin - halfW;
+    float loY = safe.y + margin + halfH, hiY = safe.y + safe.w - _topReserve * scale - halfH;
+    if (loX > hiX || loY > hiY) return;  // a label larger than the room left: leave it be
+    float x = std::clamp(s.x, loX, hiX), y = std::clamp(s.y, loY, hiY);
+    if (x == s.x && y == s.y) return;
+    transform().SetPosition(cam->ScreenToWorldPoint(Vec3(x, y, s.z)));
+    _moved = true;
 }
 
 void BombBadge::Describe(Fields& f) {

@@ -69,6 +69,26 @@ private:
     int _shown = -1;
 };
 
+// Keeps a world-space label where it can be read: when its place above its owner would fall
+// under the bars at the top of the screen, past a screen edge or outside the safe area, the label
+// slides to the nearest point inside, at the same depth, and comes back once there is room.
+class ScreenKeeper : public Component {
+    PF_TYPE(ScreenKeeper)
+public:
+    void Describe(Fields& f) override;
+    void Start() override;
+    void LateUpdate() override;
+
+    // Whether the label had to be moved from its place this frame.
+    bool IsMoved() const { return _moved; }
+
+private:
+    float _topReserve = 300.0f;  // reference units kept free below the top of the safe area
+    float _edgeMargin = 16.0f;   // reference units kept free along the other edges
+    Vec3 _home{0};
+    bool _moved = false;
+};
+
 // The sign over a bomb: the picture of its kind (fire, ice, poison) on a red disc. A bomb the
 // hero's legs resist heals instead of hurting, so it shows its picture on a green disc with a
 // heart, and the bomb itself loses its angry glow.

@@ -138,6 +138,13 @@ Vec3 CameraFocus::Clamp(const Vec3& hero, Vec2 arenaMin, Vec2 arenaMax, const Ve
     Vec3 out = hero;
     out.x = fit(hero.x, arenaMin.x - marginSide + halfWidth, arenaMax.x + marginSide - halfWidth);
     out.z = fit(hero.z, arenaMin.y - marginNear - lower, arenaMax.y + marginFar - upper);
+    // The hero itself comes first: it stays well inside the view, clear of the bars at the top
+    // and of the screen's edges, even where that shows a little more ground beyond a wall.
+    float ahead = height / std::tan(std::max(pitch - half * kHeroRoomAhead, 0.02f)) + back;
+    float behind = -back - height / std::tan(pitch + half * kHeroRoomBehind);
+    float side = halfWidth * kHeroRoomSide;
+    out.x = std::clamp(out.x, hero.x - side, hero.x + side);
+    out.z = std::clamp(out.z, hero.z - ahead, hero.z + behind);
     return out;
 }
 

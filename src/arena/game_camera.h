@@ -57,6 +57,12 @@ public:
     static Vec3 Clamp(const Vec3& hero, Vec2 arenaMin, Vec2 arenaMax, const Vec3& offset, float fieldOfView,
                       float aspect, float marginSide, float marginNear, float marginFar);
 
+    // How far from the middle of the view the hero may stand: a fraction of half the field of
+    // view above and below the middle, and of half the view's width to either side.
+    static constexpr float kHeroRoomAhead = 0.3f;
+    static constexpr float kHeroRoomBehind = 0.4f;
+    static constexpr float kHeroRoomSide = 0.45f;
+
 private:
     bool FindArena();
 

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "arena/arena_labels.h"
+#include "arena/arenas_spawner.h"
 #include "arena/character.h"
+#include "arena/hazards.h"
 #include "arena/level_up_bonus.h"
+#include "data/resistance_data.h"
 #include "enemies/enemies_spawner.h"
 #include "enemies/simple_enemy.h"
 #include "platform/camera.h"
@@ -120,6 +123,46 @@ TEST_F(ArenaLooksTest, BombShowsHarmlessOnlyToLegsThatResistIt) {
         EXPECT_FALSE(b->ShowsHarmless());
     }
     EXPECT_GT(bombs, 0);
+}
+
+TEST_F(ArenaLooksTest, EveryArenaAfterTheFirstHasABombTheEarlierRewardsResist) {
+    Start(1);
+    auto* spawner = scene().FindFirst<ArenasSpawner>();
+    ASSERT_NE(spawner, nullptr);
+    const auto& arenas = spawner->ArenasVariants();
+    ASSERT_EQ(arenas.size(), 15u);
+    std::vector<int> resistances;  // won on the arenas before this one
+    for (size_t i = 0; i < arenas.size(); ++i) {
+        Arena* a = arenas[i].get();
+        ASSERT_NE(a, nullptr);
+        if (i > 0) {
+            bool resistible = false;
+            for (Bomb* b : a->gameObject().GetComponentsInChildren<Bomb>(true))
+                for (int r : resistances) resistible |= arena::HeroResists(r, static_cast<int>(b->CurrentBombType()));
+            EXPECT_TRUE(resistible) << "arena " << i + 1 << " has no bomb a resistance won so far protects from";
+        }
+        if (const ResistanceData* r = a->ResistanceData(); r && static_cast<int>(r->ResistanceType()) <= 2)
+            resistances.push_back(static_cast<int>(r->ResistanceType()));
+    }
+}
+
+TEST_F(ArenaLooksTest, EnemyLabelStaysClearOfTheBarsAtTheTop) {
+    Start(1);
+    PressPlay();
+    StepSeconds(1.0f);
+    auto* spawner = scene().FindFirst<EnemiesSpawner>();
+    ASSERT_FALSE(spawner->Enemies().empty());
+    SimpleEnemy* enemy = spawner->Enemies().front().get();
+    auto* keeper = enemy->gameObject().GetComponentInChildren<ScreenKeeper>();
+    ASSERT_NE(keeper, nullptr);
+    // Far up the arena, where its label would sit under the bars or above the screen.
+    enemy->transform().SetPosition(Vec3(6, 0, 9));
+    Step(2);
+    EXPECT_TRUE(keeper->IsMoved());
+    UiRect label = keeper->GetComponent<RectTransform>()->screenRect();
+    UiRect bar = Obj("healthBar")->GetComponent<RectTransform>()->screenRect();
+    EXPECT_LE(label.y + label.height, bar.y + 1.0f);
+    EXPECT_LE(label.x + label.width, static_cast<float>(Screen::width()));
 }
 
 TEST_F(ArenaLooksTest, FightHintShowsOnTheFirstFightUntilThePlayerMoves) {
