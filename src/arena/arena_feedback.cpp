@@ -6,6 +6,7 @@
 #include "arena/character.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "ui/panels/animations_ui.h"
 
 namespace pf {
 
@@ -23,6 +24,7 @@ void ArenaFeedback::Describe(Fields& f) {
     f("_character", _character);
     f("_model", _model);
     f("_flash", _flash);
+    f("_bossBar", _bossBar);
 }
 
 void ArenaFeedback::Start() {
@@ -71,6 +73,7 @@ void ArenaFeedback::OnFinish(bool isWin) {
     if (_finished) return;
     _finished = true;
     Flash(isWin ? kWin : kLoss, kFinishFlashSeconds);
+    if (_bossBar != nullptr) _bossBar->Hide();
 }
 
 void ArenaFeedback::Flash(const Color& c, float seconds) {

@@ -1,7 +1,8 @@
 // The moments of a fight, felt: a short squash of the hero when it grows, and a quick tint over
 // the whole screen when the hero is hurt (red), healed (green), levels up (gold), wins (gold, a
 // little longer) or loses (red, longer). Particles, sounds and the camera's shake come from the
-// rules' own effects; this only adds what the eye needs to notice them.
+// rules' own effects; this only adds what the eye needs to notice them. When the fight ends the
+// boss's bar goes too, so nothing of the fight shows through the finish panel.
 #pragma once
 #include "platform/math.h"
 #include "platform/routine.h"
@@ -9,6 +10,7 @@
 
 namespace pf {
 
+class AnimationsUI;
 class Character;
 class Image;
 
@@ -37,6 +39,7 @@ private:
     Ref<Character> _character;
     Ref<Transform> _model;
     Ref<Image> _flash;
+    Ref<AnimationsUI> _bossBar;
     int _lastLevel = 1;
     int _lastHealth = 0;
     bool _finished = false;

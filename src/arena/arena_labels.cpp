@@ -1,6 +1,7 @@
 #include "arena/arena_labels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "arena/arena_rules.h"
@@ -105,12 +106,19 @@ void HeroLevelLabel::LateUpdate() {
 void ScreenKeeper::Describe(Fields& f) {
     f("_topReserve", _topReserve);
     f("_edgeMargin", _edgeMargin);
+    f("_sizeGrowth", _sizeGrowth);
 }
 
-void ScreenKeeper::Start() { _home = transform().localPosition(); }
+void ScreenKeeper::Start() {
+    _home = transform().localPosition();
+    _baseScale = transform().localScale();
+}
 
 void ScreenKeeper::LateUpdate() {
     transform().SetLocalPosition(_home);
+    float owner = 1.0f;
+    for (Transform* t = transform().parent(); t; t = t->parent()) owner *= t->localScale().x;
+    if (owner > 1e-3f) transform().SetLocalScale(_baseScale * std::pow(owner, _sizeGrowth - 1.0f));
     _moved = false;
     Camera* cam = Camera::main();
     auto* rect = GetComponent<RectTransform>();

@@ -71,7 +71,9 @@ private:
 
 // Keeps a world-space label where it can be read: when its place above its owner would fall
 // under the bars at the top of the screen, past a screen edge or outside the safe area, the label
-// slides to the nearest point inside, at the same depth, and comes back once there is room.
+// slides to the nearest point inside, at the same depth, and comes back once there is room. It
+// also tempers the label's growth with its owner: the label grows as the owner's scale raised to
+// `_sizeGrowth` (1: as the owner, 0: not at all), so a big hero or enemy keeps a readable label.
 class ScreenKeeper : public Component {
     PF_TYPE(ScreenKeeper)
 public:
@@ -85,7 +87,9 @@ public:
 private:
     float _topReserve = 300.0f;  // reference units kept free below the top of the safe area
     float _edgeMargin = 16.0f;   // reference units kept free along the other edges
+    float _sizeGrowth = 0.5f;
     Vec3 _home{0};
+    Vec3 _baseScale{1};
     bool _moved = false;
 };
 
