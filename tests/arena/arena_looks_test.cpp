@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "arena/arena_labels.h"
+#include "arena/arena_feedback.h"
 #include "arena/arenas_spawner.h"
 #include "arena/character.h"
 #include "arena/hazards.h"
@@ -189,6 +190,48 @@ TEST_F(ArenaLooksTest, FightHintShowsOnTheFirstFightUntilThePlayerMoves) {
     hint = scene().FindFirst<FightHintUI>();
     ASSERT_NE(hint, nullptr);
     EXPECT_FALSE(hint->IsShowing());
+}
+
+TEST_F(ArenaLooksTest, BonusNumbersAreLargeOnASmallPhone) {
+    // Measured on the 9:16 screen the fixture runs with and compared as a share of its height:
+    // a 540 x 960 phone shows the same picture at half the pixels.
+    Start(1);
+    PressPlay();
+    StepSeconds(1.5f);  // past the opening zoom
+    const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+    ASSERT_FLOAT_EQ(w / h, 540.0f / 960.0f);
+    int seen = 0;
+    for (LevelUpBonus* b : scene().FindAll<LevelUpBonus>()) {
+        LevelBadge* badge = BadgeOf(b);
+        ASSERT_NE(badge, nullptr);
+        UiRect r = badge->GetComponent<RectTransform>()->screenRect();
+        if (r.x + r.width < 0 || r.x > w || r.y + r.height < 0 || r.y > h) continue;  // off screen
+        ++seen;
+        EXPECT_GE(r.height / h * 960.0f, 36.0f) << "bonus of level " << b->Level();
+    }
+    EXPECT_GT(seen, 0);
+}
+
+TEST_F(ArenaLooksTest, HurtAndGrowthFlashTheScreen) {
+    Start(1);
+    auto* feedback = scene().FindFirst<ArenaFeedback>();
+    ASSERT_NE(feedback, nullptr);
+    EXPECT_EQ(feedback->FlashColor().a, 0.0f);
+    hero->OnDamage.Raise(2);  // a point of health lost
+    Step(1);
+    Color hurt = feedback->FlashColor();
+    EXPECT_GT(hurt.a, 0.1f);
+    EXPECT_GT(hurt.r, hurt.g);
+    StepSeconds(ArenaFeedback::kFlashSeconds + 0.1f);
+    EXPECT_EQ(feedback->FlashColor().a, 0.0f);
+    hero->OnLevelUp.Raise(1);  // an enemy contact repeats the level: no flash
+    Step(1);
+    EXPECT_EQ(feedback->FlashColor().a, 0.0f);
+    hero->SetLevel(2);
+    Step(1);
+    Color grow = feedback->FlashColor();
+    EXPECT_GT(grow.a, 0.05f);
+    EXPECT_GT(grow.g, grow.b);  // gold
 }
 
 TEST_F(ArenaLooksTest, NeedMoreLevelSaysWhy) {
