@@ -5,6 +5,7 @@
 
 #include "arena/character.h"
 #include "platform/engine.h"
+#include "platform/render.h"
 #include "platform/ui.h"
 #include "ui/panels/animations_ui.h"
 
@@ -29,7 +30,6 @@ void ArenaFeedback::Describe(Fields& f) {
 
 void ArenaFeedback::Start() {
     if (Image* img = _flash.get()) img->SetColor(Color(0, 0, 0, 0));
-    if (_model != nullptr) _modelScale = _model->localScale();
     Character* hero = _character.get();
     if (!hero) return;
     _lastLevel = hero->Level();
@@ -61,7 +61,7 @@ void ArenaFeedback::OnLevelUp(int level) {
     }
     _lastLevel = level;
     Flash(kLevelUp, kFlashSeconds);
-    if (_model != nullptr) StartRoutine(Squash(++_squashGen));
+    if (_model != nullptr) StartRoutine(Glow(++_glowGen));
 }
 
 void ArenaFeedback::OnDamage(int health) {
@@ -92,20 +92,22 @@ Routine ArenaFeedback::Fading(Color c, float seconds, int gen) {
         if (Image* img = _flash.get()) img->SetColor(Color(c.r, c.g, c.b, 0));
 }
 
-Routine ArenaFeedback::Squash(int gen) {
-    // Wide and low, then tall, then back: the hero's model bounces into its new size.
+Routine ArenaFeedback::Glow(int gen) {
+    // The hero lights up and fades back to its own colours. Only the look changes: the model's
+    // size and its colliders stay as the rules set them.
     float t = 0;
-    while (t < kSquashSeconds && gen == _squashGen) {
+    while (t < kGlowSeconds && gen == _glowGen) {
         Transform* m = _model.get();
         if (!m) co_return;
-        float k = t / kSquashSeconds;
-        float wave = std::sin(k * 2.0f * kPi) * (1.0f - k) * 0.22f;
-        m->SetLocalScale(Vec3(_modelScale.x * (1 + wave), _modelScale.y * (1 - wave), _modelScale.z * (1 + wave)));
+        float k = 1.0f - t / kGlowSeconds;
+        Color c(1.0f + 0.8f * k, 1.0f + 0.7f * k, 1.0f + 0.25f * k, 1.0f);
+        for (Renderer* r : m->gameObject().GetComponentsInChildren<Renderer>(false)) r->SetColor(c);
         t += Time::deltaTime();
         co_await NextFrame();
     }
-    if (gen == _squashGen)
-        if (Transform* m = _model.get()) m->SetLocalScale(_modelScale);
+    if (gen == _glowGen)
+        if (Transform* m = _model.get())
+            for (Renderer* r : m->gameObject().GetComponentsInChildren<Renderer>(false)) r->SetColor(Color(1, 1, 1, 1));
 }
 
 }  // namespace pf

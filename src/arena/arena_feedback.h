@@ -1,4 +1,4 @@
-// The moments of a fight, felt: a short squash of the hero when it grows, and a quick tint over
+// The moments of a fight, felt: a short glow of the hero when it grows, and a quick tint over
 // the whole screen when the hero is hurt (red), healed (green), levels up (gold), wins (gold, a
 // little longer) or loses (red, longer). Particles, sounds and the camera's shake come from the
 // rules' own effects; this only adds what the eye needs to notice them. When the fight ends the
@@ -26,7 +26,7 @@ public:
 
     static constexpr float kFlashSeconds = 0.3f;
     static constexpr float kFinishFlashSeconds = 0.9f;
-    static constexpr float kSquashSeconds = 0.28f;
+    static constexpr float kGlowSeconds = 0.35f;
 
 private:
     void OnLevelUp(int level);
@@ -34,7 +34,7 @@ private:
     void OnFinish(bool isWin);
     void Flash(const Color& c, float seconds);
     Routine Fading(Color c, float seconds, int gen);
-    Routine Squash(int gen);
+    Routine Glow(int gen);
 
     Ref<Character> _character;
     Ref<Transform> _model;
@@ -45,8 +45,7 @@ private:
     bool _finished = false;
     bool _subscribed = false;
     int _flashGen = 0;
-    int _squashGen = 0;
-    Vec3 _modelScale{1};
+    int _glowGen = 0;
 };
 
 }  // namespace pf
