@@ -9,7 +9,9 @@
 #include "arena/character.h"
 #include "arena/hazards.h"
 #include "arena/level_up_bonus.h"
+#include "data/current_game_params.h"
 #include "data/resistance_data.h"
+#include "platform/assets.h"
 #include "enemies/enemies_spawner.h"
 #include "enemies/simple_enemy.h"
 #include "platform/camera.h"
@@ -124,6 +126,23 @@ TEST_F(ArenaLooksTest, BombShowsHarmlessOnlyToLegsThatResistIt) {
         EXPECT_FALSE(b->ShowsHarmless());
     }
     EXPECT_GT(bombs, 0);
+
+    // Fire legs: the fire bomb reads harmless (and its heart shows), the others stay dangers.
+    WriteProgress(0, 1);
+    LoadScene("Game");
+    CurrentGameParams* params = CurrentGameParams::Instance();
+    ASSERT_NE(params, nullptr);
+    params->ResistanceData = &Assets::Load<ResistanceData>("Specifications/Resistance/2_FireProtection.json");
+    Step(2);
+    int fire = 0, other = 0;
+    for (BombBadge* b : scene().FindAll<BombBadge>()) {
+        if (!b->gameObject().activeInHierarchy()) continue;
+        bool isFire = b->GetComponentInParent<Bomb>()->CurrentBombType() == Bomb::BombType::Fire;
+        (isFire ? fire : other) += 1;
+        EXPECT_EQ(b->ShowsHarmless(), isFire);
+    }
+    EXPECT_GT(fire, 0);
+    EXPECT_GT(other, 0);
 }
 
 TEST_F(ArenaLooksTest, EveryArenaAfterTheFirstHasABombTheEarlierRewardsResist) {
