@@ -6,8 +6,8 @@
 
 #include "arena/arena_rules.h"
 #include "arena/character.h"
-#include "arena/hazards.h"
 #include "arena/character_ui.h"
+#include "arena/hazards.h"
 #include "arena/level_up_bonus.h"
 #include "data/current_game_params.h"
 #include "data/resistance_data.h"
