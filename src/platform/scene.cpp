@@ -52,12 +52,21 @@ void Component::StopAllRoutines() { Routines::StopAll(*this); }
 
 // ---- Transform -----------------------------------------------------------------------------
 
+void Transform::MarkMoved() {
+    // NOTE: every transform below is stamped even when already dirty: a reader may have kept the
+    // stamp of a dirty transform without reading its matrix.
+    uint64_t stamp = ++s_clock;
+    worldStamp_ = stamp;
+    worldDirty_ = true;
+    for (Transform* c : children_) c->MarkMoved();
+}
+
 Mat4 Transform::localToWorld() const {
-    if (cachedEpoch_ == s_epoch) return cachedWorld_;
+    if (!worldDirty_) return cachedWorld_;
     Mat4 m = glm::translate(Mat4(1), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1), localScale_);
     cachedWorld_ = parent_ ? parent_->localToWorld() * m : m;
     cachedRotation_ = parent_ ? glm::normalize(parent_->rotation() * localRot_) : localRot_;
-    cachedEpoch_ = s_epoch;
+    worldDirty_ = false;
     return cachedWorld_;
 }
 
@@ -68,7 +77,7 @@ Vec3 Transform::position() const {
 
 Quat Transform::rotation() const {
     if (!parent_) return localRot_;
-    if (cachedEpoch_ != s_epoch) localToWorld();
+    if (worldDirty_) localToWorld();
     return cachedRotation_;
 }
 

@@ -150,19 +150,24 @@ public:
 
     // Bumped on every change of this transform; physics uses it to see code moves.
     uint32_t changeCount() const { return changes_; }
+    // Changes whenever this transform's place in the world may have changed: a change of it or of
+    // any parent, or a new parent. Equal stamps mean the same world pose.
+    uint64_t worldStamp() const { return worldStamp_; }
 
 private:
     friend class GameObject;
     friend class Scene;
     friend class Engine;
-    // Any change anywhere invalidates every cached world matrix; reads between changes (the
-    // physics sync, visibility, drawing) then cost one lookup instead of a walk to the root.
+    // A change marks this transform and everything below it: their cached world matrices are
+    // recomputed on the next read, and the rest of the world keeps its caches.
     void Touch() {
         ++changes_;
-        ++s_epoch;
+        MarkMoved();
     }
-    inline static uint64_t s_epoch = 1;
-    mutable uint64_t cachedEpoch_ = 0;
+    void MarkMoved();
+    inline static uint64_t s_clock = 0;
+    mutable bool worldDirty_ = true;
+    uint64_t worldStamp_ = 0;
     mutable Mat4 cachedWorld_{1};
     mutable Quat cachedRotation_{1, 0, 0, 0};
     Vec3 localPos_{0};

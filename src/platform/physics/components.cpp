@@ -1,7 +1,12 @@
-// Physics components' registration for scene files, collider bounds, and the Physics queries
-// (which forward to the world).
+// Physics components: their registration for scene files, collider bounds, the Physics queries
+// (which forward to the world), and the components' calls into the Bullet world (joining and
+// leaving it, settings, velocities, forces, code moves). Not here: the world's own work.
+#include <string>
+
 #include "platform/camera.h"
+#include "platform/log.h"
 #include "platform/physics.h"
+#include "platform/physics/bullet_world.h"
 
 namespace pf {
 
@@ -31,5 +36,149 @@ bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, bool hitTrigger
 Vec3 gravity() { return PhysicsWorld::Get().gravity(); }
 void SetGravity(const Vec3& g) { PhysicsWorld::Get().SetGravity(g); }
 }  // namespace Physics
+
+// ---- the components' calls into the world -----------------------------------------------------
+
+using bullet::B;
+using bullet::Q;
+using bullet::V;
+
+static PhysicsWorld* ExistingWorld() {
+    return Engine::Running() ? Engine::Get().FindModule<PhysicsWorld>() : nullptr;
+}
+
+void Collider::OnEnable() { PhysicsWorld::Get().impl().AddCollider(*this); }
+void Collider::OnDisable() {
+    if (auto* w = ExistingWorld()) w->impl().RemoveCollider(*this);
+}
+void Collider::OnDestroy() {
+    if (auto* w = ExistingWorld()) w->impl().RemoveCollider(*this);
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+    if (auto* w = ExistingWorld(); w && physicsIndex_ >= 0) {
+        auto& m = w->impl();
+        auto& e = m.colliders[physicsIndex_];
+        if (e.live && e.placed) return e.body >= 0 ? m.bodies[e.body].ref.get() : nullptr;
+    }
+    for (const Transform* t = &transform(); t; t = t->parent())
+        for (auto* r : t->gameObject().GetComponents<Rigidbody>())
+            if (r->physicsIndex_ >= 0) return r;
+    return nullptr;
+}
+
+void Rigidbody::OnEnable() { PhysicsWorld::Get().impl().AddBody(*this); }
+void Rigidbody::OnDisable() {
+    if (auto* w = ExistingWorld()) w->impl().RemoveBody(*this);
+}
+void Rigidbody::OnDestroy() {
+    if (auto* w = ExistingWorld()) w->impl().RemoveBody(*this);
+}
+
+namespace {
+PhysicsWorld::Impl::BodyEntry* Entry(const Rigidbody& r) {
+    if (r.physicsIndex_ < 0) return nullptr;
+    auto* w = ExistingWorld();
+    return w ? w->impl().BodyOf(r) : nullptr;
+}
+void Reapply(Rigidbody& r, bool reinsert) {
+    if (r.physicsIndex_ < 0) return;
+    if (auto* w = ExistingWorld())
+        if (w->impl().BodyOf(r)) w->impl().ApplySettings(r.physicsIndex_, reinsert);
+}
+}  // namespace
+
+void Rigidbody::SetMass(float m) {
+    if (!(m > 0)) {
+        Log::Error("Rigidbody on '" + gameObject().Name() + "': mass must be above 0 (got " + std::to_string(m) + ")");
+        return;
+    }
+    mass_ = m;
+    Reapply(*this, false);
+}
+void Rigidbody::SetUseGravity(bool g) {
+    useGravity_ = g;
+    Reapply(*this, false);
+}
+void Rigidbody::SetKinematic(bool k) {
+    isKinematic_ = k;
+    Reapply(*this, false);
+}
+void Rigidbody::SetFreezeRotation(bool f) {
+    freezeRotation_ = f;
+    Reapply(*this, false);
+}
+void Rigidbody::SetDrag(float d) {
+    drag_ = std::max(d, 0.0f);
+    Reapply(*this, false);
+}
+
+Vec3 Rigidbody::velocity() const {
+    auto* e = Entry(*this);
+    return e ? V(e->rb->getLinearVelocity()) : velocity_;
+}
+void Rigidbody::SetVelocity(const Vec3& v) {
+    velocity_ = v;
+    if (auto* e = Entry(*this)) {
+        if (e->kinematic) return;
+        e->rb->setLinearVelocity(B(v));
+        if (!IsZero(v)) e->rb->activate(true);
+    }
+}
+Vec3 Rigidbody::angularVelocity() const {
+    auto* e = Entry(*this);
+    return e ? V(e->rb->getAngularVelocity()) : angularVelocity_;
+}
+void Rigidbody::SetAngularVelocity(const Vec3& w) {
+    angularVelocity_ = freezeRotation_ ? Vec3(0) : w;
+    if (auto* e = Entry(*this)) {
+        if (e->kinematic) return;
+        e->rb->setAngularVelocity(B(angularVelocity_));
+        if (!IsZero(w)) e->rb->activate(true);
+    }
+}
+void Rigidbody::AddForce(const Vec3& f, ForceMode mode) {
+    auto* e = Entry(*this);
+    if (!e || e->kinematic) return;
+    btRigidBody& rb = *e->rb;
+    switch (mode) {
+        case ForceMode::Force: rb.applyCentralForce(B(f)); break;
+        case ForceMode::Acceleration: rb.applyCentralForce(B(f * mass_)); break;
+        case ForceMode::Impulse: rb.setLinearVelocity(rb.getLinearVelocity() + B(f / mass_)); break;
+        case ForceMode::VelocityChange: rb.setLinearVelocity(rb.getLinearVelocity() + B(f)); break;
+    }
+    rb.activate(true);
+}
+void Rigidbody::MovePosition(const Vec3& p) {
+    if (auto* e = Entry(*this)) {
+        e->hasMovePos = true;
+        e->movePos = p;
+    } else {
+        transform().SetPosition(p);
+    }
+}
+void Rigidbody::MoveRotation(const Quat& q) {
+    if (auto* e = Entry(*this)) {
+        e->hasMoveRot = true;
+        e->moveRot = q;
+    } else {
+        transform().SetRotation(q);
+    }
+}
+Vec3 Rigidbody::position() const {
+    auto* e = Entry(*this);
+    return e ? V(e->rb->getWorldTransform().getOrigin()) : transform().position();
+}
+Quat Rigidbody::rotation() const {
+    auto* e = Entry(*this);
+    return e ? Q(e->rb->getWorldTransform().getRotation()) : transform().rotation();
+}
+bool Rigidbody::IsSleeping() const {
+    auto* e = Entry(*this);
+    return e && e->rb->getActivationState() == ISLAND_SLEEPING;
+}
+void Rigidbody::WakeUp() {
+    if (auto* e = Entry(*this)) e->rb->activate(true);
+}
 
 }  // namespace pf

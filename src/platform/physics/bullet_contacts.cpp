@@ -1,0 +1,339 @@
+// Physics world on Bullet: finding contacts after a step and delivering them. Solid pairs come
+// from Bullet's persistent manifolds, their points re-measured at the poses after the step (a
+// pair begins once they touch and ends after a few steps without any point); trigger pairs come
+// from an exact contact test of each trigger (a box-only overlap fires early). Ends are sent
+// before begins, each in collider-id order, and every handle is checked again after each
+// handler, since a handler may remove either side. Not here: the step itself, the mirroring of
+// bodies and colliders.
+#include "platform/physics/bullet_world.h"
+
+namespace pf {
+
+using namespace bullet;
+using Impl = PhysicsWorld::Impl;
+
+namespace {
+
+bool Usable(const Ref<Collider>& c) {
+    Collider* p = c.get();
+    return p && p->gameObject().activeInHierarchy();
+}
+
+// Trigger calls go to the collider's own object and to its body's object.
+void TriggerReceivers(Collider& c, GameObject* out[2]) {
+    out[0] = &c.gameObject();
+    Rigidbody* r = c.attachedRigidbody();
+    out[1] = r && &r->gameObject() != out[0] ? &r->gameObject() : nullptr;
+}
+
+}  // namespace
+
+// ---- finding ----------------------------------------------------------------------------------
+
+GameObject* Impl::Reporter(Collider& c) {
+    Rigidbody* r = c.attachedRigidbody();
+    return r ? &r->gameObject() : &c.gameObject();
+}
+
+// Which collider entry a Bullet object (and compound child index) stands for.
+int Impl::ColliderAt(const btCollisionObject* o, int childIndex) const {
+    int idx = o->getUserIndex();
+    if (o->getUserIndex2() == kKindCollider) return idx;
+    if (o->getUserIndex2() != kKindBody || idx < 0 || idx >= static_cast<int>(bodies.size())) return -1;
+    const BodyEntry& b = bodies[idx];
+    if (!b.live || b.children.empty()) return -1;
+    if (childIndex < 0 || childIndex >= static_cast<int>(b.children.size())) childIndex = 0;
+    return b.children[childIndex];
+}
+
+Vec3 Impl::VelocityOf(int c, bool pre) const {
+    const ColliderEntry& e = colliders[c];
+    if (e.body >= 0) {
+        const BodyEntry& b = bodies[e.body];
+        return pre && !b.kinematic ? b.preVel : V(b.rb->getLinearVelocity());
+    }
+    if (e.kinematic && e.object)
+        if (auto* rb = btRigidBody::upcast(e.object.get())) return V(rb->getLinearVelocity());
+    return Vec3(0);
+}
+
+btScalar Impl::TriggerCallback::addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
+                                                int index0, const btCollisionObjectWrapper* w1, int, int index1) {
+    if (cp.getDistance() > 0) return 0;
+    if (w0->getCollisionObject() == self)
+        hits->emplace_back(w1->getCollisionObject(), index1);
+    else
+        hits->emplace_back(w0->getCollisionObject(), index0);
+    return 0;
+}
+
+Impl::ActivePair* Impl::FindActive(const Key& key) {
+    auto it = std::lower_bound(active.begin(), active.end(), key,
+                               [](const ActivePair& p, const Key& k) { return p.first < k; });
+    return it != active.end() && it->first == key ? &*it : nullptr;
+}
+
+// A record for a pair first found this step, reusing the lists of earlier steps.
+Impl::Found& Impl::NewFound() {
+    if (freshCount == fresh.size()) fresh.emplace_back();
+    Found& f = fresh[freshCount++];
+    f.ca = f.cb = -1;
+    f.trigger = f.touching = false;
+    f.pointsForA.clear();
+    f.pointsForB.clear();
+    f.velA = f.velB = Vec3(0);
+    return f;
+}
+
+// Marks a pair found this step; returns the new-pair record to fill, or null if it is already
+// known (active, or found earlier this step).
+Impl::Found* Impl::Mark(int c0, int c1, bool trigger) {
+    uint64_t ia = colliders[c0].id, ib = colliders[c1].id;
+    Key key = ia < ib ? Key{ia, ib} : Key{ib, ia};
+    if (ActivePair* known = FindActive(key)) {
+        if (known->second.trigger == trigger) known->second.seenStep = steps;
+        return nullptr;
+    }
+    for (size_t k = 0; k < freshCount; ++k)
+        if (fresh[k].key == key) return &fresh[k];
+    Found& f = NewFound();
+    f.key = key;
+    f.trigger = trigger;
+    f.ca = ia < ib ? c0 : c1;
+    f.cb = ia < ib ? c1 : c0;
+    return &f;
+}
+
+void Impl::FindAndDeliver() {
+    freshCount = 0;
+    FindSolidPairs();
+    FindTriggerPairs();
+    EndStalePairs();
+    BeginFreshPairs();
+}
+
+// Solid pairs from the manifolds.
+void Impl::FindSolidPairs() {
+    int n = dispatcher.getNumManifolds();
+    for (int m = 0; m < n; ++m) {
+        const btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(m);
+        if (man->getNumContacts() == 0) continue;
+        const btManifoldPoint& p0 = man->getContactPoint(0);
+        int c0 = ColliderAt(man->getBody0(), p0.m_index0), c1 = ColliderAt(man->getBody1(), p0.m_index1);
+        if (c0 < 0 || c1 < 0 || c0 == c1) continue;
+        if (!Dynamic(c0) && !Dynamic(c1)) continue;
+        if (colliders[c0].body >= 0 && colliders[c0].body == colliders[c1].body) continue;
+        if (Found* f = Mark(c0, c1, false)) AddManifoldPoints(*man, c0, *f);
+    }
+}
+
+// A new pair: its points re-measured at the poses after the step, as each side sees them.
+void Impl::AddManifoldPoints(const btPersistentManifold& man, int c0, Found& f) {
+    const btTransform& t0 = man.getBody0()->getWorldTransform();
+    const btTransform& t1 = man.getBody1()->getWorldTransform();
+    bool zeroIsA = f.ca == c0;
+    if (f.pointsForA.empty() && f.pointsForB.empty()) {
+        f.velA = VelocityOf(f.ca, true);
+        f.velB = VelocityOf(f.cb, true);
+    }
+    for (int k = 0; k < man.getNumContacts(); ++k) {
+        const btManifoldPoint& p = man.getContactPoint(k);
+        btVector3 pa = t0 * p.m_localPointA, pb = t1 * p.m_localPointB;
+        float d = (pa - pb).dot(p.m_normalWorldOnB);
+        if (d <= kTouchSlop) f.touching = true;
+        Vec3 n1 = V(p.m_normalWorldOnB);  // on object 1, pointing to object 0
+        // Object 0's side hears of the point on object 1 with object 1's normal, and back.
+        ContactPoint for0{V(pb), n1, nullptr, nullptr};
+        ContactPoint for1{V(pa), -n1, nullptr, nullptr};
+        (zeroIsA ? f.pointsForA : f.pointsForB).push_back(for0);
+        (zeroIsA ? f.pointsForB : f.pointsForA).push_back(for1);
+    }
+}
+
+// Triggers by an exact contact test.
+void Impl::FindTriggerPairs() {
+    TriggerCallback cb;
+    cb.hits = &triggerHits;
+    cb.m_collisionFilterGroup = kQueryGroup;
+    cb.m_collisionFilterMask = kSolidGroups | kTriggerGroup;
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        ColliderEntry& e = colliders[i];
+        if (!e.live || !e.builtTrigger || !e.inWorld) continue;
+        triggerHits.clear();
+        cb.self = e.object.get();
+        world.contactTest(e.object.get(), cb);
+        int self = static_cast<int>(i);
+        for (auto& [obj, index] : triggerHits) {
+            int other = ColliderAt(obj, index);
+            if (other < 0 || other == self) continue;
+            if (!Moving(self) && !Moving(other)) continue;
+            if (e.body >= 0 && e.body == colliders[other].body) continue;
+            if (Found* f = Mark(self, other, true)) f->touching = true;
+        }
+    }
+}
+
+// ---- ends and begins --------------------------------------------------------------------------
+
+// Pairs not seen this step end (solid ones after their grace steps); triggers get their exit.
+void Impl::EndStalePairs() {
+    size_t kept = 0;
+    for (size_t k = 0; k < active.size(); ++k) {
+        PairState& ps = active[k].second;
+        bool still = ps.seenStep == steps;
+        if (still) ps.missing = 0;
+        if (still || (!ps.trigger && ++ps.missing < kSolidGraceSteps && Usable(ps.a) && Usable(ps.b))) {
+            if (kept != k) active[kept] = std::move(active[k]);
+            ++kept;
+            continue;
+        }
+        if (ps.trigger && ps.entered) pendingExits.push_back({ps.a, ps.b});
+    }
+    active.resize(kept);
+}
+
+void Impl::BeginFreshPairs() {
+    begins.clear();
+    for (size_t k = 0; k < freshCount; ++k)
+        if (fresh[k].touching) begins.push_back(&fresh[k]);
+    std::sort(begins.begin(), begins.end(), [](const Found* x, const Found* y) { return x->key < y->key; });
+    // Record all begins before any handler runs, so removals in handlers end them cleanly.
+    for (Found* f : begins) {
+        PairState s;
+        s.a = Ref<Collider>(colliders[f->ca].ref.get());
+        s.b = Ref<Collider>(colliders[f->cb].ref.get());
+        s.trigger = f->trigger;
+        s.seenStep = steps;
+        auto at = std::lower_bound(active.begin(), active.end(), f->key,
+                                   [](const ActivePair& p, const Key& k) { return p.first < k; });
+        active.insert(at, ActivePair{f->key, s});
+    }
+    delivering = true;
+    DrainExits();
+    for (Found* f : begins) {
+        ActivePair* pair = FindActive(f->key);
+        if (!pair) continue;  // ended by an earlier handler
+        pair->second.entered = true;
+        Ref<Collider> a = pair->second.a, b = pair->second.b;
+        if (f->trigger)
+            DeliverTrigger(a, b, true);
+        else
+            DeliverCollision(a, b, *f);
+        DrainExits();
+    }
+    delivering = false;
+}
+
+void Impl::EndPairsOf(uint64_t colliderId) {
+    size_t kept = 0;
+    for (size_t k = 0; k < active.size(); ++k) {
+        const Key& key = active[k].first;
+        const PairState& ps = active[k].second;
+        if (key.first == colliderId || key.second == colliderId) {
+            if (ps.trigger && ps.entered) pendingExits.push_back({ps.a, ps.b});
+            continue;
+        }
+        if (kept != k) active[kept] = std::move(active[k]);
+        ++kept;
+    }
+    active.resize(kept);
+}
+
+// ---- delivery ---------------------------------------------------------------------------------
+
+// Calls fn(component) on every component of go while both colliders still exist. Returns false
+// once either collider is gone.
+template <class Fn>
+bool Impl::CallAll(GameObject* go, const Ref<Collider>& a, const Ref<Collider>& b, Fn&& fn) {
+    if (!go) return true;
+    Ref<GameObject> g(go);
+    if (!go->activeInHierarchy() || go->IsDestroying()) return true;
+    if (receiverDepth == receiverScratch.size()) receiverScratch.emplace_back();
+    std::vector<Ref<Component>>& list = receiverScratch[receiverDepth];
+    struct Level {
+        size_t& depth;
+        ~Level() { --depth; }
+    } level{++receiverDepth};
+    list.clear();
+    for (auto& c : go->components()) list.emplace_back(c.get());
+    for (auto& cr : list) {
+        Component* c = cr.get();
+        if (!c || c->IsDestroying()) continue;
+        fn(*c);
+        // The handler may have removed anything: check every handle again.
+        if (!a.get() || !b.get()) return false;
+        if (!g.get() || !g->activeInHierarchy()) return true;
+    }
+    return true;
+}
+
+void Impl::DeliverCollision(const Ref<Collider>& a, const Ref<Collider>& b, const Found& f) {
+    if (!Usable(a) || !Usable(b)) return;
+    // NOTE: one Collision is reused for every contact (no allocation per contact); a nested
+    // delivery, should a handler ever cause one, gets its own.
+    Collision nested;
+    bool reuse = !collisionScratchInUse;
+    Collision& col = reuse ? collisionScratch : nested;
+    struct InUse {
+        bool& flag;
+        bool was;
+        ~InUse() { flag = was; }
+    } inUse{collisionScratchInUse, collisionScratchInUse};
+    collisionScratchInUse = true;
+    auto fill = [&](Collider& self, Collider& other, const std::vector<ContactPoint>& pts, const Vec3& vSelf,
+                    const Vec3& vOther) {
+        col.gameObject = Reporter(other);
+        col.collider = &other;
+        col.rigidbody = other.attachedRigidbody();
+        col.contacts.assign(pts.begin(), pts.end());
+        for (auto& p : col.contacts) {
+            p.thisCollider = &self;
+            p.otherCollider = &other;
+        }
+        col.relativeVelocity = vOther - vSelf;
+    };
+    fill(*a, *b, f.pointsForA, f.velA, f.velB);
+    if (!CallAll(Reporter(*a), a, b, [&](Component& c) { c.OnCollisionEnter(col); })) return;
+    if (!Usable(a) || !Usable(b)) return;
+    fill(*b, *a, f.pointsForB, f.velB, f.velA);
+    CallAll(Reporter(*b), a, b, [&](Component& c) { c.OnCollisionEnter(col); });
+}
+
+void Impl::DeliverTrigger(const Ref<Collider>& a, const Ref<Collider>& b, bool enter) {
+    for (int side = 0; side < 2; ++side) {
+        const Ref<Collider>& self = side == 0 ? a : b;
+        const Ref<Collider>& other = side == 0 ? b : a;
+        if (!self.get() || !other.get()) return;
+        GameObject* recv[2];
+        TriggerReceivers(*self, recv);
+        Ref<GameObject> second(recv[1]);
+        for (int k = 0; k < 2; ++k) {
+            GameObject* g = k == 0 ? recv[0] : second.get();
+            if (!g || !self.get() || !other.get()) continue;
+            bool ok = CallAll(g, a, b, [&](Component& c) {
+                if (enter)
+                    c.OnTriggerEnter(*other);
+                else
+                    c.OnTriggerExit(*other);
+            });
+            if (!ok) return;
+        }
+    }
+}
+
+void Impl::DrainExits() {
+    while (!pendingExits.empty()) {
+        Exit e = pendingExits.front();
+        pendingExits.erase(pendingExits.begin());
+        DeliverTrigger(e.a, e.b, false);
+    }
+}
+
+void Impl::FlushExits() {
+    if (delivering || pendingExits.empty()) return;
+    delivering = true;
+    DrainExits();
+    delivering = false;
+}
+
+}  // namespace pf
