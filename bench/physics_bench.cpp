@@ -2,10 +2,14 @@
 // walls, twenty props, fifty loose debris boxes): our world (sync, step, write-back, contact
 // finding and delivery) against bare Bullet stepping the same bodies. Both run the same cycle of
 // states: the world is rebuilt (untimed) every kCycle steps and the walkers are driven the same way.
+// The "allocs" counter is heap allocations per timed step (malloc, calloc and realloc, which
+// operator new and Bullet's allocator both end in), counted by the hooks below.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -14,6 +18,35 @@
 #include "platform/scene.h"
 
 using namespace pf;
+
+// ---- allocation hooks (glibc: the real functions under their __libc_ names) -------------------
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+}
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+extern "C" {
+void* malloc(size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
+void free(void* p) { __libc_free(p); }
+}
 
 namespace {
 
@@ -149,17 +182,24 @@ template <class W>
 void RunCycles(benchmark::State& state) {
     std::unique_ptr<W> w;
     int step = kCycle;
+    long untimed = 0;
+    long before = g_allocations.load();
     for (auto _ : state) {
         if (step == kCycle) {
             state.PauseTiming();
+            long t0 = g_allocations.load();
             w.reset();
             w = std::make_unique<W>();
             w->Build();
             step = 0;
+            untimed += g_allocations.load() - t0;
             state.ResumeTiming();
         }
         w->Step(step++);
     }
+    long timed = g_allocations.load() - before - untimed;
+    state.counters["allocs"] = benchmark::Counter(double(timed) / double(state.iterations()));
+    w.reset();
 }
 
 void BM_ArenaStep_OurWorld(benchmark::State& state) { RunCycles<OurWorld>(state); }

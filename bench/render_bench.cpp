@@ -1,10 +1,13 @@
 // Rendering benchmarks:
 //  - ArenaFrame: one whole engine frame of a test arena (floor, walls, 30 props, 3 characters,
 //    100 particles) drawn at 1080 x 1920 through the machine's GL (SDL offscreen driver unless
-//    SDL_VIDEODRIVER says otherwise).
+//    SDL_VIDEODRIVER says otherwise). A frame counts once the GPU has finished it (glFinish), and
+//    times are wall time. Counters: draw calls per frame, and the main thread's CPU time per frame
+//    and per draw call (what the engine and the driver spend on the calling thread).
 //  - StartupToFirstFrame: the whole partforge process, from spawn to exit after writing the
 //    screenshot of frame 1 (`--screenshot FILE --at-frame 1`), timed from outside.
 // Run with --benchmark_repetitions=N --benchmark_report_aggregates_only=true for medians.
+#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,6 +82,12 @@ void BuildArena() {
     }
 }
 
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 void BM_ArenaFrame(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::string data = (std::filesystem::temp_directory_path() / "partforge-render-bench").string();
@@ -91,16 +101,35 @@ void BM_ArenaFrame(benchmark::State& state) {
     Engine& e = Engine::Boot(o);
     RunBootHooks();
     BuildArena();
+    using FinishFn = void (*)();
+    auto glFinish = reinterpret_cast<FinishFn>(SDL_GL_GetProcAddress("glFinish"));
+    if (!RenderModule::Get().hasGL() || !glFinish) {
+        state.SkipWithError("no GL context");
+        Engine::Shutdown();
+        return;
+    }
     for (int i = 0; i < 60; ++i) e.Frame(1.0 / 60);  // particles reach their steady count
-    for (auto _ : state) e.Frame(1.0 / 60);
+    glFinish();
+    double cpu = 0;
+    long draws = 0;
+    for (auto _ : state) {
+        double c0 = ThreadCpuSeconds();
+        e.Frame(1.0 / 60);
+        glFinish();
+        cpu += ThreadCpuSeconds() - c0;
+        draws += RenderModule::Get().stats().drawCalls;
+    }
     const RenderStats& s = RenderModule::Get().stats();
+    double frames = double(state.iterations());
     state.counters["draws"] = s.drawCalls;
+    state.counters["cpu_ms_frame"] = cpu * 1e3 / frames;
+    state.counters["cpu_us_draw"] = draws > 0 ? cpu * 1e6 / double(draws) : 0.0;
     state.counters["meshes"] = s.meshesDrawn;
     state.counters["particles"] = s.billboards;
     state.SetLabel(RenderModule::Get().glDescription());
     Engine::Shutdown();
 }
-BENCHMARK(BM_ArenaFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ArenaFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 std::string ProgramPath() {
     // bench/<this> sits beside the program in the build folder.

@@ -39,6 +39,15 @@ struct Bounds {
     Bounds Transformed(const Mat4& m) const;
 };
 
+// The six planes of a view frustum, built once from a view-projection matrix and then tested
+// against many boxes.
+struct Frustum {
+    Vec4 planes[6];
+    static Frustum FromViewProjection(const Mat4& viewProjection);
+    // Whether any part of a world box lies inside (an empty box never does).
+    bool Intersects(const Bounds& b) const;
+};
+
 namespace Screen {
 // Size of the drawable area in pixels (the window's; headless: 1080 x 1920 by default).
 int width();
@@ -90,7 +99,9 @@ public:
     // A ray from the camera through a screen pixel (direction normalised, origin on the camera).
     Ray ScreenPointToRay(const Vec2& screen) const;
     // Whether any part of a world box lies inside the view frustum.
-    bool IsVisible(const Bounds& b) const;
+    bool IsVisible(const Bounds& b) const { return frustum().Intersects(b); }
+    // The view frustum as it is now (build it once for many tests).
+    Frustum frustum() const { return Frustum::FromViewProjection(viewProjection()); }
 };
 
 // A virtual camera: follows a target at a follow offset in world space, looks at it, sets its

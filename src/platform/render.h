@@ -90,11 +90,17 @@ public:
     const char* TypeName() const override { return kTypeName; }
 
     const std::vector<AssetRef<Material>>& materials() const { return materials_; }
-    void SetMaterials(const std::vector<AssetRef<Material>>& m) { materials_ = m; }
+    void SetMaterials(const std::vector<AssetRef<Material>>& m) {
+        materials_ = m;
+        ++drawChanges_;
+    }
     void SetMaterials(const std::vector<const Material*>& m);
     const Material* material() const { return materials_.empty() ? nullptr : materials_[0].get(); }
     // A run-time tint multiplied into every material of this renderer (white = none).
-    void SetColor(const Color& c) { tint_ = c; }
+    void SetColor(const Color& c) {
+        if (c != tint_) ++drawChanges_;
+        tint_ = c;
+    }
     const Color& color() const { return tint_; }
     bool castShadow() const { return castShadow_; }
     void SetCastShadow(bool s) { castShadow_ = s; }
@@ -103,7 +109,8 @@ public:
     virtual const Mesh* drawnMesh() const = 0;
     virtual Transform& drawTransform() const { return transform(); }
     Mat4 drawMatrix() const;
-    // World-space box of the drawn mesh (empty without a mesh).
+    // World-space box of the drawn mesh (empty without a mesh). Kept until the mesh or the drawn
+    // transform (or a parent of it) changes.
     Bounds bounds() const;
     // Whether the last frame saw this renderer in any camera.
     bool isVisible() const { return visible_; }
@@ -119,11 +126,30 @@ protected:
     std::vector<AssetRef<Material>> materials_;
     bool castShadow_ = false;
     Color tint_{1, 1, 1, 1};
+    // Bumped by every change of what is drawn other than the transform (mesh, materials, tint).
+    uint32_t drawChanges_ = 0;
 
 private:
     friend class RenderModule;
+    friend class StaticBatches;
     bool visible_ = false;
     bool everVisible_ = false;
+    // The last world box and what it was computed from.
+    mutable Bounds boundsWorld_, boundsLocal_;
+    mutable const Transform* boundsTransform_ = nullptr;
+    mutable const Mesh* boundsMesh_ = nullptr;
+    mutable uint64_t boundsStamp_ = 0;
+    // Static batching: since which frame the drawn transform and drawing have stayed the same,
+    // whether the renderer is drawn by a batch, and whether it left one by moving (it never
+    // joins again).
+    uint64_t stillSince_ = 0;
+    uint64_t stillStamp_ = 0;
+    const Transform* stillTransform_ = nullptr;
+    uint32_t stillChanges_ = 0;
+    uint32_t stillMeshVersion_ = 0;
+    bool stillChecked_ = false;  // eligibility was looked at in this still period
+    bool batched_ = false;
+    bool movedAway_ = false;
 };
 
 // Static mesh display.
@@ -135,8 +161,14 @@ public:
         DescribeCommon(f);
     }
     const Mesh* mesh() const { return mesh_.get(); }
-    void SetMesh(const Mesh* m) { mesh_ = AssetRef<Mesh>(m); }
-    void SetMesh(const AssetRef<Mesh>& m) { mesh_ = m; }
+    void SetMesh(const Mesh* m) {
+        mesh_ = AssetRef<Mesh>(m);
+        ++drawChanges_;
+    }
+    void SetMesh(const AssetRef<Mesh>& m) {
+        mesh_ = m;
+        ++drawChanges_;
+    }
     const Mesh* drawnMesh() const override { return mesh_.get(); }
 
 private:
@@ -235,6 +267,9 @@ struct RenderStats {
 };
 
 class RenderBackend;
+class StaticBatches;
+struct CameraPass;
+struct Frustum;
 
 // The engine module that draws every frame. Created by a start-up hook with the engine; in
 // headless runs it keeps cameras, bounds and visibility but never opens a window.
@@ -289,8 +324,19 @@ public:
     void Unregister(Renderer* r);
     const std::vector<Renderer*>& renderers() const { return renderers_; }
 
+    // The merged static geometry (for tests and measurements).
+    const StaticBatches& staticBatches() const;
+
 private:
+    struct Scratch;
     void UpdateVisibility();
+    void CollectBounds();
+    void BuildShadows();
+    void BuildPass(const Camera& cam, bool first, CameraPass& pass);
+    void AddMeshDraws(const Frustum& frustum, const Vec3& fwd, CameraPass& pass);
+    void AddBatchDraws(const Frustum& frustum, const Vec3& fwd, CameraPass& pass);
+    void FinishFrame(bool shotNow);
+    std::unique_ptr<Scratch> scratch_;
     std::unique_ptr<RenderBackend> backend_;
     std::vector<Renderer*> renderers_;
     UiDrawList ui_;

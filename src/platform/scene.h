@@ -167,7 +167,7 @@ private:
     void MarkMoved();
     inline static uint64_t s_clock = 0;
     mutable bool worldDirty_ = true;
-    uint64_t worldStamp_ = 0;
+    uint64_t worldStamp_ = ++s_clock;  // unique from the start: a new transform never matches an old one
     mutable Mat4 cachedWorld_{1};
     mutable Quat cachedRotation_{1, 0, 0, 0};
     Vec3 localPos_{0};

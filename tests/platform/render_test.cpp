@@ -11,7 +11,9 @@
 #include "platform/assets.h"
 #include "platform/files.h"
 #include "platform/particles.h"
+#include "platform/physics.h"
 #include "platform/render.h"
+#include "platform/render/static_batches.h"
 #include "platform/ui/font.h"
 #include "support/headless_game.h"
 
@@ -507,6 +509,113 @@ TEST_F(GlRenderTest, ParticlesAndShadowsDraw) {
     Vec3 at = cam->WorldToScreenPoint({-0.8f, 2.2f, 0});
     const uint8_t* c = p.At(int(at.x), int(at.y));
     EXPECT_TRUE(Near(c, 255, 0, 255, 8)) << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
+}
+
+// A floor of tiles in two materials, some turned, one mirrored, seen from above.
+struct TileFloor {
+    std::vector<GameObject*> tiles;
+    std::unique_ptr<Material> red, blue;
+    TileFloor(const Mesh& cube) : red(std::make_unique<Material>()), blue(std::make_unique<Material>()) {
+        red->baseColor = Color(1, 0.2f, 0.2f, 1);
+        blue->baseColor = Color(0.2f, 0.3f, 1, 1);
+        for (int x = -2; x <= 2; ++x)
+            for (int z = -2; z <= 2; ++z) {
+                GameObject* g = CreateGameObject("tile");
+                g->transform().SetPosition({x * 1.2f, 0, z * 1.2f});
+                g->transform().SetEulerAngles({0, float((x + z) * 15), 0});
+                g->transform().SetLocalScale({x == 2 && z == 2 ? -1.0f : 1.0f, 0.2f, 1});
+                auto* mr = g->AddComponent<MeshRenderer>();
+                mr->SetMesh(&cube);
+                mr->SetMaterials(std::vector<const Material*>{(x + z) % 2 ? red.get() : blue.get()});
+                tiles.push_back(g);
+            }
+    }
+};
+
+int Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tol) {
+    int n = 0;
+    for (size_t i = 0; i + 3 < a.size(); i += 4)
+        n += std::abs(a[i] - b[i]) > tol || std::abs(a[i + 1] - b[i + 1]) > tol || std::abs(a[i + 2] - b[i + 2]) > tol;
+    return n;
+}
+
+TEST_F(GlRenderTest, StillLevelGeometryDrawsAsOneBatchPerMaterialAndLeavesItWhenItMoves) {
+    renderer->SetEnabled(false);
+    cam->transform().SetPosition({0, 10, -6});
+    cam->transform().LookAt({0, 0, 0});
+    TileFloor floor(*renderer->mesh());
+    Frame single = Capture();
+    EXPECT_EQ(RenderModule::Get().stats().drawCalls, 25) << "not batched before it has stood still";
+
+    Step(int(StaticBatches::kStillFrames));
+    Frame batched = Capture();
+    EXPECT_EQ(RenderModule::Get().stats().drawCalls, 2) << "one draw per material";
+    EXPECT_EQ(RenderModule::Get().stats().meshesDrawn, 25);
+    EXPECT_LT(Differing(single.px, batched.px, 8), kW * kH / 500) << "a batch looks like its tiles";
+
+    // A tile moved by code leaves for good and is drawn where it went; a deactivated one is gone.
+    int builds = RenderModule::Get().staticBatches().builds();
+    GameObject* lifted = floor.tiles[0];
+    lifted->transform().SetPosition({-1.2f, 0, -1.2f});  // onto another tile's place, raised
+    lifted->transform().Translate({0, 0.5f, 0});
+    GameObject* hidden = floor.tiles[24];
+    Vec3 hiddenAt = cam->WorldToScreenPoint(hidden->transform().position());
+    hidden->SetActive(false);
+    Frame after = Capture();
+    EXPECT_EQ(RenderModule::Get().staticBatches().builds(), builds + 1) << "rebuilt once for both";
+    EXPECT_EQ(RenderModule::Get().stats().drawCalls, 3);
+    EXPECT_TRUE(Near(after.At(int(hiddenAt.x), int(hiddenAt.y)), 51, 102, 153, 1)) << "the deactivated tile is gone";
+    Step(int(StaticBatches::kStillFrames) + 1);
+    EXPECT_EQ(RenderModule::Get().stats().drawCalls, 3) << "a tile that moved never joins again";
+
+    // Anything with a body is never batched, however still it stands.
+    GameObject* crate = CreateGameObject("crate");
+    crate->transform().SetPosition({0, 1, 0});
+    crate->AddComponent<MeshRenderer>()->SetMesh(renderer->mesh());
+    crate->AddComponent<Rigidbody>()->SetKinematic(true);
+    Step(int(StaticBatches::kStillFrames) + 1);
+    EXPECT_EQ(RenderModule::Get().stats().drawCalls, 4);
+}
+
+// Counts OnBecameInvisible on its object and notes the frame of the last call.
+class InvisibleAt : public Component {
+    PF_TYPE(InvisibleAt)
+public:
+    void OnBecameInvisible() override { frame = int(Engine::Get().frameCount()); }
+    int frame = -1;
+};
+
+TEST_F(GlRenderTest, WindowedAndHeadlessRunsSeeTheSamePiecesLeave) {
+    auto run = [&](bool headless) {
+        EngineOptions o = DefaultOptions();
+        o.headless = headless;
+        o.windowWidth = kW;
+        o.windowHeight = kH;
+        Reboot(o);
+        GameObject* camGo = CreateGameObject("Main Camera");
+        camGo->transform().SetPosition({0, 6, -6});
+        camGo->transform().LookAt({0, 0, 0});
+        camGo->AddComponent<Camera>();
+        std::vector<InvisibleAt*> pieces;
+        for (int i = 0; i < 6; ++i) {
+            GameObject* g = CreateGameObject("piece");
+            g->transform().SetPosition({float(i) - 2.5f, 0, 0});
+            g->AddComponent<MeshRenderer>()->SetMesh(&Assets::Load<Mesh>("models/test_cube.gltf"));
+            pieces.push_back(g->AddComponent<InvisibleAt>());
+        }
+        for (int f = 0; f < 90; ++f) {
+            for (size_t i = 0; i < pieces.size(); ++i)
+                pieces[i]->transform().Translate({0.02f * float(i + 1), 0, -0.05f * float(i)});
+            Step();
+        }
+        std::vector<int> frames;
+        for (auto* p : pieces) frames.push_back(p->frame);
+        return frames;
+    };
+    std::vector<int> headless = run(true), windowed = run(false);
+    EXPECT_EQ(headless, windowed);
+    EXPECT_GT(std::count_if(headless.begin(), headless.end(), [](int f) { return f > 0; }), 2)
+        << "pieces did leave the view";
 }
 
 TEST_F(GlRenderTest, LostContextRebuildsDeviceObjects) {

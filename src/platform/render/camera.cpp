@@ -105,15 +105,16 @@ Ray Camera::ScreenPointToRay(const Vec2& s) const {
     return r;
 }
 
-bool Camera::IsVisible(const Bounds& b) const {
-    if (b.empty()) return false;
-    Mat4 m = viewProjection();
-    // Frustum planes (Gribb-Hartmann) from the rows of the clip matrix: a point is inside when
+Frustum Frustum::FromViewProjection(const Mat4& m) {
+    // Gribb-Hartmann planes from the rows of the clip matrix: a point is inside when
     // -w <= x, y, z <= w.
     Vec4 row[4];
     for (int i = 0; i < 4; ++i) row[i] = Vec4(m[0][i], m[1][i], m[2][i], m[3][i]);
-    Vec4 planes[6] = {row[3] + row[0], row[3] - row[0], row[3] + row[1],
-                      row[3] - row[1], row[3] + row[2], row[3] - row[2]};
+    return {{row[3] + row[0], row[3] - row[0], row[3] + row[1], row[3] - row[1], row[3] + row[2], row[3] - row[2]}};
+}
+
+bool Frustum::Intersects(const Bounds& b) const {
+    if (b.empty()) return false;
     for (const Vec4& p : planes) {
         // The box corner furthest along the plane normal.
         Vec3 pv(p.x >= 0 ? b.max.x : b.min.x, p.y >= 0 ? b.max.y : b.min.y, p.z >= 0 ? b.max.z : b.min.z);

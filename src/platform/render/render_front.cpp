@@ -1,6 +1,7 @@
 // The render front end: renderer components, the UI drawing list, visibility, culling, sorting
 // and blob shadows, and the start-up hook that opens the window. What it hands to a backend is a
-// plain list of draws per camera (see backend.h).
+// plain list of draws per camera (see backend.h). Static level geometry is merged in
+// static_batches.cpp; the backends draw.
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "platform/render.h"
 #include "platform/render/backend.h"
 #include "platform/render/gpu_trash.h"
+#include "platform/render/static_batches.h"
 
 namespace pf {
 
@@ -40,6 +42,7 @@ std::vector<Item> Take() {
 void Renderer::SetMaterials(const std::vector<const Material*>& m) {
     materials_.clear();
     for (auto* p : m) materials_.push_back(AssetRef<Material>(p));
+    ++drawChanges_;
 }
 
 Mat4 Renderer::drawMatrix() const { return drawTransform().localToWorld(); }
@@ -47,7 +50,17 @@ Mat4 Renderer::drawMatrix() const { return drawTransform().localToWorld(); }
 Bounds Renderer::bounds() const {
     const Mesh* m = drawnMesh();
     if (!m) return {};
-    return m->bounds.Transformed(drawMatrix());
+    const Transform& t = drawTransform();
+    bool same = &t == boundsTransform_ && t.worldStamp() == boundsStamp_ && m == boundsMesh_ &&
+                m->bounds.min == boundsLocal_.min && m->bounds.max == boundsLocal_.max;
+    if (!same) {
+        boundsWorld_ = m->bounds.Transformed(t.localToWorld());
+        boundsLocal_ = m->bounds;
+        boundsTransform_ = &t;
+        boundsStamp_ = t.worldStamp();
+        boundsMesh_ = m;
+    }
+    return boundsWorld_;
 }
 
 void Renderer::OnEnable() { RenderModule::Get().Register(this); }
@@ -123,8 +136,21 @@ void UiDrawList::Clear() {
 
 // ---- the module -------------------------------------------------------------------------------
 
-RenderModule::RenderModule() = default;
+// What the module keeps from frame to frame so that a steady frame allocates nothing.
+struct RenderModule::Scratch {
+    std::vector<Frustum> frusta;
+    std::vector<Ref<Renderer>> gone;
+    std::vector<Ref<Component>> receivers;
+    std::vector<Bounds> bounds;  // per renderer, this frame
+    std::vector<Bounds> casters, grounds;
+    std::vector<ShadowBlob> blobs;
+    FrameData frame;
+    StaticBatches statics;
+};
+
+RenderModule::RenderModule() : scratch_(std::make_unique<Scratch>()) {}
 RenderModule::~RenderModule() { backend_.reset(); }
+const StaticBatches& RenderModule::staticBatches() const { return scratch_->statics; }
 
 RenderModule& RenderModule::Get() { return Engine::Get().Module<RenderModule>(); }
 
@@ -162,41 +188,44 @@ void RenderModule::PollInput() {
 void RenderModule::Register(Renderer* r) {
     if (std::find(renderers_.begin(), renderers_.end(), r) == renderers_.end()) renderers_.push_back(r);
 }
-void RenderModule::Unregister(Renderer* r) { std::erase(renderers_, r); }
+void RenderModule::Unregister(Renderer* r) {
+    std::erase(renderers_, r);
+    scratch_->statics.Forget(*r);
+}
 
 void RenderModule::AfterLateUpdate() { UpdateVisibility(); }
 
+// NOTE: the same in headless and windowed runs (nothing here depends on the backend), so that a
+// replay removes the same loose pieces either way.
 void RenderModule::UpdateVisibility() {
-    const auto& cams = Camera::allCameras();
+    Scratch& s = *scratch_;
+    s.frusta.clear();
+    for (Camera* c : Camera::allCameras()) s.frusta.push_back(c->frustum());
     // Handlers may destroy or add renderers: work on handles of a snapshot.
-    std::vector<Ref<Renderer>> gone;
+    s.gone.clear();
     for (Renderer* r : renderers_) {
         bool vis = false;
         if (r->drawnMesh()) {
             Bounds b = r->bounds();
-            for (Camera* c : cams)
-                if (c->IsVisible(b)) { vis = true; break; }
+            for (const Frustum& f : s.frusta)
+                if (f.Intersects(b)) {
+                    vis = true;
+                    break;
+                }
         }
-        if (r->visible_ && !vis) gone.push_back(Ref<Renderer>(r));
+        if (r->visible_ && !vis) s.gone.push_back(Ref<Renderer>(r));
         r->visible_ = vis;
         if (vis) r->everVisible_ = true;
     }
-    for (auto& ref : gone) {
-        Renderer* r = ref.get();
+    for (size_t k = 0; k < s.gone.size(); ++k) {
+        Renderer* r = s.gone[k].get();
         if (!r) continue;
-        std::vector<Ref<Component>> comps;
-        for (auto& c : r->gameObject().components()) comps.push_back(Ref<Component>(c.get()));
-        for (auto& c : comps)
+        s.receivers.clear();
+        for (auto& c : r->gameObject().components()) s.receivers.push_back(Ref<Component>(c.get()));
+        for (auto& c : s.receivers)
             if (Component* p = c.get()) p->OnBecameInvisible();
     }
 }
-
-namespace {
-const Material& DefaultMaterial() {
-    static Material m;
-    return m;
-}
-}  // namespace
 
 void RenderModule::Draw() {
     if (!backend_) return;
@@ -211,8 +240,9 @@ void RenderModule::Draw() {
         }
         return;
     }
-
-    FrameData f;
+    Scratch& s = *scratch_;
+    s.statics.Update(renderers_, eng.frameCount());
+    FrameData& f = s.frame;
     f.width = Screen::width();
     f.height = Screen::height();
     f.background = Color(0.1f, 0.1f, 0.12f, 1);
@@ -220,24 +250,39 @@ void RenderModule::Draw() {
     f.lightDirection = Normalized(lightDirection);
     f.lightColor = lightColor;
     f.ambientColor = ambientColor;
+    CollectBounds();
+    BuildShadows();
+    const auto& cams = Camera::allCameras();
+    f.passes.resize(cams.size());
+    for (size_t i = 0; i < cams.size(); ++i) BuildPass(*cams[i], i == 0, f.passes[i]);
+    stats_.uiCommands = int(ui_.commands().size());
+    backend_->Render(f, stats_);
+    FinishFrame(shotNow);
+}
 
-    // Blob shadows: each visible caster gets a soft disc on the top of the highest non-caster
-    // below its centre.
-    struct Caster { Bounds b; };
-    std::vector<Bounds> casters, grounds;
-    std::vector<Bounds> allBounds(renderers_.size());
+// Every renderer's world box for this frame, and the boxes that cast and catch blob shadows.
+void RenderModule::CollectBounds() {
+    Scratch& s = *scratch_;
+    s.bounds.assign(renderers_.size(), Bounds());
+    s.casters.clear();
+    s.grounds.clear();
     for (size_t i = 0; i < renderers_.size(); ++i) {
         Renderer* r = renderers_[i];
         if (!r->drawnMesh()) continue;
-        allBounds[i] = r->bounds();
-        if (r->castShadow_) casters.push_back(allBounds[i]);
-        else if (!r->material() || !r->material()->transparent) grounds.push_back(allBounds[i]);
+        s.bounds[i] = r->bounds();
+        if (r->castShadow_) s.casters.push_back(s.bounds[i]);
+        else if (!r->material() || !r->material()->transparent) s.grounds.push_back(s.bounds[i]);
     }
-    std::vector<ShadowBlob> blobs;
-    for (const Bounds& cb : casters) {
+}
+
+// Blob shadows: each caster gets a soft disc on the top of the highest non-caster below its centre.
+void RenderModule::BuildShadows() {
+    Scratch& s = *scratch_;
+    s.blobs.clear();
+    for (const Bounds& cb : s.casters) {
         Vec3 c = cb.center();
         float best = -1e30f;
-        for (const Bounds& g : grounds)
+        for (const Bounds& g : s.grounds)
             if (c.x >= g.min.x && c.x <= g.max.x && c.z >= g.min.z && c.z <= g.max.z && g.max.y <= cb.min.y + 0.3f)
                 best = std::max(best, g.max.y);
         if (best < -1e29f) continue;
@@ -245,64 +290,96 @@ void RenderModule::Draw() {
         float op = shadowOpacity * std::clamp(1.0f - height / 4.0f, 0.0f, 1.0f);
         if (op <= 0.01f) continue;
         Vec3 e = cb.extents();
-        blobs.push_back({Vec3(c.x, best + 0.02f, c.z), Vec2(e.x, e.z) * 1.15f, op});
+        s.blobs.push_back({Vec3(c.x, best + 0.02f, c.z), Vec2(e.x, e.z) * 1.15f, op});
     }
+}
 
-    const auto& cams = Camera::allCameras();
-    bool first = true;
-    for (Camera* cam : cams) {
-        CameraPass pass;
-        pass.view = cam->viewMatrix();
-        pass.proj = cam->projectionMatrix();
-        const Transform& ct = cam->transform();
-        pass.position = ct.position();
-        pass.right = ct.right();
-        pass.up = ct.up();
-        pass.clear = cam->clearColor;
-        pass.clearColor = first;
-        first = false;
-        Vec3 fwd = ct.forward();
-        for (size_t i = 0; i < renderers_.size(); ++i) {
-            Renderer* r = renderers_[i];
-            const Mesh* mesh = r->drawnMesh();
-            if (!mesh || mesh->indices.empty()) continue;
-            if (!cam->IsVisible(allBounds[i])) { ++stats_.meshesCulled; continue; }
-            ++stats_.meshesDrawn;
-            Mat4 model = r->drawMatrix();
-            float depth = glm::dot(allBounds[i].center() - pass.position, fwd);
-            for (size_t s = 0; s < mesh->submeshCount(); ++s) {
-                Mesh::SubMesh sm = mesh->submesh(s);
-                if (sm.indexCount == 0) continue;
-                const Material* mat = nullptr;
-                if (!r->materials_.empty()) mat = r->materials_[std::min(s, r->materials_.size() - 1)].get();
-                if (!mat) mat = mesh->fileMaterial(s);
-                if (!mat) mat = &DefaultMaterial();
-                DrawItem d{mesh, mat, sm.firstIndex, sm.indexCount, model, r->tint_, depth};
-                bool transparent = mat->transparent || r->tint_.a < 0.999f || mat->baseColor.a < 0.999f;
-                (transparent ? pass.transparent : pass.opaque).push_back(d);
-                stats_.triangles += int(sm.indexCount / 3);
-            }
-        }
-        std::sort(pass.opaque.begin(), pass.opaque.end(),
-                  [](const DrawItem& a, const DrawItem& b) { return a.sortDepth < b.sortDepth; });
-        std::stable_sort(pass.transparent.begin(), pass.transparent.end(),
-                         [](const DrawItem& a, const DrawItem& b) { return a.sortDepth > b.sortDepth; });
-        for (const ShadowBlob& sb : blobs) {
-            Bounds b({sb.center.x - sb.radius.x, sb.center.y - 0.05f, sb.center.z - sb.radius.y},
-                     {sb.center.x + sb.radius.x, sb.center.y + 0.05f, sb.center.z + sb.radius.y});
-            if (cam->IsVisible(b)) pass.shadows.push_back(sb);
-        }
-        pass.billboards.reserve(billboards_.size());
-        for (const Billboard& bb : billboards_)
-            if (glm::dot(bb.position - pass.position, fwd) > cam->nearClip - bb.size) pass.billboards.push_back(bb);
-        std::sort(pass.billboards.begin(), pass.billboards.end(), [&](const Billboard& a, const Billboard& b) {
-            return glm::dot(a.position - pass.position, fwd) > glm::dot(b.position - pass.position, fwd);
-        });
-        stats_.billboards += int(pass.billboards.size());
-        f.passes.push_back(std::move(pass));
+// What one camera draws: meshes culled by its frustum (opaque ones grouped by material,
+// transparent ones back to front), the static batches, shadows and particles.
+void RenderModule::BuildPass(const Camera& cam, bool first, CameraPass& pass) {
+    pass.view = cam.viewMatrix();
+    pass.proj = cam.projectionMatrix();
+    const Transform& ct = cam.transform();
+    pass.position = ct.position();
+    pass.right = ct.right();
+    pass.up = ct.up();
+    pass.clear = cam.clearColor;
+    pass.clearColor = first;
+    pass.opaque.clear();
+    pass.transparent.clear();
+    pass.shadows.clear();
+    pass.billboards.clear();
+    Frustum frustum = cam.frustum();
+    Vec3 fwd = ct.forward();
+    AddMeshDraws(frustum, fwd, pass);
+    AddBatchDraws(frustum, fwd, pass);
+    // Opaque draws grouped by material (fewer state changes), near to far within one; materials
+    // go in their creation order, the same in every run.
+    std::sort(pass.opaque.begin(), pass.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        uint64_t ma = a.material->Id(), mb = b.material->Id();
+        return ma != mb ? ma < mb : a.sortDepth < b.sortDepth;
+    });
+    std::stable_sort(pass.transparent.begin(), pass.transparent.end(),
+                     [](const DrawItem& a, const DrawItem& b) { return a.sortDepth > b.sortDepth; });
+    for (const ShadowBlob& sb : scratch_->blobs) {
+        Bounds b({sb.center.x - sb.radius.x, sb.center.y - 0.05f, sb.center.z - sb.radius.y},
+                 {sb.center.x + sb.radius.x, sb.center.y + 0.05f, sb.center.z + sb.radius.y});
+        if (frustum.Intersects(b)) pass.shadows.push_back(sb);
     }
-    stats_.uiCommands = int(ui_.commands().size());
-    backend_->Render(f, stats_);
+    for (const Billboard& bb : billboards_)
+        if (glm::dot(bb.position - pass.position, fwd) > cam.nearClip - bb.size) pass.billboards.push_back(bb);
+    std::sort(pass.billboards.begin(), pass.billboards.end(), [&](const Billboard& a, const Billboard& b) {
+        return glm::dot(a.position - pass.position, fwd) > glm::dot(b.position - pass.position, fwd);
+    });
+    stats_.billboards += int(pass.billboards.size());
+}
+
+// Renderers not in a static batch, one draw per submesh.
+void RenderModule::AddMeshDraws(const Frustum& frustum, const Vec3& fwd, CameraPass& pass) {
+    const Scratch& s = *scratch_;
+    for (size_t i = 0; i < renderers_.size(); ++i) {
+        Renderer* r = renderers_[i];
+        const Mesh* mesh = r->drawnMesh();
+        if (!mesh || mesh->indices.empty() || r->batched_) continue;
+        if (!frustum.Intersects(s.bounds[i])) {
+            ++stats_.meshesCulled;
+            continue;
+        }
+        ++stats_.meshesDrawn;
+        Mat4 model = r->drawMatrix();
+        float depth = glm::dot(s.bounds[i].center() - pass.position, fwd);
+        for (size_t k = 0; k < mesh->submeshCount(); ++k) {
+            Mesh::SubMesh sm = mesh->submesh(k);
+            if (sm.indexCount == 0) continue;
+            const Material* mat = &MaterialFor(*r, *mesh, k);
+            DrawItem d{mesh, mat, sm.firstIndex, sm.indexCount, model, r->tint_, depth};
+            bool transparent = mat->transparent || r->tint_.a < 0.999f || mat->baseColor.a < 0.999f;
+            (transparent ? pass.transparent : pass.opaque).push_back(d);
+            stats_.triangles += int(sm.indexCount / 3);
+        }
+    }
+}
+
+// One draw per static batch in view; its renderers count as drawn or culled with it.
+void RenderModule::AddBatchDraws(const Frustum& frustum, const Vec3& fwd, CameraPass& pass) {
+    for (const StaticBatches::Batch& b : scratch_->statics.batches()) {
+        const Mesh& mesh = *b.mesh;
+        if (b.members == 0 || mesh.indices.empty()) continue;
+        if (!frustum.Intersects(mesh.bounds)) {
+            stats_.meshesCulled += b.members;
+            continue;
+        }
+        stats_.meshesDrawn += b.members;
+        float depth = glm::dot(mesh.bounds.center() - pass.position, fwd);
+        uint32_t count = uint32_t(mesh.indices.size());
+        pass.opaque.push_back(DrawItem{&mesh, b.material, 0, count, Mat4(1), Color(1, 1, 1, 1), depth});
+        stats_.triangles += int(count / 3);
+    }
+}
+
+// Keeps a requested or scheduled capture, writes the screenshot of its frame, and presents.
+void RenderModule::FinishFrame(bool shotNow) {
+    const EngineOptions& o = Engine::Get().options();
     if (shotNow || captureRequested_) {
         captureRequested_ = false;
         if (backend_->ReadPixels(capture_, captureW_, captureH_))
@@ -314,7 +391,7 @@ void RenderModule::Draw() {
         std::string err = WriteScreenshot(o.screenshotFile);
         if (!err.empty()) Log::Error(err);
         else Log::Info("screenshot written to " + o.screenshotFile);
-        eng.RequestQuit();
+        Engine::Get().RequestQuit();
     }
     backend_->Present();
 }
