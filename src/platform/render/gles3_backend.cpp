@@ -357,7 +357,12 @@ private:
         uSpriteMVP_ = glGetUniformLocation(spriteProg_, "uMVP");
         glUseProgram(spriteProg_);
         glUniform1i(glGetUniformLocation(spriteProg_, "uTex"), 0);
+        MakeBuiltInTextures();
+        MakeStreamBuffers();
+        return {};
+    }
 
+    void MakeBuiltInTextures() {
         const uint8_t white[4] = {255, 255, 255, 255};
         whiteTex_ = MakeTexture(1, 1, white, false, true);
         // A soft round dot (particles) and a soft blob (shadows), white with alpha falling off.
@@ -380,8 +385,10 @@ private:
             }
         dotTex_ = MakeTexture(n, n, dot.data(), true, false);
         blobTex_ = MakeTexture(n, n, blob.data(), true, false);
+    }
 
-        // Streaming buffers for sprites (particles, shadows) and UI.
+    // Streaming buffers for sprites (particles, shadows) and UI.
+    void MakeStreamBuffers() {
         glGenVertexArrays(1, &spriteVao_);
         glGenBuffers(1, &spriteVbo_);
         glGenBuffers(1, &spriteIbo_);
@@ -408,7 +415,6 @@ private:
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), (void*)offsetof(UiVertex, r));
         glBindVertexArray(0);
-        return {};
     }
 
     void DestroyDeviceObjects() {
@@ -490,9 +496,17 @@ private:
         g.version = m->version();
     }
 
+    // NOTE: state that a draw shares with the one before it (mesh, texture, matrices, colour,
+    // winding) is not set again: draws come grouped by material, and a renderer's submeshes and a
+    // batch's identity matrix repeat.
     void DrawItems(const std::vector<DrawItem>& items, const Mat4& vp, RenderStats& stats) {
         const Mesh* bound = nullptr;
         GLuint boundTex = ~0u;
+        bool haveModel = false, haveColor = false;
+        Mat4 model(1);
+        Vec4 color(0);
+        float unlit = -1;
+        GLenum front = 0;
         for (const DrawItem& d : items) {
             if (d.mesh != bound) {
                 BindMesh(d.mesh);
@@ -503,15 +517,26 @@ private:
                 glBindTexture(GL_TEXTURE_2D, tex);
                 boundTex = tex;
             }
-            Mat4 mvp = vp * d.model;
-            glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
-            // A mirrored transform turns the winding over.
-            glFrontFace(glm::determinant(glm::mat3(d.model)) < 0 ? GL_CCW : GL_CW);
-            glUniformMatrix4fv(uMVP_, 1, GL_FALSE, &mvp[0][0]);
-            glUniformMatrix3fv(uNormalMat_, 1, GL_FALSE, &nm[0][0]);
+            if (!haveModel || d.model != model) {
+                haveModel = true;
+                model = d.model;
+                Mat4 mvp = vp * d.model;
+                glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
+                glUniformMatrix4fv(uMVP_, 1, GL_FALSE, &mvp[0][0]);
+                glUniformMatrix3fv(uNormalMat_, 1, GL_FALSE, &nm[0][0]);
+                // A mirrored transform turns the winding over.
+                GLenum f = glm::determinant(glm::mat3(d.model)) < 0 ? GL_CCW : GL_CW;
+                if (f != front) glFrontFace(front = f);
+            }
             const Color& b = d.material->baseColor;
-            glUniform4f(uColor_, b.r * d.tint.r, b.g * d.tint.g, b.b * d.tint.b, b.a * d.tint.a);
-            glUniform1f(uUnlit_, d.material->unlit ? 1.0f : 0.0f);
+            Vec4 c(b.r * d.tint.r, b.g * d.tint.g, b.b * d.tint.b, b.a * d.tint.a);
+            if (!haveColor || c != color) {
+                haveColor = true;
+                color = c;
+                glUniform4f(uColor_, c.x, c.y, c.z, c.w);
+            }
+            float u = d.material->unlit ? 1.0f : 0.0f;
+            if (u != unlit) glUniform1f(uUnlit_, unlit = u);
             glDrawElements(GL_TRIANGLES, GLsizei(d.indexCount), GL_UNSIGNED_INT,
                            (void*)(uintptr_t(d.firstIndex) * 4));
             ++stats.drawCalls;
@@ -564,46 +589,53 @@ private:
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
-        // Blob shadows lie on the ground, pulled towards the camera so they win the depth test.
-        if (!p.shadows.empty()) {
-            std::vector<SpriteVertex> v;
-            std::vector<uint32_t> idx;
-            for (const ShadowBlob& s : p.shadows) {
-                Vec3 c = s.center;
-                Vec3 q[4] = {c + Vec3(-s.radius.x, 0, -s.radius.y), c + Vec3(s.radius.x, 0, -s.radius.y),
-                             c + Vec3(s.radius.x, 0, s.radius.y), c + Vec3(-s.radius.x, 0, s.radius.y)};
-                AddSpriteQuad(v, idx, q, Color(0, 0, 0, s.opacity));
-            }
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(-1.0f, -4.0f);
-            DrawSprites(v, idx, {{blobTex_, {0u, uint32_t(idx.size())}}}, vp, stats);
-            glDisable(GL_POLYGON_OFFSET_FILL);
-        }
+        DrawShadows(p, vp, stats);
         if (!p.transparent.empty()) {
             glUseProgram(meshProg_);
             glEnable(GL_CULL_FACE);
             DrawItems(p.transparent, vp, stats);
             glDisable(GL_CULL_FACE);
         }
-        if (!p.billboards.empty()) {
-            std::vector<SpriteVertex> v;
-            std::vector<uint32_t> idx;
-            std::vector<std::pair<GLuint, std::pair<uint32_t, uint32_t>>> batches;
-            v.reserve(p.billboards.size() * 4);
-            idx.reserve(p.billboards.size() * 6);
-            for (const Billboard& b : p.billboards) {
-                GLuint tex = b.texture ? TextureFor(b.texture) : dotTex_;
-                if (batches.empty() || batches.back().first != tex)
-                    batches.push_back({tex, {uint32_t(idx.size()), 0u}});
-                float h = b.size * 0.5f;
-                Vec3 r = p.right * h, u = p.up * h;
-                Vec3 q[4] = {b.position - r - u, b.position + r - u, b.position + r + u, b.position - r + u};
-                AddSpriteQuad(v, idx, q, b.color);
-                batches.back().second.second += 6;
-            }
-            DrawSprites(v, idx, batches, vp, stats);
-        }
+        DrawBillboards(p, vp, stats);
         glDepthMask(GL_TRUE);
+    }
+
+    // Blob shadows lie on the ground, pulled towards the camera so they win the depth test.
+    void DrawShadows(const CameraPass& p, const Mat4& vp, RenderStats& stats) {
+        if (p.shadows.empty()) return;
+        spriteVerts_.clear();
+        spriteIdx_.clear();
+        spriteBatches_.clear();
+        for (const ShadowBlob& s : p.shadows) {
+            Vec3 c = s.center;
+            Vec3 q[4] = {c + Vec3(-s.radius.x, 0, -s.radius.y), c + Vec3(s.radius.x, 0, -s.radius.y),
+                         c + Vec3(s.radius.x, 0, s.radius.y), c + Vec3(-s.radius.x, 0, s.radius.y)};
+            AddSpriteQuad(spriteVerts_, spriteIdx_, q, Color(0, 0, 0, s.opacity));
+        }
+        spriteBatches_.push_back({blobTex_, {0u, uint32_t(spriteIdx_.size())}});
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -4.0f);
+        DrawSprites(spriteVerts_, spriteIdx_, spriteBatches_, vp, stats);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    // Camera-facing particle quads, one draw per run of the same texture.
+    void DrawBillboards(const CameraPass& p, const Mat4& vp, RenderStats& stats) {
+        if (p.billboards.empty()) return;
+        spriteVerts_.clear();
+        spriteIdx_.clear();
+        spriteBatches_.clear();
+        for (const Billboard& b : p.billboards) {
+            GLuint tex = b.texture ? TextureFor(b.texture) : dotTex_;
+            if (spriteBatches_.empty() || spriteBatches_.back().first != tex)
+                spriteBatches_.push_back({tex, {uint32_t(spriteIdx_.size()), 0u}});
+            float h = b.size * 0.5f;
+            Vec3 r = p.right * h, u = p.up * h;
+            Vec3 q[4] = {b.position - r - u, b.position + r - u, b.position + r + u, b.position - r + u};
+            AddSpriteQuad(spriteVerts_, spriteIdx_, q, b.color);
+            spriteBatches_.back().second.second += 6;
+        }
+        DrawSprites(spriteVerts_, spriteIdx_, spriteBatches_, vp, stats);
     }
 
     void DrawUi(const UiDrawList& ui, int w, int h, RenderStats& stats) {
@@ -650,6 +682,10 @@ private:
     GLint uSpriteMVP_ = -1;
     GLuint whiteTex_ = 0, dotTex_ = 0, blobTex_ = 0;
     GLuint spriteVao_ = 0, spriteVbo_ = 0, spriteIbo_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
+    // Sprite lists of the frame, kept so that a steady frame allocates nothing.
+    std::vector<SpriteVertex> spriteVerts_;
+    std::vector<uint32_t> spriteIdx_;
+    std::vector<std::pair<GLuint, std::pair<uint32_t, uint32_t>>> spriteBatches_;
 };
 
 }  // namespace
