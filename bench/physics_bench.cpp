@@ -3,7 +3,9 @@
 // finding and delivery) against bare Bullet stepping the same bodies. Both run the same cycle of
 // states: the world is rebuilt (untimed) every kCycle steps and the walkers are driven the same way.
 // The "allocs" counter is heap allocations per timed step (malloc, calloc and realloc, which
-// operator new and Bullet's allocator both end in), counted by the hooks below.
+// operator new and Bullet's allocator both end in), counted by the hooks below; "allocs_steady"
+// counts only the steps from kSettled on in each cycle, once the debris has landed (the first
+// steps of a new world grow its lists and Bullet's pair tables).
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -51,6 +53,7 @@ void free(void* p) { __libc_free(p); }
 namespace {
 
 constexpr int kCycle = 250;
+constexpr int kSettled = 50;
 constexpr float kStep = 0.02f;
 
 struct Item {
@@ -182,7 +185,7 @@ template <class W>
 void RunCycles(benchmark::State& state) {
     std::unique_ptr<W> w;
     int step = kCycle;
-    long untimed = 0;
+    long untimed = 0, steady = 0, steadySteps = 0;
     long before = g_allocations.load();
     for (auto _ : state) {
         if (step == kCycle) {
@@ -195,10 +198,17 @@ void RunCycles(benchmark::State& state) {
             untimed += g_allocations.load() - t0;
             state.ResumeTiming();
         }
+        long a0 = g_allocations.load();
+        bool settled = step >= kSettled;
         w->Step(step++);
+        if (settled) {
+            steady += g_allocations.load() - a0;
+            ++steadySteps;
+        }
     }
     long timed = g_allocations.load() - before - untimed;
     state.counters["allocs"] = benchmark::Counter(double(timed) / double(state.iterations()));
+    state.counters["allocs_steady"] = benchmark::Counter(double(steady) / double(std::max(steadySteps, 1L)));
     w.reset();
 }
 
