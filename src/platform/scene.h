@@ -148,7 +148,7 @@ public:
     int GetSiblingIndex() const;
     bool IsChildOf(const Transform* t) const;
 
-    // Bumped on every change of this transform; physics uses it to see code moves.
+    // Bumped on every change of this transform (not of its parents).
     uint32_t changeCount() const { return changes_; }
     // Changes whenever this transform's place in the world may have changed: a change of it or of
     // any parent, or a new parent. Equal stamps mean the same world pose.

@@ -227,6 +227,42 @@ TEST_F(RenderAssetsTest, PngLoadsTopRowFirst) {
     EXPECT_THROW(Texture::FromPixels(4, 4, std::vector<uint8_t>(10)), AssetError);
 }
 
+void ExpectNear(const Vec3& a, const Vec3& b, float tol, const char* what) {
+    EXPECT_NEAR(a.x, b.x, tol) << what;
+    EXPECT_NEAR(a.y, b.y, tol) << what;
+    EXPECT_NEAR(a.z, b.z, tol) << what;
+}
+
+TEST_F(RenderAssetsTest, RendererBoundsFollowEveryChangeOfTheirTransformChain) {
+    const Mesh& cube = Assets::Load<Mesh>("models/test_cube.gltf");
+    GameObject* root = CreateGameObject("root");
+    GameObject* mid = CreateGameObject("mid", &root->transform());
+    GameObject* leaf = CreateGameObject("leaf", &mid->transform());
+    auto* mr = leaf->AddComponent<MeshRenderer>();
+    mr->SetMesh(&cube);
+    auto* smr = leaf->AddComponent<SkinnedMeshRenderer>();
+    smr->SetSharedMesh(&cube);
+    GameObject* bone = CreateGameObject("bone");
+    auto centre = [](const Renderer& r) { return r.bounds().center(); };
+    ExpectNear(centre(*mr), Vec3(0), 1e-5f, "at the origin");
+    // Two moves of a parent with no read between them: the second one is seen too.
+    root->transform().SetPosition({1, 0, 0});
+    mid->transform().SetLocalPosition({0, 2, 0});
+    root->transform().SetPosition({5, 0, 0});
+    ExpectNear(centre(*mr), Vec3(5, 2, 0), 1e-5f, "after two moves above it");
+    leaf->transform().SetParent(nullptr);
+    ExpectNear(centre(*mr), Vec3(5, 2, 0), 1e-5f, "re-parented in place");
+    root->transform().SetPosition({0, 0, 0});
+    ExpectNear(centre(*mr), Vec3(5, 2, 0), 1e-5f, "its old parent no longer moves it");
+    mid->transform().SetLocalScale(Vec3(3));
+    EXPECT_NEAR(mr->bounds().size().x, cube.bounds.size().x, 1e-5f) << "scale of an old parent";
+    // A skinned part is drawn with its root bone: a new bone moves its box at once.
+    ExpectNear(centre(*smr), Vec3(5, 2, 0), 1e-5f, "no bone: its own transform");
+    bone->transform().SetPosition({0, 0, 9});
+    smr->SetRootBone(&bone->transform());
+    ExpectNear(centre(*smr), Vec3(0, 0, 9), 1e-5f, "drawn with the bone");
+}
+
 TEST(UiDrawListTest, BatchesByTextureAndClipInSubmissionOrder) {
     auto a = Texture::FromPixels(1, 1, nullptr), b = Texture::FromPixels(1, 1, nullptr);
     UiDrawList l;
