@@ -4,6 +4,8 @@
 //    SDL_VIDEODRIVER says otherwise). A frame counts once the GPU has finished it (glFinish), and
 //    times are wall time. Counters: draw calls per frame, and the main thread's CPU time per frame
 //    and per draw call (what the engine and the driver spend on the calling thread).
+//  - GameSceneFrame: the same for the real "Game" scene (the first arena behind the level's start
+//    screen), two seconds after it loaded, so that still level geometry has settled.
 //  - StartupToFirstFrame: the whole partforge process, from spawn to exit after writing the
 //    screenshot of frame 1 (`--screenshot FILE --at-frame 1`), timed from outside.
 // Run with --benchmark_repetitions=N --benchmark_report_aggregates_only=true for medians.
@@ -24,7 +26,9 @@
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/particles.h"
+#include "platform/prefs.h"
 #include "platform/render.h"
+#include "platform/scene_manager.h"
 
 extern char** environ;
 
@@ -88,27 +92,35 @@ double ThreadCpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-void BM_ArenaFrame(benchmark::State& state) {
+// Boots a windowed engine at phone size on the machine's GL; false (and the benchmark skipped)
+// without a GL context.
+bool BootWindowed(benchmark::State& state, const char* dataName) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    std::string data = (std::filesystem::temp_directory_path() / "partforge-render-bench").string();
+    std::string data = (std::filesystem::temp_directory_path() / dataName).string();
+    std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
     Files::SetDataDir(data);
+    Prefs::Reload();
     EngineOptions o;
     o.headless = false;
     o.dataDir = data;
     o.windowWidth = 1080;
     o.windowHeight = 1920;
-    Engine& e = Engine::Boot(o);
+    Engine::Boot(o);
     RunBootHooks();
-    BuildArena();
-    using FinishFn = void (*)();
-    auto glFinish = reinterpret_cast<FinishFn>(SDL_GL_GetProcAddress("glFinish"));
-    if (!RenderModule::Get().hasGL() || !glFinish) {
+    if (!RenderModule::Get().hasGL()) {
         state.SkipWithError("no GL context");
         Engine::Shutdown();
-        return;
+        return false;
     }
-    for (int i = 0; i < 60; ++i) e.Frame(1.0 / 60);  // particles reach their steady count
+    return true;
+}
+
+// Runs the timed frames: each one counts once the GPU has finished it.
+void TimeFrames(benchmark::State& state) {
+    using FinishFn = void (*)();
+    auto glFinish = reinterpret_cast<FinishFn>(SDL_GL_GetProcAddress("glFinish"));
+    Engine& e = Engine::Get();
     glFinish();
     double cpu = 0;
     long draws = 0;
@@ -126,10 +138,27 @@ void BM_ArenaFrame(benchmark::State& state) {
     state.counters["cpu_us_draw"] = draws > 0 ? cpu * 1e6 / double(draws) : 0.0;
     state.counters["meshes"] = s.meshesDrawn;
     state.counters["particles"] = s.billboards;
+    state.counters["ui_draws"] = s.uiCommands;
     state.SetLabel(RenderModule::Get().glDescription());
+}
+
+void BM_ArenaFrame(benchmark::State& state) {
+    if (!BootWindowed(state, "partforge-render-bench")) return;
+    BuildArena();
+    for (int i = 0; i < 60; ++i) Engine::Get().Frame(1.0 / 60);  // particles reach their steady count
+    TimeFrames(state);
     Engine::Shutdown();
 }
 BENCHMARK(BM_ArenaFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+void BM_GameSceneFrame(benchmark::State& state) {
+    if (!BootWindowed(state, "partforge-game-bench")) return;
+    SceneManager::LoadNow("Game");
+    for (int i = 0; i < 120; ++i) Engine::Get().Frame(1.0 / 60);
+    TimeFrames(state);
+    Engine::Shutdown();
+}
+BENCHMARK(BM_GameSceneFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 std::string ProgramPath() {
     // bench/<this> sits beside the program in the build folder.
