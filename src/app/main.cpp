@@ -14,6 +14,7 @@
 #include "platform/assets.h"
 #include "platform/engine.h"
 #include "platform/files.h"
+#include "platform/frame_loop.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"
@@ -128,20 +129,7 @@ int main(int argc, char** argv) {
         if (opt.engine.headless) {
             for (long f = 0; (opt.frames < 0 || f < opt.frames) && !eng.quitRequested(); ++f) eng.FrameFixed();
         } else {
-            using clock = std::chrono::steady_clock;
-            auto last = clock::now();
-            long f = 0;
-            while (!eng.quitRequested() && (opt.frames < 0 || f < opt.frames)) {
-                auto now = clock::now();
-                double dt = std::chrono::duration<double>(now - last).count();
-                last = now;
-                if (dt > 0.1) dt = 0.1;  // after a hitch the game slows down rather than jumps
-                // A screenshot run steps like a headless one, so frame N shows the same every time.
-                if (!opt.engine.screenshotFile.empty()) dt = opt.engine.fixedFrameTime;
-                dt = Input::FrameTime(dt);  // a replay steps with the recorded frame times
-                eng.Frame(dt);
-                ++f;
-            }
+            RunWindowFrames(eng, opt.frames);
         }
         int failedSaves = SaveSystem::FailedSaves();
         std::string lastFailure = SaveSystem::LastFailure();

@@ -21,6 +21,7 @@
 #include "enemies/enemy_model.h"
 #include "enemies/enemy_movement.h"
 #include "enemies/simple_enemy.h"
+#include "platform/device.h"
 #include "platform/particles.h"
 #include "platform/physics.h"
 #include "platform/tween.h"
@@ -35,6 +36,7 @@ constexpr float kActionDelaySeconds = 5.0f;
 constexpr float kContactReadySeconds = 0.1f;
 constexpr float kContactSparkSeconds = 0.5f;
 constexpr float kBossPhaseShrinkSeconds = 0.5f;
+constexpr int kWinBuzzMilliseconds = 200;
 
 // Box volumes of parts of body stay when the hero breaks apart.
 bool IsPartOfBody(const GameObject& go) { return go.GetComponent<PartOfBody>() != nullptr; }
@@ -121,6 +123,7 @@ void Character::BossKilled() { WinSteps(); }
 void Character::WinSteps() {
     _characterMovement->SetIsNotFinish(false);
     PlayParticle(_winParticle);
+    Device::Vibrate(kWinBuzzMilliseconds);
     OnFinishGame.Raise(true);
 }
 

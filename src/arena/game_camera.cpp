@@ -8,6 +8,7 @@
 #include "arena/hazards.h"
 #include "data/settings_info.h"
 #include "platform/camera.h"
+#include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 
@@ -20,6 +21,7 @@ namespace {
 constexpr float kZoomSeconds = 0.75f;
 constexpr float kShakeSeconds = 0.5f;
 constexpr float kShakeGain = 3.0f;
+constexpr int kBuzzMilliseconds = 40;  // with every shake (a hit, a level-up), where phones buzz
 }  // namespace
 
 void GameCamera::Describe(Fields& f) {
@@ -57,6 +59,7 @@ bool GameCamera::ShakeAllowed() const {
 
 void GameCamera::Shake() {
     if (_rig == nullptr || !ShakeAllowed()) return;
+    Device::Vibrate(kBuzzMilliseconds);
     _rig->SetAmplitudeGain(kShakeGain);
     StartRoutine(ShakeTimer());
 }

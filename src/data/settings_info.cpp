@@ -1,5 +1,6 @@
 #include "data/settings_info.h"
 
+#include "platform/device.h"
 #include "platform/serialize.h"
 #include "services/audio_manager.h"
 
@@ -27,6 +28,7 @@ void SettingsInfo::Load() {
             _saveSystem.SetAsideBroken(SettingsFile, e.what());
         }
     }
+    Device::SetVibrationEnabled(_settingsData.IsScreenShakeEnable);
     Save();
 }
 
@@ -43,6 +45,7 @@ void SettingsInfo::SetIsMusicEnable(bool value) {
 
 void SettingsInfo::SetIsScreenShakeEnable(bool value) {
     _settingsData.IsScreenShakeEnable = value;
+    Device::SetVibrationEnabled(value);  // the phone's buzz goes with the shake
     Save();
 }
 

@@ -13,6 +13,10 @@
 
 #include "platform/log.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web/page.h"
+#endif
+
 namespace fs = std::filesystem;
 
 namespace pf::Files {
@@ -24,6 +28,14 @@ constexpr const char* kLockFile = "partforge.lock";
 constexpr const char* kTempMark = ".tmp-";
 
 std::string Errno() { return std::strerror(errno); }
+
+// In a browser the files live in memory until written to the browser's storage: do that right
+// after every change, so a closed tab loses nothing that was saved.
+void Persist() {
+#ifdef __EMSCRIPTEN__
+    web::PersistData();
+#endif
+}
 
 std::string ParentOf(const std::string& path) {
     auto slash = path.find_last_of('/');
@@ -59,6 +71,9 @@ bool WriteAll(int fd, const char* p, size_t left) {
 }  // namespace
 
 std::string DefaultDataDir() {
+#ifdef __EMSCRIPTEN__
+    return "/data";  // the page mounts the browser's storage there before the game starts
+#endif
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/partforge";
     if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/partforge";
     return "./partforge-data";
@@ -235,6 +250,7 @@ bool WriteTextAtomic(const std::string& path, const std::string& text, std::stri
         return fail(why);
     }
     SyncFolder(ParentOf(path));
+    Persist();
     return true;
 }
 
@@ -273,6 +289,7 @@ bool AppendLine(const std::string& path, const std::string& line, size_t rotateA
         return fail(why);
     }
     ::close(fd);
+    Persist();
     return true;
 }
 
@@ -290,6 +307,7 @@ std::string SetAside(const std::string& path, const std::string& suffix, std::st
         return "";
     }
     SyncFolder(ParentOf(path));
+    Persist();
     return kept;
 }
 

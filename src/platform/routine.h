@@ -7,7 +7,7 @@
 // destroyed, when its scene object is deactivated, or on StopAllRoutines(); a routine whose owner
 // is gone is never resumed. `co_await Other()` runs another routine to its end first.
 #pragma once
-#include <coroutine>
+#include "platform/coroutine.h"
 #include <cstddef>
 #include <cstdint>
 #include <utility>

@@ -25,6 +25,7 @@
 #include "enemies/simple_enemy.h"
 #include "platform/assets.h"
 #include "platform/camera.h"
+#include "platform/device.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "services/audio_manager.h"
@@ -677,6 +678,22 @@ TEST_F(ArenaScene, ScreenShakeSwitchOffMeansNoShake) {
     hero->SetLevel(4);
     EXPECT_GT(rig->followOffset().y, y) << "the pull-back still happens";
     EXPECT_FLOAT_EQ(rig->amplitudeGain(), 0.0f);
+}
+
+TEST_F(ArenaScene, PhonesBuzzOnLevelUpsAndTheWinUnlessShakeIsOff) {
+    ASSERT_NO_FATAL_FAILURE(Play());
+    int buzzes = Device::VibrationsRequested();
+    hero->SetLevel(4);
+    EXPECT_EQ(Device::VibrationsRequested(), buzzes + 1) << "a level-up buzzes";
+    hero->BossKilled();
+    EXPECT_EQ(Device::VibrationsRequested(), buzzes + 2) << "the win buzzes";
+
+    scene().FindFirst<SettingsInfo>()->SetIsScreenShakeEnable(false);
+    buzzes = Device::VibrationsRequested();
+    hero->SetLevel(5);
+    hero->BossKilled();
+    EXPECT_EQ(Device::VibrationsRequested(), buzzes) << "the shake switch silences the buzz too";
+    scene().FindFirst<SettingsInfo>()->SetIsScreenShakeEnable(true);
 }
 
 // ---- Hero bars ------------------------------------------------------------------------------

@@ -3,7 +3,18 @@
 // each frame, so playback follows the engine clock instead of the wall clock.
 #include <AL/al.h>
 #include <AL/alc.h>
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#else
+// The browser's OpenAL (Web Audio underneath) has no extension header and no loopback device:
+// the names below only let the loopback path compile; alcIsExtensionPresent turns it down.
+#define ALC_FORMAT_CHANNELS_SOFT 0x1990
+#define ALC_FORMAT_TYPE_SOFT 0x1991
+#define ALC_STEREO_SOFT 0x1501
+#define ALC_SHORT_SOFT 0x1402
+typedef ALCdevice* (*LPALCLOOPBACKOPENDEVICESOFT)(const ALCchar*);
+typedef void (*LPALCRENDERSAMPLESSOFT)(ALCdevice*, ALCvoid*, ALCsizei);
+#endif
 
 #include <unordered_map>
 #include <vector>

@@ -1,10 +1,10 @@
 #include "ui/settings/settings_ui.h"
 
-#include <SDL.h>
 #include <fmt/format.h>
 
 #include "data/player_progress.h"
 #include "data/settings_info.h"
+#include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"
@@ -118,9 +118,9 @@ std::string PPShower::PolicyUrl() {
         Log::Error("assets/config.json: 'privacyPolicyUrl' is missing or not a text");
         return "";
     }
-    std::string url = it->get<std::string>();
-    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
-        Log::Error("assets/config.json: 'privacyPolicyUrl' is not a web address: " + url);
+    std::string url = it->get<std::string>(), why;
+    if (Device::ResolveWebPage(url, why).empty()) {
+        Log::Error("assets/config.json: 'privacyPolicyUrl': " + why);
         return "";
     }
     return url;
@@ -134,7 +134,7 @@ void PPShower::ShowPolicy() {
         Log::Info("Privacy policy: " + url);
         return;
     }
-    SDL_OpenURL(url.c_str());
+    if (std::string why = Device::OpenWebPage(url); !why.empty()) Log::Error("Privacy policy: " + why);
 }
 
 }  // namespace pf

@@ -1,0 +1,87 @@
+#ifdef __EMSCRIPTEN__
+#include "platform/web/page.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/scene_manager.h"
+
+// Each call goes to a function the page script (web/pre.js) puts on Module; a page without it
+// (an older cached page) gets the harmless default.
+EM_JS(int, pf_page_hidden, (), { return document.hidden ? 1 : 0; });
+EM_JS(void, pf_page_call, (const char* fn, const char* arg), {
+    const f = Module[UTF8ToString(fn)];
+    if (typeof f === 'function') f(UTF8ToString(arg));
+});
+EM_JS(void, pf_page_insets, (float* out, int width, int height), {
+    const f = Module['pfCanvasInsets'];
+    const v = typeof f === 'function' ? f(width, height) : [0, 0, 0, 0];
+    for (let i = 0; i < 4; i++) HEAPF32[(out >> 2) + i] = +v[i] || 0;
+});
+EM_JS(void, pf_page_clock, (double seconds, double frames), {
+    Module['pfGameTime'] = seconds;
+    Module['pfFrames'] = frames;
+});
+EM_JS(int, pf_page_open, (const char* address), {
+    try {
+        return window.open(UTF8ToString(address), '_blank', 'noopener') === null ? 0 : 1;
+    } catch (e) {
+        return 0;
+    }
+});
+EM_JS(void, pf_page_vibrate, (int ms), {
+    if (navigator.vibrate) try { navigator.vibrate(ms); } catch (e) {}
+});
+
+namespace pf::web {
+
+namespace {
+std::string g_scene;
+bool g_drawn = false;
+}  // namespace
+
+void Started() { pf_page_call("pfStarted", ""); }
+
+void BeforeFrame() {
+    if (Engine::Get().options().safeAreaGiven) return;
+    float in[4] = {0, 0, 0, 0};  // left, top, right, bottom in canvas pixels
+    const int w = Screen::width(), h = Screen::height();
+    pf_page_insets(in, w, h);
+    if (in[0] + in[1] + in[2] + in[3] <= 0) Screen::SetSafeArea(Vec4(0));
+    else Screen::SetSafeArea(Vec4(in[0], in[3], w - in[0] - in[2], h - in[1] - in[3]));
+}
+
+void AfterFrame() {
+    // Tests wait in game time, which a slow machine stretches.
+    pf_page_clock(Engine::Get().time(), static_cast<double>(Engine::Get().frameCount()));
+    const std::string& scene = SceneManager::ActiveSceneName();
+    if (scene != g_scene) {
+        g_scene = scene;
+        pf_page_call("pfSceneChanged", scene.c_str());
+    }
+    if (!g_drawn) {
+        g_drawn = true;
+        pf_page_call("pfFirstFrame", scene.c_str());
+    }
+}
+
+bool PageHidden() { return pf_page_hidden() != 0; }
+
+void ReportError(const std::string& what) {
+    std::fprintf(stderr, "partforge: %s\n", what.c_str());
+    pf_page_call("pfShowError", what.c_str());
+}
+
+void GameStopped(const std::string& why) { pf_page_call("pfStopped", why.c_str()); }
+
+void PersistData() { pf_page_call("pfPersist", ""); }
+
+bool OpenInTab(const std::string& address) { return pf_page_open(address.c_str()) != 0; }
+
+void Vibrate(int milliseconds) { pf_page_vibrate(milliseconds); }
+
+}  // namespace pf::web
+#endif

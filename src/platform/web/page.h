@@ -1,0 +1,26 @@
+// The game's side of the web page (browser builds only): what the frame loop tells the page and
+// what it reads from it. The page's own half lives in webapp/pre.js.
+#pragma once
+#ifdef __EMSCRIPTEN__
+#include <string>
+
+namespace pf::web {
+// The loop has been handed to the browser.
+void Started();
+// Before each frame: the canvas's safe area (the page's env(safe-area-inset-*)) into Screen.
+void BeforeFrame();
+// After each frame: the active scene on <body data-scene>, and the first drawn frame marked.
+void AfterFrame();
+bool PageHidden();
+// A C++ error that ended the frame loop, on the page and in the console.
+void ReportError(const std::string& what);
+// The loop ended (the game quit, the frame limit, or an error).
+void GameStopped(const std::string& why);
+// Writes the data folder to the browser's storage (coalesced: at most one write at a time).
+void PersistData();
+// Opens an address in a new browser tab; false when the browser refused (a pop-up blocker).
+bool OpenInTab(const std::string& address);
+// A short vibration where the device has one.
+void Vibrate(int milliseconds);
+}  // namespace pf::web
+#endif

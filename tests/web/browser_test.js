@@ -1,0 +1,213 @@
+// The web build played in the system's chromium through the DevTools protocol, on a page served
+// from localhost: one browser, the checks in order, a closing "N passed, N failed" line.
+//   node tests/web/browser_test.js http://127.0.0.1:PORT/
+// PF_NODE_MODULES: where puppeteer-core is installed. PF_WEB_SHOTS: a folder for screenshots.
+'use strict';
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require(path.join(process.env.PF_NODE_MODULES || '', 'puppeteer-core'));
+const { decodePng, colourCount } = require('./png');
+
+const base = process.argv[2];
+const shots = process.env.PF_WEB_SHOTS || '';
+const chromium = process.env.PF_CHROMIUM || '/usr/bin/chromium';
+// A phone held upright (CSS pixels) at a phone's pixel ratio.
+const PHONE = { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+// Where the creator's three platforms offer their parts, as fractions of the canvas.
+const ZONES = [[0.15, 0.87], [0.5, 0.87], [0.85, 0.87]];
+const PLAY = [0.5, 0.9];
+const BUY_LEG = [0.27, 0.76];
+const LONG = Number(process.env.PF_WEB_WAIT_MS || 60000);
+
+let passed = 0, failed = 0;
+async function check(name, fn) {
+  const t0 = Date.now();
+  try {
+    await fn();
+    passed++;
+    console.log(`ok   ${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)`);
+  } catch (e) {
+    failed++;
+    console.log(`FAIL ${name}: ${e && e.message ? e.message : e}`);
+  }
+}
+function expect(cond, what) { if (!cond) throw new Error(what); }
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Waits for the game's clock to move on: on a slow machine frames come slower and game time
+// runs behind the wall clock, so waits for animations are counted in game seconds.
+async function gameSeconds(page, seconds) {
+  const start = await page.evaluate(() => Module.pfGameTime || 0);
+  await page.waitForFunction((t) => (Module.pfGameTime || 0) >= t, { timeout: LONG, polling: 50 }, start + seconds);
+}
+
+async function openGame(context, query, options = {}) {
+  const page = await context.newPage();
+  page.pfErrors = [];
+  page.on('console', (m) => { if (/^partforge: /.test(m.text())) page.pfErrors.push(m.text()); });
+  page.on('pageerror', (e) => page.pfErrors.push(String(e && e.message ? e.message : e)));
+  await page.setViewport(PHONE);
+  if (options.noStorage)
+    await page.evaluateOnNewDocument(() => {
+      // As in a private window that keeps nothing: no IndexedDB at all.
+      Object.defineProperty(window, 'indexedDB', { get: () => undefined, configurable: true });
+    });
+  await page.goto(base + (query || ''), { waitUntil: 'load' });
+  return page;
+}
+
+async function waitScene(page, name) {
+  try {
+    await page.waitForFunction((n) => document.body.dataset.scene === n || document.body.dataset.error,
+      { timeout: LONG, polling: 100 }, name);
+  } catch (e) {
+    throw new Error(`scene ${name} never came (data-scene '${await page.evaluate(() => document.body.dataset.scene)}')`);
+  }
+  const error = await page.evaluate(() => document.body.dataset.error);
+  expect(!error, 'the page shows an error: ' + error);
+}
+
+async function shot(page, name) {
+  const png = Buffer.from(await page.screenshot({ type: 'png' }));
+  if (shots) fs.writeFileSync(path.join(shots, name + '.png'), png);
+  return decodePng(png);
+}
+
+// A tap by the protocol's touch events at a fraction of the canvas. A touch held for 0.1 s
+// starts a drag in the creator, so the finger lifts at once.
+async function tap(page, [fx, fy]) {
+  const r = await page.evaluate(() => { const b = document.getElementById('canvas').getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+  const x = r[0] + fx * r[2], y = r[1] + fy * r[3];
+  const cdp = await page.target().createCDPSession();
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
+}
+
+// A file of the game's data folder as the browser's storage holds it (null when absent).
+function storedFile(page, name) {
+  return page.evaluate((file) => new Promise((resolve) => {
+    const open = indexedDB.open('/data');
+    open.onerror = () => resolve(null);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); return resolve(null); }
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/data/' + file);
+      get.onsuccess = () => {
+        db.close();
+        const v = get.result;
+        resolve(v && v.contents ? new TextDecoder().decode(v.contents) : null);
+      };
+      get.onerror = () => { db.close(); resolve(null); };
+    };
+  }), name);
+}
+
+async function waitStored(page, name, pred, what) {
+  for (let i = 0; i < 100; i++) {
+    const text = await storedFile(page, name);
+    if (text !== null && pred(text)) return text;
+    await sleep(100);
+  }
+  throw new Error(`${name} in the browser's storage never ${what}`);
+}
+
+// The prompt at the top of the creator ("Select Legs", "Select Body", ...), as pixels.
+async function promptPixels(page) {
+  const w = PHONE.width, h = PHONE.height;
+  const png = await page.screenshot({ type: 'png', clip: { x: w * 0.2, y: h * 0.08, width: w * 0.6, height: h * 0.04 } });
+  return Buffer.from(png).toString('base64');
+}
+
+// Chooses legs, body and head by three taps, then presses play. The parts spin and bob, so a
+// tap can meet the platform instead: a tap that changed nothing is repeated (at most twice).
+async function makeHeroAndPlay(page, tag, buyLeg = false) {
+  await gameSeconds(page, 2);  // the creator shows itself and the offered parts grow in
+  let taps = 0;
+  for (let i = 0; i < 3; i++) {
+    const before = await promptPixels(page);
+    for (let attempt = 0; ; attempt++) {
+      expect(attempt < 3, `the part of zone ${i + 1} was not taken by ${attempt} taps`);
+      await tap(page, ZONES[i]);
+      taps++;
+      await gameSeconds(page, 2.5);
+      if ((await promptPixels(page)) !== before) break;
+      console.log(`     zone ${i + 1}: tap ${attempt + 1} changed nothing`);
+    }
+    if (shots) await shot(page, `${tag}-tap${i + 1}`);
+  }
+  if (taps > 3) console.log(`     the hero took ${taps} taps`);
+  if (buyLeg) {
+    await tap(page, BUY_LEG);  // spends the starting money: the progress is no longer the default
+    await gameSeconds(page, 1);
+  }
+  await tap(page, PLAY);
+  await waitScene(page, 'Game');
+}
+
+(async () => {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'partforge-chromium-'));
+  const args = ['--headless=new', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync',
+    `--user-data-dir=${profile}`];
+  if (process.geteuid && process.geteuid() === 0) args.push('--no-sandbox');  // chromium refuses root otherwise
+  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, ignoreDefaultArgs: ['--headless'] });
+  let page = null;
+  try {
+    const context = browser.defaultBrowserContext();
+    await check('the page loads and the creator draws', async () => {
+      page = await openGame(context, '?seed=3');
+      await waitScene(page, 'CharacterCreator');
+      await page.waitForFunction(() => document.body.dataset.firstFrame, { timeout: LONG });
+      const first = await page.evaluate(() => +document.body.dataset.firstFrame);
+      console.log(`     first frame of the creator ${first} ms after navigation`);
+      await gameSeconds(page, 1.5);
+      const img = await shot(page, 'creator');
+      expect(img.width === PHONE.width * PHONE.deviceScaleFactor, `screenshot ${img.width} px wide`);
+      const colours = colourCount(img);
+      expect(colours > 150, `only ${colours} colours on the screen: not the scene`);
+      expect(page.pfErrors.length === 0, page.pfErrors.join('; '));
+    });
+    await check('three taps make the hero, play starts level 1 and the log keeps it', async () => {
+      expect(page, 'no page');
+      await makeHeroAndPlay(page, 'stored', true);
+      await gameSeconds(page, 1);
+      await shot(page, 'game');
+      const fps = await page.evaluate(() => Module.pfFrames / Module.pfGameTime);
+      console.log(`     ${fps.toFixed(1)} frames a game second so far`);
+      await waitStored(page, 'analytics.jsonl', (t) => t.includes('"LevelStart1"'), 'held "LevelStart1"');
+      expect(page.pfErrors.length === 0, page.pfErrors.join('; '));
+    });
+    await check('a reload keeps PlayerProgress.txt', async () => {
+      expect(page, 'no page');
+      const before = await waitStored(page, 'PlayerProgress.txt', (t) => t.length > 0, 'was written');
+      expect(/"NumberLegs":2/.test(before), 'the bought leg is not in the stored progress: ' + before);
+      await page.reload({ waitUntil: 'load' });
+      await waitScene(page, 'CharacterCreator');
+      await gameSeconds(page, 1.5);
+      await shot(page, 'after-reload');
+      const after = await storedFile(page, 'PlayerProgress.txt');
+      expect(after === before, `PlayerProgress.txt changed over the reload:\n${before}\n---\n${after}`);
+    });
+    if (page) await page.close();  // one game at a time
+    await check('with no storage the game says so once and still plays', async () => {
+      const incognito = await browser.createBrowserContext();
+      const p = await openGame(incognito, '?seed=4', { noStorage: true });
+      await waitScene(p, 'CharacterCreator');
+      const notice = await p.evaluate(() => document.getElementById('notice').textContent);
+      expect(/will not be kept/.test(notice), `no notice, got '${notice}'`);
+      await makeHeroAndPlay(p, 'nostorage');
+      expect(p.pfErrors.length === 0, p.pfErrors.join('; '));
+      await incognito.close();
+    });
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+})().catch((e) => {
+  console.log(`FAIL the browser did not run: ${e && e.stack ? e.stack : e}`);
+  console.log(`${passed} passed, ${failed + 1} failed`);
+  process.exit(1);
+});
