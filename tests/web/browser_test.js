@@ -47,6 +47,11 @@ async function openGame(context, query, options = {}) {
   page.on('console', (m) => { if (/^partforge: /.test(m.text())) page.pfErrors.push(m.text()); });
   page.on('pageerror', (e) => page.pfErrors.push(String(e && e.message ? e.message : e)));
   await page.setViewport(PHONE);
+  if (options.insets) {
+    const cdp = await page.target().createCDPSession();
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: options.insets });
+    page.pfInsetTop = options.insets.top;
+  }
   if (options.noStorage)
     await page.evaluateOnNewDocument(() => {
       // As in a private window that keeps nothing: no IndexedDB at all.
@@ -115,7 +120,8 @@ async function waitStored(page, name, pred, what) {
 // The prompt at the top of the creator ("Select Legs", "Select Body", ...), as pixels.
 async function promptPixels(page) {
   const w = PHONE.width, h = PHONE.height;
-  const png = await page.screenshot({ type: 'png', clip: { x: w * 0.2, y: h * 0.08, width: w * 0.6, height: h * 0.04 } });
+  const top = page.pfInsetTop || 0;  // the prompt sits below a notch
+  const png = await page.screenshot({ type: 'png', clip: { x: w * 0.2, y: top + (h - top) * 0.08, width: w * 0.6, height: h * 0.04 } });
   return Buffer.from(png).toString('base64');
 }
 
@@ -189,11 +195,50 @@ async function makeHeroAndPlay(page, tag, buyLeg = false) {
       const after = await storedFile(page, 'PlayerProgress.txt');
       expect(after === before, `PlayerProgress.txt changed over the reload:\n${before}\n---\n${after}`);
     });
+    await check('after the first visit the game starts offline', async () => {
+      expect(page, 'no page');
+      await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller,
+        { timeout: LONG, polling: 200 });
+      await page.setOfflineMode(true);
+      try {
+        await page.reload({ waitUntil: 'load' });
+        await waitScene(page, 'CharacterCreator');
+      } finally {
+        await page.setOfflineMode(false);
+      }
+    });
+    await check('turned sideways the canvas keeps the portrait game, sharp, with a hint', async () => {
+      expect(page, 'no page');
+      await page.setViewport({ ...PHONE, width: PHONE.height, height: PHONE.width });
+      await gameSeconds(page, 0.5);
+      if (shots) await shot(page, 'landscape');
+      const v = await page.evaluate(() => {
+        const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+        return { w: c.width, h: c.height, cssW: r.width, cssH: r.height, dpr: devicePixelRatio,
+                 hint: getComputedStyle(document.getElementById('turn')).display };
+      });
+      expect(v.h > v.w, `the canvas is ${v.w} x ${v.h}`);
+      expect(Math.abs(v.w - v.cssW * v.dpr) <= 1 && Math.abs(v.h - v.cssH * v.dpr) <= 1,
+        `the canvas has ${v.w} x ${v.h} pixels for ${v.cssW} x ${v.cssH} CSS pixels at ${v.dpr}`);
+      expect(v.hint !== 'none', 'no hint to turn the phone');
+      await page.setViewport(PHONE);
+    });
+    await check('a bad parameter in the address shows the error on the page', async () => {
+      expect(page, 'no page');
+      await page.goto(base + '?scene=NoSuchScene', { waitUntil: 'load' });
+      await page.waitForFunction(() => document.body.dataset.error, { timeout: LONG, polling: 100 });
+      const text = await page.evaluate(() => document.getElementById('message').textContent);
+      expect(/unknown scene 'NoSuchScene'/.test(text), `the page says '${text}'`);
+    });
     if (page) await page.close();  // one game at a time
-    await check('with no storage the game says so once and still plays', async () => {
+    await check('with no storage (and a notch) the game says so once and still plays', async () => {
       const incognito = await browser.createBrowserContext();
-      const p = await openGame(incognito, '?seed=4', { noStorage: true });
+      // A phone with a notch and a home bar, too: the page hands its insets to the game.
+      const p = await openGame(incognito, '?seed=4', { noStorage: true, insets: { top: 47, bottom: 34, left: 0, right: 0 } });
       await waitScene(p, 'CharacterCreator');
+      const area = await p.evaluate(() => document.body.dataset.safeArea);
+      const s = PHONE.deviceScaleFactor;
+      expect(area === `0,${34 * s},${PHONE.width * s},${(PHONE.height - 47 - 34) * s}`, `the game's safe area is ${area}`);
       const notice = await p.evaluate(() => document.getElementById('notice').textContent);
       expect(/will not be kept/.test(notice), `no notice, got '${notice}'`);
       await makeHeroAndPlay(p, 'nostorage');

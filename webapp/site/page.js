@@ -62,6 +62,7 @@
     // Hooks the game calls.
     pfStarted: () => { body.dataset.running = '1'; },
     pfSceneChanged: (name) => { body.dataset.scene = name; },
+    pfSafeArea: (area) => { body.dataset.safeArea = area; },
     pfFirstFrame: (scene) => {
       const t = performance.now();
       body.dataset.firstFrame = String(Math.round(t));

@@ -4,6 +4,10 @@
 // static_batches.cpp; the backends draw.
 #include <stb/stb_image_write.h>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web/page.h"
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -169,6 +173,9 @@ void RenderModule::Start() {
     backend_->DrawableSize(w, h);
     Screen::Set(w, h);
     Screen::SetSafeArea(o.safeAreaGiven ? Vec4(o.safeArea[0], o.safeArea[1], o.safeArea[2], o.safeArea[3]) : Vec4(0));
+#ifdef __EMSCRIPTEN__
+    if (!o.headless) web::ApplySafeArea();  // the phone's notch and corners, from the page
+#endif
 }
 
 bool RenderModule::headless() const { return !backend_ || !backend_->hasGL(); }

@@ -40,18 +40,28 @@ namespace pf::web {
 
 namespace {
 std::string g_scene;
+std::string g_safeArea;
 bool g_drawn = false;
 }  // namespace
 
 void Started() { pf_page_call("pfStarted", ""); }
 
-void BeforeFrame() {
+void BeforeFrame() { ApplySafeArea(); }
+
+void ApplySafeArea() {
     if (Engine::Get().options().safeAreaGiven) return;
     float in[4] = {0, 0, 0, 0};  // left, top, right, bottom in canvas pixels
     const int w = Screen::width(), h = Screen::height();
     pf_page_insets(in, w, h);
     if (in[0] + in[1] + in[2] + in[3] <= 0) Screen::SetSafeArea(Vec4(0));
     else Screen::SetSafeArea(Vec4(in[0], in[3], w - in[0] - in[2], h - in[1] - in[3]));
+    const Vec4 a = Screen::safeArea();
+    char text[96];
+    std::snprintf(text, sizeof text, "%.0f,%.0f,%.0f,%.0f", a.x, a.y, a.z, a.w);
+    if (g_safeArea != text) {
+        g_safeArea = text;
+        pf_page_call("pfSafeArea", text);  // on <body data-safe-area>, origin bottom left
+    }
 }
 
 void AfterFrame() {

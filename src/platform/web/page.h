@@ -9,6 +9,8 @@ namespace pf::web {
 void Started();
 // Before each frame: the canvas's safe area (the page's env(safe-area-inset-*)) into Screen.
 void BeforeFrame();
+// The same at once; the window's start-up calls it so the first scene's panels lay out by it.
+void ApplySafeArea();
 // After each frame: the active scene on <body data-scene>, and the first drawn frame marked.
 void AfterFrame();
 bool PageHidden();

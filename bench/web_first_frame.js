@@ -1,0 +1,76 @@
+// The first drawn frame of the creator: in headless chromium (SwiftShader) from navigation, and
+// in the desktop program (offscreen driver) from process start, on this machine. Not a test.
+//   ./web && cmake --build build --target partforge
+//   PF_NODE_MODULES=~/.cache/partforge-web/npm/node_modules node bench/web_first_frame.js [RUNS]
+// Prints the median and the range of each, and the site's download size as served (gzip).
+'use strict';
+const { spawn, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const puppeteer = require(path.join(process.env.PF_NODE_MODULES || '', 'puppeteer-core'));
+
+const root = path.join(__dirname, '..');
+const runs = Number(process.argv[2] || 5);
+const median = (a) => [...a].sort((x, y) => x - y)[a.length >> 1];
+const range = (a) => `${Math.min(...a).toFixed(0)}-${Math.max(...a).toFixed(0)} ms`;
+
+function siteSize() {
+  const site = path.join(root, 'build-web/site');
+  let gz = 0;
+  for (const f of ['index.html', 'page.js', 'page.css', 'partforge.js', 'partforge.wasm', 'partforge.data'])
+    gz += zlib.gzipSync(fs.readFileSync(path.join(site, f)), { level: 9 }).length;
+  return gz;
+}
+
+async function web() {
+  const server = spawn('node', [path.join(root, 'webapp/serve.mjs'), path.join(root, 'build-web/site'), '--port', '0']);
+  const url = await new Promise((resolve) => server.stdout.on('data', (d) => {
+    const m = /serving (\S+)/.exec(String(d));
+    if (m) resolve(m[1]);
+  }));
+  const times = [];
+  try {
+    for (let i = 0; i < runs; i++) {
+      const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'partforge-bench-'));
+      const args = ['--headless=new', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+        '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync',
+        `--user-data-dir=${profile}`];
+      if (process.geteuid() === 0) args.push('--no-sandbox');
+      const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', args, ignoreDefaultArgs: ['--headless'] });
+      const page = await browser.newPage();
+      await page.setViewport({ width: 540, height: 960, deviceScaleFactor: 1 });  // the desktop window's size
+      await page.goto(url + '?seed=1');
+      await page.waitForFunction(() => document.body.dataset.firstFrame, { timeout: 60000 });
+      times.push(await page.evaluate(() => +document.body.dataset.firstFrame));
+      await browser.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    }
+  } finally {
+    server.kill();
+  }
+  return times;
+}
+
+function desktop() {
+  const times = [];
+  const env = { ...process.env, SDL_VIDEODRIVER: 'offscreen', ALSOFT_DRIVERS: 'null' };
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'partforge-bench-data-'));
+  for (let i = 0; i < runs; i++) {
+    const t0 = process.hrtime.bigint();
+    const r = spawnSync(path.join(root, 'build/partforge'), ['--frames', '1', '--seed', '1', '--data-dir', data], { env });
+    if (r.status !== 0) throw new Error('partforge: ' + r.stderr);
+    times.push(Number(process.hrtime.bigint() - t0) / 1e6);
+  }
+  fs.rmSync(data, { recursive: true, force: true });
+  return times;
+}
+
+(async () => {
+  console.log(`site download, gzip-compressed: ${(siteSize() / 1e6).toFixed(2)} MB (budget 2.50 MB)`);
+  const d = desktop();
+  console.log(`desktop, start to exit after the first frame: median ${median(d).toFixed(0)} ms (${range(d)}, ${runs} runs)`);
+  const w = await web();
+  console.log(`chromium, navigation to the first frame: median ${median(w).toFixed(0)} ms (${range(w)}, ${runs} runs)`);
+})();
