@@ -223,6 +223,41 @@ async function makeHeroAndPlay(page, tag, buyLeg = false) {
       expect(v.hint !== 'none', 'no hint to turn the phone');
       await page.setViewport(PHONE);
     });
+    await check('a hidden page stands still and goes on when shown', async () => {
+      expect(page, 'no page');
+      const other = await browser.newPage();
+      await other.bringToFront();
+      await page.waitForFunction(() => document.hidden, { timeout: LONG });
+      const t0 = await page.evaluate(() => Module.pfGameTime);
+      await sleep(700);
+      const t1 = await page.evaluate(() => Module.pfGameTime);
+      await page.bringToFront();
+      await other.close();
+      await gameSeconds(page, 0.3);
+      expect(t1 === t0, `the game ran on while hidden (${t0} -> ${t1})`);
+    });
+    await check('without WebGL 2, or with the game files missing, the page says so', async () => {
+      const noGl = await browser.newPage();
+      await noGl.evaluateOnNewDocument(() => {
+        const get = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+          return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+        };
+      });
+      await noGl.goto(base, { waitUntil: 'load' });
+      const glText = await noGl.evaluate(() => document.body.dataset.error || '');
+      expect(/needs WebGL 2/.test(glText), `without WebGL 2 the page says '${glText}'`);
+      await noGl.close();
+      const broken = await browser.newPage();
+      await broken.setBypassServiceWorker(true);  // the offline copy would have the file
+      await broken.setRequestInterception(true);
+      broken.on('request', (r) => (/\.wasm$/.test(r.url()) ? r.abort() : r.continue()));
+      await broken.goto(base, { waitUntil: 'load' });
+      await broken.waitForFunction(() => document.body.dataset.error, { timeout: LONG });
+      const loadText = await broken.evaluate(() => document.body.dataset.error);
+      expect(/stopped|could not be loaded/.test(loadText), `with no wasm the page says '${loadText}'`);
+      await broken.close();
+    });
     await check('a bad parameter in the address shows the error on the page', async () => {
       expect(page, 'no page');
       await page.goto(base + '?scene=NoSuchScene', { waitUntil: 'load' });

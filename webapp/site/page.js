@@ -53,6 +53,7 @@
       if (/^partforge: /.test(text)) lines.push(text.replace(/^partforge: /, ''));
     },
     setStatus: (text) => {
+      if (!message.hidden) return;  // a message stands in for the progress
       const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
       status.textContent = m ? 'Loading ' + Math.round((100 * +m[1]) / +m[2]) + ' %' : text ? 'Loading…' : '';
       status.hidden = !text;
@@ -96,8 +97,13 @@
     },
   };
 
-  // A main() that returned (a bad parameter, a scene that does not load) leaves its line here.
-  window.addEventListener('error', (e) => { if (!message.hidden) return; if (e.message) console.error(e.message); });
+  // A download that fails before the game runs (the program's own loader leaves some of these
+  // unhandled) is a failed load.
+  window.addEventListener('unhandledrejection', (e) => {
+    if (body.dataset.running || !message.hidden) return;
+    showMessage('The game could not be loaded (' + ((e.reason && e.reason.message) || e.reason) +
+      '). Check the connection and reload the page.');
+  });
   const exitCheck = setInterval(() => {
     if (body.dataset.running || !lines.length) return;
     if (window.Module.calledRun) { showMessage(lines.join('\n')); clearInterval(exitCheck); }
