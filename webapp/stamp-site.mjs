@@ -16,7 +16,7 @@ const files = [];
 })(site);
 
 const hash = createHash('sha256');
-const cached = files.filter((f) => f !== 'sw.js' && !f.startsWith('pages/'));
+const cached = files.filter((f) => f !== 'sw.js');
 let raw = 0, gz = 0;
 for (const f of cached) {
   const data = readFileSync(join(site, f));

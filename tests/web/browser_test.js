@@ -18,6 +18,8 @@ const PHONE = { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, h
 const ZONES = [[0.15, 0.87], [0.5, 0.87], [0.85, 0.87]];
 const PLAY = [0.5, 0.9];
 const BUY_LEG = [0.27, 0.76];
+const SETTINGS = [0.89, 0.05];
+const PRIVACY = [0.5, 0.59];
 const LONG = Number(process.env.PF_WEB_WAIT_MS || 60000);
 
 let passed = 0, failed = 0;
@@ -257,6 +259,25 @@ async function makeHeroAndPlay(page, tag, buyLeg = false) {
       const loadText = await broken.evaluate(() => document.body.dataset.error);
       expect(/stopped|could not be loaded/.test(loadText), `with no wasm the page says '${loadText}'`);
       await broken.close();
+    });
+    await check('the privacy button opens the privacy page shipped with the game', async () => {
+      const p = await openGame(context, '?seed=5');
+      await waitScene(p, 'CharacterCreator');
+      await gameSeconds(p, 1.5);
+      const logged = [];
+      p.on('console', (m) => logged.push(m.text()));
+      await tap(p, SETTINGS);
+      await gameSeconds(p, 1.5);
+      const opened = browser.waitForTarget((t) => /\/pages\/privacy\.html$/.test(t.url()), { timeout: LONG });
+      await tap(p, PRIVACY);
+      const target = await opened;
+      const policy = await target.page();
+      await policy.waitForFunction(() => document.readyState === 'complete', { timeout: LONG });
+      const title = await policy.evaluate(() => document.title);
+      expect(/privacy/i.test(title), `the page opened is '${title}'`);
+      expect(!logged.some((l) => /Privacy policy/.test(l)), logged.join('; '));
+      await policy.close();
+      await p.close();
     });
     await check('a bad parameter in the address shows the error on the page', async () => {
       expect(page, 'no page');

@@ -26,8 +26,12 @@ EM_JS(void, pf_page_clock, (double seconds, double frames), {
     Module['pfFrames'] = frames;
 });
 EM_JS(int, pf_page_open, (const char* address), {
+    // A window opened with 'noopener' always reads as null: cut the link by hand instead.
     try {
-        return window.open(UTF8ToString(address), '_blank', 'noopener') === null ? 0 : 1;
+        const w = window.open(UTF8ToString(address), '_blank');
+        if (!w) return 0;
+        try { w.opener = null; } catch (e) {}
+        return 1;
     } catch (e) {
         return 0;
     }
