@@ -14,8 +14,10 @@ const shots = process.env.PF_WEB_SHOTS || '';
 const chromium = process.env.PF_CHROMIUM || '/usr/bin/chromium';
 // A phone held upright (CSS pixels) at a phone's pixel ratio.
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
-// Where the creator's three platforms offer their parts, as fractions of the canvas.
-const ZONES = [[0.15, 0.87], [0.5, 0.87], [0.85, 0.87]];
+// Where the creator's three platforms offer their parts, as fractions of the canvas: a tap that
+// took nothing tries a little higher, then lower (the parts bob and differ in height).
+const ZONES = [[0.23, 0.78], [0.5, 0.78], [0.77, 0.78]];
+const TRY_DY = [0, -0.025, 0.025];
 const PLAY = [0.5, 0.9];
 const BUY_LEG = [0.27, 0.76];
 const SETTINGS = [0.89, 0.05];
@@ -136,7 +138,7 @@ async function makeHeroAndPlay(page, tag, buyLeg = false) {
     const before = await promptPixels(page);
     for (let attempt = 0; ; attempt++) {
       expect(attempt < 3, `the part of zone ${i + 1} was not taken by ${attempt} taps`);
-      await tap(page, ZONES[i]);
+      await tap(page, [ZONES[i][0], ZONES[i][1] + TRY_DY[attempt]]);
       taps++;
       await gameSeconds(page, 2.5);
       if ((await promptPixels(page)) !== before) break;

@@ -12,6 +12,8 @@
 #define ALC_FORMAT_TYPE_SOFT 0x1991
 #define ALC_STEREO_SOFT 0x1501
 #define ALC_SHORT_SOFT 0x1402
+#define ALC_OUTPUT_LIMITER_SOFT 0x199A
+#define PF_AL_NO_LIMITER 1  // and an unknown context attribute fails the context
 typedef ALCdevice* (*LPALCLOOPBACKOPENDEVICESOFT)(const ALCchar*);
 typedef void (*LPALCRENDERSAMPLESSOFT)(ALCdevice*, ALCvoid*, ALCsizei);
 #endif
@@ -47,7 +49,11 @@ public:
             device_ = alcOpenDevice(nullptr);
             if (!device_) return false;
             // The output limiter catches the rare pile-up of loud effects instead of clipping.
+#ifdef PF_AL_NO_LIMITER
+            ALCint attrs[] = {0};
+#else
             ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+#endif
             context_ = alcCreateContext(device_, attrs);
         }
         if (!context_ || !alcMakeContextCurrent(context_)) {
