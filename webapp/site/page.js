@@ -104,9 +104,11 @@
     showMessage('The game could not be loaded (' + ((e.reason && e.reason.message) || e.reason) +
       '). Check the connection and reload the page.');
   });
+  // A main() that returned before the game ran (a bad parameter, a scene that does not load)
+  // leaves its line here.
   const exitCheck = setInterval(() => {
-    if (body.dataset.running || !lines.length) return;
-    if (window.Module.calledRun) { showMessage(lines.join('\n')); clearInterval(exitCheck); }
+    if (body.dataset.running || !message.hidden) return clearInterval(exitCheck);
+    if (window.Module.calledRun && lines.length) showMessage(lines.join('\n'));
   }, 250);
 
   if (!hasWebGL2()) {

@@ -9,8 +9,8 @@
 #include "platform/engine.h"
 #include "platform/scene_manager.h"
 
-// Each call goes to a function the page script (web/pre.js) puts on Module; a page without it
-// (an older cached page) gets the harmless default.
+// Each call goes to a function that the page (webapp/site/page.js, webapp/pre.js) puts on
+// Module; a page without it (an older cached page) gets the harmless default.
 EM_JS(int, pf_page_hidden, (), { return document.hidden ? 1 : 0; });
 EM_JS(void, pf_page_call, (const char* fn, const char* arg), {
     const f = Module[UTF8ToString(fn)];
