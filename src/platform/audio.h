@@ -8,8 +8,13 @@
 //   s->Play();                         // restarts the source's own voice
 //   s->PlayOneShot(otherClip, 0.5f);   // overlaps whatever the source already plays
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <condition_variable>
 #include <string>
 #include <vector>
 
@@ -19,8 +24,10 @@
 
 namespace pf {
 
-// Decoded sound: interleaved signed 16-bit samples. The name is the file name without folder and
-// extension ("shot" for sounds/shot.ogg).
+// Sound: interleaved signed 16-bit samples. The name is the file name without folder and
+// extension ("shot" for sounds/shot.ogg). A clip read from an Ogg file reads only the file's
+// headers when it loads (channels, rate and length); its samples are decoded when first needed, so
+// a sound that never plays, and every sound of a run without a sound device, is never decoded.
 class AudioClip final : public Asset {
     PF_TYPE(AudioClip)
 public:
@@ -29,16 +36,26 @@ public:
     int channels() const { return channels_; }
     int sampleRate() const { return sampleRate_; }
     // Sample frames (one sample per channel each).
-    size_t frames() const { return channels_ ? samples_.size() / channels_ : 0; }
+    size_t frames() const { return frames_; }
     // Seconds at pitch 1.
-    double length() const { return sampleRate_ ? double(frames()) / sampleRate_ : 0.0; }
-    const std::vector<int16_t>& samples() const { return samples_; }
+    double length() const { return sampleRate_ ? double(frames_) / sampleRate_ : 0.0; }
+    // The decoded samples (decodes an Ogg clip on the first call; safe from any thread). A file
+    // whose audio turns out to be broken logs an error naming it and gives no samples.
+    const std::vector<int16_t>& samples() const;
+    bool decoded() const { return decoded_.load(std::memory_order_acquire); }
+    // The Ogg Vorbis file of a clip read from one (empty otherwise); long clips stream from it.
+    const std::vector<uint8_t>& oggBytes() const { return ogg_; }
+    // Music-length clips are played from the file a little at a time instead of decoded whole.
+    static constexpr double kStreamSeconds = 8.0;
+    bool streams() const { return !ogg_.empty() && length() > kStreamSeconds; }
 
     // Decodes a .wav (PCM 8/16/24/32-bit integer or 32-bit float) or .ogg file; throws AssetError
-    // naming the file and what is wrong with it.
+    // naming the file and what is wrong with it. LoadFile and OpenOgg read only an Ogg file's
+    // headers; DecodeOgg decodes it at once.
     static std::unique_ptr<AudioClip> LoadFile(const std::string& fullPath, const std::string& name = "");
     static std::unique_ptr<AudioClip> DecodeWav(const std::vector<uint8_t>& bytes, const std::string& label);
     static std::unique_ptr<AudioClip> DecodeOgg(const std::vector<uint8_t>& bytes, const std::string& label);
+    static std::unique_ptr<AudioClip> OpenOgg(std::vector<uint8_t> bytes, const std::string& label);
     // A clip made from samples in memory (generated sounds, tests).
     static std::unique_ptr<AudioClip> FromSamples(const std::string& name, int channels, int sampleRate,
                                                   std::vector<int16_t> samples);
@@ -49,7 +66,12 @@ public:
 private:
     int channels_ = 0;
     int sampleRate_ = 0;
-    std::vector<int16_t> samples_;
+    size_t frames_ = 0;
+    std::string label_;  // the file, for messages
+    std::vector<uint8_t> ogg_;
+    mutable std::vector<int16_t> samples_;
+    mutable std::atomic<bool> decoded_{true};
+    mutable std::mutex decodeMutex_;
 };
 
 // How one voice sounds; a source applies its settings to all of its voices.
@@ -76,6 +98,8 @@ public:
     virtual void EndFrame() {}
     // A clip is going away: stop its voices and free what the backend holds for it.
     virtual void ForgetClip(const AudioClip&) {}
+    // False when the backend never reads samples (it only needs a clip's length).
+    virtual bool NeedsSamples() const { return true; }
 };
 
 // Plays voices by the engine clock and outputs nothing.
@@ -96,9 +120,22 @@ public:
     // Swaps the backend (tests); voices of the old one are lost.
     void SetBackend(std::unique_ptr<AudioBackend> b);
     void EndFrame() override;
+    // A clip was loaded: when the backend plays samples, a short clip is decoded in the background.
+    void Prefetch(const AudioClip& clip);
+    // A clip is going away: drop it from the background queue and from the backend.
+    void ForgetClip(const AudioClip& clip);
 
 private:
+    void DecodeLoop();
+    void StopDecoder();
     std::unique_ptr<AudioBackend> backend_;
+    // The background decoder: one thread, started with the first prefetch.
+    std::mutex queueMutex_;
+    std::condition_variable queueCv_;
+    std::deque<const AudioClip*> queue_;
+    const AudioClip* decoding_ = nullptr;
+    bool stopDecoder_ = false;
+    std::thread decoder_;
 };
 
 class AudioSource final : public Component {

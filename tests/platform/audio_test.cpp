@@ -123,6 +123,28 @@ TEST_F(AudioTest, GameSoundsLoadOnceAsSharedClips) {
     EXPECT_GT(a.sampleRate(), 0);
     const auto& music = Assets::Load<AudioClip>("sounds/music_1.ogg");
     EXPECT_GE(music.length(), 30.0);
+    // A run without a sound device never decodes: the length came from the file's headers.
+    EXPECT_FALSE(a.decoded());
+    EXPECT_FALSE(music.decoded());
+    EXPECT_EQ(music.samples().size(), music.frames() * size_t(music.channels()));
+    EXPECT_TRUE(music.decoded());
+}
+
+TEST_F(AudioTest, OggLengthFromHeadersMatchesTheDecodedSound) {
+    for (const std::string& path : AssetStore::Get().ListFolder("sounds")) {
+        SCOPED_TRACE(path);
+        std::ifstream in(AssetStore::Get().FullPath(path), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto full = AudioClip::DecodeOgg(bytes, path);
+        auto opened = AudioClip::OpenOgg(bytes, path);
+        EXPECT_EQ(opened->frames(), full->frames());
+        EXPECT_EQ(opened->sampleRate(), full->sampleRate());
+        EXPECT_EQ(opened->channels(), full->channels());
+        EXPECT_EQ(opened->samples(), full->samples());
+        // A file cut inside its first page is refused at load, naming the file.
+        bytes.resize(20);
+        EXPECT_THROW(AudioClip::OpenOgg(bytes, path), AssetError);
+    }
 }
 
 TEST_F(AudioTest, WavFilesLoadThroughTheLoader) {
@@ -271,6 +293,32 @@ TEST_F(AudioTest, OpenALLoopbackFollowsTheEngineClock) {
     EXPECT_EQ(s->playingVoices(), 2u);
     StepSeconds(0.1f);  // 0.3 s at pitch 2 is past the end
     EXPECT_FALSE(s->isPlaying());
+}
+
+// Music-length clips stream from the file; a looping stream rewinds, a plain one ends on time.
+TEST_F(AudioTest, OpenALLoopbackStreamsLongClipsOnTime) {
+    auto backend = MakeOpenALBackend(true);
+    if (!backend) GTEST_SKIP() << "OpenAL loopback not available";
+    AudioSystem::Get().SetBackend(std::move(backend));
+    const auto& music = Assets::Load<AudioClip>("sounds/music_1.ogg");
+    ASSERT_TRUE(music.streams());
+    AudioSource* once = NewSource();
+    AudioSource* looped = NewSource();
+    once->SetClip(&music);
+    looped->SetClip(&music);
+    looped->SetLoop(true);
+    once->Play();
+    looped->Play();
+    StepSeconds(2.0f);
+    ASSERT_EQ(once->voices().size(), 1u);
+    EXPECT_NEAR(once->voices()[0].offset, 2.0, 0.05);
+    StepSeconds(static_cast<float>(music.length()) - 2.0f - 0.1f);
+    EXPECT_TRUE(once->isPlaying()) << "the stream must not end early";
+    StepSeconds(0.6f);
+    EXPECT_FALSE(once->isPlaying());
+    ASSERT_TRUE(looped->isPlaying());
+    EXPECT_NEAR(looped->voices()[0].offset, 0.5, 0.05);
+    EXPECT_FALSE(music.decoded()) << "a streamed clip is never decoded whole";
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-// Sound clips: WAV and Ogg Vorbis files decoded once into 16-bit samples.
+// Sound clips: WAV files decoded at load, Ogg Vorbis files read to their headers at load and decoded
+// into 16-bit samples when first needed.
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -6,6 +8,7 @@
 #include <iterator>
 
 #include "platform/audio.h"
+#include "platform/log.h"
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
@@ -16,6 +19,67 @@ namespace {
 
 uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint64_t U64(const uint8_t* p) { return U32(p) | (uint64_t(U32(p + 4)) << 32); }
+
+// The Ogg page checksum (CRC-32, polynomial 0x04c11db7, not reflected, the checksum field as 0).
+uint32_t OggCrc(const uint8_t* page, size_t len) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    uint32_t crc = 0;
+    for (size_t i = 0; i < len; ++i) {
+        uint8_t b = (i >= 22 && i < 26) ? 0 : page[i];
+        crc = (crc << 8) ^ table[((crc >> 24) ^ b) & 0xff];
+    }
+    return crc;
+}
+
+// Length of the Ogg page starting at b[pos] when a whole, intact page starts there; else 0.
+size_t OggPageAt(const std::vector<uint8_t>& b, size_t pos) {
+    if (pos + 27 > b.size() || std::memcmp(b.data() + pos, "OggS", 4) != 0 || b[pos + 4] != 0) return 0;
+    size_t segs = b[pos + 26];
+    if (pos + 27 + segs > b.size()) return 0;
+    size_t len = 27 + segs;
+    for (size_t i = 0; i < segs; ++i) len += b[pos + 27 + i];
+    if (pos + len > b.size()) return 0;
+    if (OggCrc(b.data() + pos, len) != U32(b.data() + pos + 22)) return 0;
+    return len;
+}
+
+struct OggHeader {
+    int channels = 0;
+    int rate = 0;
+    uint64_t frames = 0;
+};
+
+// Channels and rate from the identification header on the first page, length from the granule
+// position of the last page of that stream: what a decoder would report, without decoding.
+bool ReadOggHeader(const std::vector<uint8_t>& b, OggHeader& h) {
+    size_t first = OggPageAt(b, 0);
+    if (!first || b[26] < 1) return false;
+    const uint8_t* pkt = b.data() + 27 + b[26];
+    if (size_t(b[27]) < 16 || std::memcmp(pkt, "\x01vorbis", 7) != 0) return false;
+    uint32_t serial = U32(b.data() + 14);
+    h.channels = pkt[11];
+    h.rate = static_cast<int>(U32(pkt + 12));
+    if (h.channels < 1 || h.rate < 1) return false;
+    for (size_t pos = b.size() >= 27 ? b.size() - 27 : 0;; --pos) {
+        if (b[pos] == 'O' && OggPageAt(b, pos) && U32(b.data() + pos + 14) == serial) {
+            uint64_t g = U64(b.data() + pos + 6);
+            if (g != ~uint64_t(0)) {  // a page on which no packet ends has no position
+                h.frames = g;
+                return true;
+            }
+        }
+        if (pos == 0) return false;
+    }
+}
 
 int16_t ClampToShort(float v) {
     if (v >= 1.0f) return 32767;
@@ -27,7 +91,7 @@ int16_t ClampToShort(float v) {
 
 AudioClip::~AudioClip() {
     if (Engine::Running())
-        if (auto* sys = Engine::Get().FindModule<AudioSystem>()) sys->backend().ForgetClip(*this);
+        if (auto* sys = Engine::Get().FindModule<AudioSystem>()) sys->ForgetClip(*this);
 }
 
 std::unique_ptr<AudioClip> AudioClip::FromSamples(const std::string& name, int channels, int sampleRate,
@@ -42,7 +106,42 @@ std::unique_ptr<AudioClip> AudioClip::FromSamples(const std::string& name, int c
     c->sampleRate_ = sampleRate;
     c->samples_ = std::move(samples);
     c->samples_.resize(c->samples_.size() - c->samples_.size() % channels);
+    c->frames_ = c->samples_.size() / size_t(channels);
     return c;
+}
+
+std::unique_ptr<AudioClip> AudioClip::OpenOgg(std::vector<uint8_t> bytes, const std::string& label) {
+    OggHeader h;
+    if (!ReadOggHeader(bytes, h)) throw AssetError(label + ": not a readable Ogg Vorbis file");
+    if (h.rate < 1000 || h.rate > 192000)
+        throw AssetError(label + ": sample rate " + std::to_string(h.rate) + " Hz is out of range");
+    auto c = std::unique_ptr<AudioClip>(new AudioClip());
+    c->SetName(label);
+    c->label_ = label;
+    c->channels_ = std::min(h.channels, 2);  // decoding keeps the first two channels
+    c->sampleRate_ = h.rate;
+    c->frames_ = static_cast<size_t>(h.frames);
+    c->ogg_ = std::move(bytes);
+    c->decoded_.store(false, std::memory_order_release);
+    return c;
+}
+
+const std::vector<int16_t>& AudioClip::samples() const {
+    if (decoded_.load(std::memory_order_acquire)) return samples_;
+    std::lock_guard<std::mutex> lock(decodeMutex_);
+    if (decoded_.load(std::memory_order_relaxed)) return samples_;
+    try {
+        auto full = DecodeOgg(ogg_, label_);
+        samples_ = std::move(full->samples_);
+        // NOTE: the length was promised from the headers (timing already relies on it); a decoder
+        // that yields a different count is cut or padded with silence to it.
+        samples_.resize(frames_ * size_t(channels_));
+    } catch (const AssetError& e) {
+        Log::Error(std::string("Audio: ") + e.what());
+        samples_.clear();
+    }
+    decoded_.store(true, std::memory_order_release);
+    return samples_;
 }
 
 std::unique_ptr<AudioClip> AudioClip::DecodeWav(const std::vector<uint8_t>& b, const std::string& label) {
@@ -133,7 +232,7 @@ std::unique_ptr<AudioClip> AudioClip::LoadFile(const std::string& fullPath, cons
     for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     std::unique_ptr<AudioClip> clip;
     if (ext == ".wav") clip = DecodeWav(bytes, fullPath);
-    else if (ext == ".ogg") clip = DecodeOgg(bytes, fullPath);
+    else if (ext == ".ogg") clip = OpenOgg(std::move(bytes), fullPath);
     else throw AssetError(fullPath + ": not a sound file (use .wav or .ogg)");
     clip->SetName(name.empty() ? p.stem().string() : name);
     return clip;
@@ -141,7 +240,12 @@ std::unique_ptr<AudioClip> AudioClip::LoadFile(const std::string& fullPath, cons
 
 namespace {
 std::unique_ptr<Asset> LoadClipAsset(const std::string& fullPath, const std::string&) {
-    return AudioClip::LoadFile(fullPath);
+    auto clip = AudioClip::LoadFile(fullPath);
+    // With a sound device, short effects decode in the background so that their first play is
+    // ready; without one they are never decoded.
+    if (Engine::Running())
+        if (auto* sys = Engine::Get().FindModule<AudioSystem>()) sys->Prefetch(*clip);
+    return clip;
 }
 }  // namespace
 

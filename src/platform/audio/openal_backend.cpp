@@ -1,5 +1,6 @@
 // OpenAL Soft backend: one AL source per voice, one AL buffer per clip (made on first play).
-// In loopback mode the device renders exactly the engine frame's worth of samples at the end of
+// Music-length clips stream instead: their voice decodes the Ogg file a quarter second at a time
+// into a few queued buffers, refilled at the end of each frame. In loopback mode the device renders exactly the engine frame's worth of samples at the end of
 // each frame, so playback follows the engine clock instead of the wall clock.
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -18,17 +19,43 @@ typedef ALCdevice* (*LPALCLOOPBACKOPENDEVICESOFT)(const ALCchar*);
 typedef void (*LPALCRENDERSAMPLESSOFT)(ALCdevice*, ALCvoid*, ALCsizei);
 #endif
 
+#include <cmath>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/audio.h"
 #include "platform/log.h"
 
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
+
 namespace pf {
 
 namespace {
 
 constexpr int kLoopbackRate = 48000;
+constexpr int kStreamBuffers = 4;
+constexpr int kStreamChunksPerSecond = 4;
+
+// One streamed voice: the decoder and the buffers it keeps queued on the source.
+struct Stream {
+    stb_vorbis* vorbis = nullptr;
+    int channels = 1;
+    int rate = 0;
+    bool loop = false;
+    bool exhausted = false;  // the decoder reached the end and does not loop
+    ALuint buffers[kStreamBuffers] = {};
+    int frames[kStreamBuffers] = {};  // frames held by each buffer
+    int queued = 0;                   // buffers on the source, oldest first from head
+    int head = 0;
+    int64_t framesDone = 0;           // frames of buffers already played through
+    std::vector<int16_t> chunk;
+    ~Stream() {
+        if (buffers[0]) alDeleteBuffers(kStreamBuffers, buffers);
+        if (vorbis) stb_vorbis_close(vorbis);
+    }
+};
 
 class OpenALBackend final : public AudioBackend {
 public:
@@ -69,8 +96,15 @@ public:
     const char* Name() const override { return loopback_ ? "openal-loopback" : "openal"; }
 
     uint32_t StartVoice(const AudioClip& clip, const VoiceParams& p) override {
-        ALuint buffer = BufferFor(clip);
-        if (!buffer) return 0;
+        std::unique_ptr<Stream> stream;
+        ALuint buffer = 0;
+        if (clip.streams()) {
+            stream = OpenStream(clip);
+            if (!stream) return 0;
+        } else {
+            buffer = BufferFor(clip);
+            if (!buffer) return 0;
+        }
         ALuint src = 0;
         if (!freeSources_.empty()) {
             src = freeSources_.back();
@@ -87,15 +121,16 @@ public:
         alSourcei(src, AL_BUFFER, static_cast<ALint>(buffer));
         alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
         alSource3f(src, AL_POSITION, 0, 0, 0);
-        Apply(src, p);
+        Apply(src, p, stream.get());
+        if (stream) Refill(src, *stream);
         alSourcePlay(src);
         uint32_t id = next_++;
-        voices_[id] = Voice{src, &clip};
+        voices_[id] = Voice{src, &clip, std::move(stream)};
         return id;
     }
     void SetVoice(uint32_t id, const VoiceParams& p) override {
         auto it = voices_.find(id);
-        if (it != voices_.end()) Apply(it->second.source, p);
+        if (it != voices_.end()) Apply(it->second.source, p, it->second.stream.get());
     }
     void StopVoice(uint32_t id) override {
         auto it = voices_.find(id);
@@ -106,9 +141,7 @@ public:
     bool VoicePlaying(uint32_t id) override {
         auto it = voices_.find(id);
         if (it == voices_.end()) return false;
-        ALint state = AL_STOPPED;
-        alGetSourcei(it->second.source, AL_SOURCE_STATE, &state);
-        if (state == AL_PLAYING || state == AL_PAUSED) return true;
+        if (Alive(it->second)) return true;
         Release(it->second.source);
         voices_.erase(it);
         return false;
@@ -116,8 +149,16 @@ public:
     double VoiceOffset(uint32_t id) override {
         auto it = voices_.find(id);
         if (it == voices_.end()) return 0.0;
+        const Voice& v = it->second;
+        if (v.stream) {
+            ALint played = 0;
+            alGetSourcei(v.source, AL_SAMPLE_OFFSET, &played);
+            double sec = double(v.stream->framesDone + played) / v.stream->rate;
+            double len = v.clip->length();
+            return v.stream->loop && len > 0 ? std::fmod(sec, len) : std::min(sec, len);
+        }
         ALfloat sec = 0;
-        alGetSourcef(it->second.source, AL_SEC_OFFSET, &sec);
+        alGetSourcef(v.source, AL_SEC_OFFSET, &sec);
         return sec;
     }
     size_t LiveVoices() override {
@@ -125,6 +166,8 @@ public:
         return voices_.size();
     }
     void EndFrame() override {
+        for (auto& [id, v] : voices_)
+            if (v.stream) Refill(v.source, *v.stream);
         if (loopback_ && Engine::Running()) {
             int64_t now = Engine::Get().nowTicks();
             // Render whole samples; the remainder carries over to the next frame.
@@ -157,7 +200,83 @@ private:
     struct Voice {
         ALuint source;
         const AudioClip* clip;
+        std::unique_ptr<Stream> stream;  // music-length clips only
     };
+
+    std::unique_ptr<Stream> OpenStream(const AudioClip& clip) {
+        const auto& bytes = clip.oggBytes();
+        int err = 0;
+        auto s = std::make_unique<Stream>();
+        s->vorbis = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &err, nullptr);
+        if (!s->vorbis) {
+            Log::Error("Audio: could not stream the sound " + clip.Name());
+            return nullptr;
+        }
+        s->channels = clip.channels();
+        s->rate = clip.sampleRate();
+        alGenBuffers(kStreamBuffers, s->buffers);
+        if (alGetError() != AL_NO_ERROR) {
+            s->buffers[0] = 0;
+            Log::Error("Audio: out of sound buffers for " + clip.Name());
+            return nullptr;
+        }
+        s->chunk.resize(size_t(s->rate / kStreamChunksPerSecond) * size_t(s->channels));
+        return s;
+    }
+
+    // Takes back the buffers the source has played and queues freshly decoded ones; restarts a
+    // source that ran dry during a long frame.
+    void Refill(ALuint src, Stream& s) {
+        ALint processed = 0;
+        alGetSourcei(src, AL_BUFFERS_PROCESSED, &processed);
+        for (; processed > 0 && s.queued > 0; --processed) {
+            ALuint b = s.buffers[s.head];
+            alSourceUnqueueBuffers(src, 1, &b);
+            s.framesDone += s.frames[s.head];
+            s.head = (s.head + 1) % kStreamBuffers;
+            --s.queued;
+        }
+        bool rewound = false;
+        while (s.queued < kStreamBuffers && !s.exhausted) {
+            int got = stb_vorbis_get_samples_short_interleaved(s.vorbis, s.channels, s.chunk.data(),
+                                                               static_cast<int>(s.chunk.size()));
+            if (got <= 0) {
+                if (s.loop && !rewound) {
+                    stb_vorbis_seek_start(s.vorbis);
+                    rewound = true;
+                    continue;
+                }
+                s.exhausted = true;
+                break;
+            }
+            rewound = false;
+            int slot = (s.head + s.queued) % kStreamBuffers;
+            alBufferData(s.buffers[slot], s.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, s.chunk.data(),
+                         static_cast<ALsizei>(size_t(got) * size_t(s.channels) * sizeof(int16_t)), s.rate);
+            alSourceQueueBuffers(src, 1, &s.buffers[slot]);
+            s.frames[slot] = got;
+            ++s.queued;
+        }
+        // A source that ran dry during a long frame has had its played buffers taken back above;
+        // what is queued now is fresh, so it carries on.
+        ALint state = AL_INITIAL;
+        alGetSourcei(src, AL_SOURCE_STATE, &state);
+        if (state == AL_STOPPED && s.queued > 0) alSourcePlay(src);
+    }
+
+    bool Alive(Voice& v) {
+        ALint state = AL_STOPPED;
+        if (v.stream) {
+            Refill(v.source, *v.stream);
+            if (v.stream->queued > 0) {
+                alGetSourcei(v.source, AL_SOURCE_STATE, &state);
+                return state != AL_STOPPED || !v.stream->exhausted;
+            }
+            return !v.stream->exhausted;
+        }
+        alGetSourcei(v.source, AL_SOURCE_STATE, &state);
+        return state == AL_PLAYING || state == AL_PAUSED;
+    }
 
     ALuint BufferFor(const AudioClip& clip) {
         auto it = buffers_.find(&clip);
@@ -175,10 +294,12 @@ private:
         buffers_[&clip] = b;
         return b;
     }
-    static void Apply(ALuint src, const VoiceParams& p) {
+    static void Apply(ALuint src, const VoiceParams& p, Stream* stream) {
         alSourcef(src, AL_GAIN, p.gain);
         alSourcef(src, AL_PITCH, p.pitch > 0 ? p.pitch : 0.0001f);
-        alSourcei(src, AL_LOOPING, p.loop ? AL_TRUE : AL_FALSE);
+        // A stream loops by rewinding its decoder; the source itself never loops its queue.
+        if (stream) stream->loop = p.loop;
+        alSourcei(src, AL_LOOPING, p.loop && !stream ? AL_TRUE : AL_FALSE);
         // Reverb zones need an effect slot; no scene uses them, so the mix is only kept.
     }
     void Release(ALuint src) {
@@ -190,7 +311,8 @@ private:
         for (auto it = voices_.begin(); it != voices_.end();) {
             ALint state = AL_STOPPED;
             alGetSourcei(it->second.source, AL_SOURCE_STATE, &state);
-            if (state == AL_STOPPED || state == AL_INITIAL) {
+            bool done = it->second.stream ? !Alive(it->second) : (state == AL_STOPPED || state == AL_INITIAL);
+            if (done) {
                 Release(it->second.source);
                 it = voices_.erase(it);
             } else {
@@ -202,7 +324,10 @@ private:
         if (context_) {
             ALCcontext* previous = alcGetCurrentContext();
             alcMakeContextCurrent(context_);
-            for (auto& [id, v] : voices_) alSourceStop(v.source);
+            for (auto& [id, v] : voices_) {
+                alSourceStop(v.source);
+                alSourcei(v.source, AL_BUFFER, 0);
+            }
             for (auto& [id, v] : voices_) freeSources_.push_back(v.source);
             voices_.clear();
             if (!freeSources_.empty()) alDeleteSources(static_cast<ALsizei>(freeSources_.size()), freeSources_.data());

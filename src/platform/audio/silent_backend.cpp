@@ -12,6 +12,7 @@ namespace {
 class SilentBackend final : public AudioBackend {
 public:
     const char* Name() const override { return "silent"; }
+    bool NeedsSamples() const override { return false; }  // only lengths: nothing is decoded
 
     uint32_t StartVoice(const AudioClip& clip, const VoiceParams& p) override {
         uint32_t id = next_++;

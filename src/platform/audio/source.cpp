@@ -17,7 +17,54 @@ AudioSystem::AudioSystem() {
     }
 }
 
-AudioSystem::~AudioSystem() = default;
+AudioSystem::~AudioSystem() { StopDecoder(); }
+
+void AudioSystem::StopDecoder() {
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        stopDecoder_ = true;
+        queue_.clear();
+    }
+    queueCv_.notify_all();
+    if (decoder_.joinable()) decoder_.join();
+}
+
+void AudioSystem::Prefetch(const AudioClip& clip) {
+    if (clip.decoded() || clip.streams() || !backend_->NeedsSamples()) return;
+#ifdef __EMSCRIPTEN__
+    (void)clip;  // no threads on the web: clips decode when first played
+#else
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    if (stopDecoder_) return;
+    queue_.push_back(&clip);
+    if (!decoder_.joinable()) decoder_ = std::thread([this] { DecodeLoop(); });
+    queueCv_.notify_one();
+#endif
+}
+
+void AudioSystem::DecodeLoop() {
+    std::unique_lock<std::mutex> lock(queueMutex_);
+    for (;;) {
+        queueCv_.wait(lock, [this] { return stopDecoder_ || !queue_.empty(); });
+        if (stopDecoder_) return;
+        decoding_ = queue_.front();
+        queue_.pop_front();
+        lock.unlock();
+        decoding_->samples();
+        lock.lock();
+        decoding_ = nullptr;
+        queueCv_.notify_all();
+    }
+}
+
+void AudioSystem::ForgetClip(const AudioClip& clip) {
+    {
+        std::unique_lock<std::mutex> lock(queueMutex_);
+        std::erase(queue_, &clip);
+        queueCv_.wait(lock, [&] { return decoding_ != &clip; });
+    }
+    backend_->ForgetClip(clip);
+}
 
 AudioSystem& AudioSystem::Get() { return Engine::Get().Module<AudioSystem>(); }
 
