@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -211,9 +212,14 @@ Event<std::string>* g_sceneLoaded = nullptr;
 nlohmann::json g_config;
 bool g_configLoaded = false;
 
+// Scene files parsed once per run: every later load of a scene builds from the kept tree.
+std::map<std::string, nlohmann::json> g_sceneFiles;
+
 std::string ScenePath(const std::string& name) { return "scenes/" + name + ".scene.json"; }
 
-void BuildScene(const std::string& name) {
+const nlohmann::json& SceneFile(const std::string& name) {
+    auto found = g_sceneFiles.find(name);
+    if (found != g_sceneFiles.end()) return found->second;
     std::string path = ScenePath(name);
     AssetStore& store = AssetStore::Get();
     if (!store.Exists(path)) throw AssetError("unknown scene '" + name + "' (no " + path + ")");
@@ -227,6 +233,12 @@ void BuildScene(const std::string& name) {
     }
     if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
         throw AssetError(path + ": a scene file needs an \"objects\" list");
+    return g_sceneFiles.emplace(name, std::move(j)).first->second;
+}
+
+void BuildScene(const std::string& name) {
+    std::string path = ScenePath(name);
+    const nlohmann::json& j = SceneFile(name);
     Engine& eng = Engine::Get();
     BuildCtx c;
     c.file = path;
@@ -234,7 +246,7 @@ void BuildScene(const std::string& name) {
     const size_t before = eng.scene().objects().size();
     eng.buildDepth++;
     try {
-        for (auto& o : j["objects"]) roots.push_back(Build(c, o, nullptr, ""));
+        for (auto& o : j.at("objects")) roots.push_back(Build(c, o, nullptr, ""));
         ApplyPending(c);
     } catch (...) {
         eng.buildDepth--;
@@ -276,18 +288,172 @@ GameObject* BuildFromJson(const nlohmann::json& obj, const std::string& file, Tr
     return g;
 }
 
-GameObject* CopyTree(const GameObject& src, Transform* parent, bool inScene, const std::string* keepIdsPrefix) {
-    Engine& eng = Engine::Get();
-    eng.buildDepth++;
-    std::map<const Object*, Object*> remap;
+namespace {
+
+// Copies described fields from one component to another of its type without going through text:
+// the source's Describe records every value on a tape, the copy's Describe plays it back, and
+// references to objects of the copied tree are turned into references to their copies.
+struct TapeEntry {
+    enum Kind : uint8_t { kBool, kInt, kFloat, kString, kFloats, kRef, kAsset, kList, kRecord } kind;
+    const char* name;
+    union {
+        bool b;
+        int i;
+        float f[4];
+        const std::string* s;
+        Object* o;
+        Asset* a;
+        size_t n;
+    };
+};
+
+class TapeRecorder final : public Fields {
+public:
+    explicit TapeRecorder(std::vector<TapeEntry>& tape) : tape_(tape) {}
+    void Bool(const char* n, bool& v) override { Put(TapeEntry::kBool, n).b = v; }
+    void Int(const char* n, int& v) override { Put(TapeEntry::kInt, n).i = v; }
+    void Float(const char* n, float& v) override { Put(TapeEntry::kFloat, n).f[0] = v; }
+    void String(const char* n, std::string& v) override { Put(TapeEntry::kString, n).s = &v; }
+    void Floats(const char* n, float* v, FloatKind k) override {
+        auto& e = Put(TapeEntry::kFloats, n);
+        for (int i = 0; i < Count(k); ++i) e.f[i] = v[i];
+    }
+    void ObjectRef(const char* n, RefBase& r, TypeCheck, const char*) override {
+        Put(TapeEntry::kRef, n).o = r.GetObject();
+    }
+    void AssetField(const char* n, AssetRefBase& r, TypeCheck, const char*) override {
+        Put(TapeEntry::kAsset, n).a = r.GetAsset();
+    }
+    void List(const char* n, ListAccess& list) override {
+        size_t size = list.Size();
+        Put(TapeEntry::kList, n).n = size;
+        for (size_t i = 0; i < size; ++i) list.Element(i, *this);
+    }
+    void Record(const char* n, RecordAccess& rec) override {
+        Put(TapeEntry::kRecord, n);
+        rec.Describe(*this);
+    }
+    static int Count(FloatKind k) { return k == FloatKind::Vec2 ? 2 : k == FloatKind::Vec3 ? 3 : 4; }
+
+private:
+    TapeEntry& Put(TapeEntry::Kind k, const char* n) {
+        tape_.push_back(TapeEntry{k, n, {}});
+        return tape_.back();
+    }
+    std::vector<TapeEntry>& tape_;
+};
+
+// Plays a tape back into a component; false when its Describe asked for something else (a
+// description that depends on the values), and the caller copies that component through JSON.
+class TapePlayer final : public Fields {
+public:
+    using Remap = Object* (*)(Object*, void*);
+    TapePlayer(const std::vector<TapeEntry>& tape, Remap remap, void* ctx) : tape_(tape), remap_(remap), ctx_(ctx) {}
+    bool ok() const { return ok_ && pos_ == tape_.size(); }
+    void Bool(const char* n, bool& v) override {
+        if (auto* e = Next(TapeEntry::kBool, n)) v = e->b;
+    }
+    void Int(const char* n, int& v) override {
+        if (auto* e = Next(TapeEntry::kInt, n)) v = e->i;
+    }
+    void Float(const char* n, float& v) override {
+        if (auto* e = Next(TapeEntry::kFloat, n)) v = e->f[0];
+    }
+    void String(const char* n, std::string& v) override {
+        if (auto* e = Next(TapeEntry::kString, n)) v = *e->s;
+    }
+    void Floats(const char* n, float* v, FloatKind k) override {
+        if (auto* e = Next(TapeEntry::kFloats, n))
+            for (int i = 0; i < TapeRecorder::Count(k); ++i) v[i] = e->f[i];
+    }
+    void ObjectRef(const char* n, RefBase& r, TypeCheck, const char*) override {
+        if (auto* e = Next(TapeEntry::kRef, n)) r = RefBase(e->o ? remap_(e->o, ctx_) : nullptr);
+    }
+    void AssetField(const char* n, AssetRefBase& r, TypeCheck, const char*) override {
+        if (auto* e = Next(TapeEntry::kAsset, n)) r.SetAsset(e->a);
+    }
+    void List(const char* n, ListAccess& list) override {
+        auto* e = Next(TapeEntry::kList, n);
+        if (!e) return;
+        list.Resize(e->n);
+        for (size_t i = 0; i < e->n && ok_; ++i) list.Element(i, *this);
+    }
+    void Record(const char* n, RecordAccess& rec) override {
+        if (Next(TapeEntry::kRecord, n)) rec.Describe(*this);
+    }
+
+private:
+    const TapeEntry* Next(TapeEntry::Kind k, const char* n) {
+        if (!ok_ || pos_ >= tape_.size()) return ok_ = false, nullptr;
+        const TapeEntry& e = tape_[pos_];
+        if (e.kind != k || (e.name != n && std::strcmp(e.name, n) != 0)) return ok_ = false, nullptr;
+        ++pos_;
+        return &e;
+    }
+    const std::vector<TapeEntry>& tape_;
+    Remap remap_;
+    void* ctx_;
+    size_t pos_ = 0;
+    bool ok_ = true;
+};
+
+// Scratch of CopyTree, kept between copies so that a copy allocates only the new objects.
+struct CopyScratch {
+    std::vector<std::pair<const Object*, Object*>> remap;  // sorted by source
     std::vector<std::pair<Component*, Component*>> comps;
-    // Objects first, in hierarchy order.
     struct Item { const GameObject* s; Transform* parent; };
-    std::vector<Item> st{{&src, parent}};
+    std::vector<Item> stack;
+    std::vector<TapeEntry> tape;
+    bool busy = false;
+};
+
+Object* Remapped(Object* o, void* ctx) {
+    auto& m = static_cast<CopyScratch*>(ctx)->remap;
+    auto it = std::lower_bound(m.begin(), m.end(), o, [](const auto& p, const Object* k) { return p.first < k; });
+    return it != m.end() && it->first == o ? it->second : o;
+}
+
+// The former way of copying fields, for a description that depends on its values.
+void CopyFieldsThroughJson(Component& sc, Component& dc, CopyScratch& s) {
+    ojson snap = ojson::object();
+    JsonWriter w(snap);
+    sc.Describe(w);
+    nlohmann::json plain = nlohmann::json::parse(snap.dump());
+    JsonReader r(plain, [&](const nlohmann::json& v, TypeCheck, const char*) -> Object* {
+        return Remapped(Object::FromHandle(v[0].get<uint32_t>(), v[1].get<uint32_t>()), &s);
+    });
+    dc.Describe(r);
+}
+
+}  // namespace
+
+GameObject* CopyTree(const GameObject& src, Transform* parent, bool inScene, const std::string* keepIdsPrefix) {
+    static CopyScratch shared;
+    // A copy made while another is being made (never seen in the game) gets its own scratch.
+    CopyScratch own;
+    CopyScratch& s = shared.busy ? own : shared;
+    Engine& eng = Engine::Get();
+    struct Busy {
+        CopyScratch& s;
+        Engine& eng;
+        Busy(CopyScratch& x, Engine& e) : s(x), eng(e) {
+            s.busy = true;
+            eng.buildDepth++;
+            s.remap.clear();
+            s.comps.clear();
+            s.stack.clear();
+        }
+        ~Busy() {
+            s.busy = false;
+            eng.buildDepth--;
+        }
+    } busy(s, eng);
+    // Objects first, in hierarchy order.
+    s.stack.push_back({&src, parent});
     GameObject* root = nullptr;
-    while (!st.empty()) {
-        Item it = st.back();
-        st.pop_back();
+    while (!s.stack.empty()) {
+        CopyScratch::Item it = s.stack.back();
+        s.stack.pop_back();
         GameObject* d = eng.NewObject(it.s->Name(), it.parent, inScene);
         if (!root) root = d;
         if (keepIdsPrefix && !it.s->sceneId().empty()) d->SetSceneId(*keepIdsPrefix + it.s->sceneId());
@@ -297,32 +463,28 @@ GameObject* CopyTree(const GameObject& src, Transform* parent, bool inScene, con
         dt.SetLocalRotation(stf.localRotation());
         dt.SetLocalScale(stf.localScale());
         d->SetActive(it.s->activeSelf());
-        remap[it.s] = d;
-        remap[&stf] = &dt;
+        s.remap.emplace_back(it.s, d);
+        s.remap.emplace_back(&stf, &dt);
         for (size_t i = 1; i < it.s->components().size(); ++i) {
             Component* sc = it.s->components()[i].get();
             Component* dc = d->AddComponentByType(*sc->typeInfo());
             dc->SetEnabled(sc->enabled());
-            remap[sc] = dc;
-            comps.emplace_back(sc, dc);
+            s.remap.emplace_back(sc, dc);
+            s.comps.emplace_back(sc, dc);
         }
         const auto& kids = stf.children();
-        for (auto k = kids.rbegin(); k != kids.rend(); ++k) st.push_back({&(*k)->gameObject(), &dt});
+        for (auto k = kids.rbegin(); k != kids.rend(); ++k) s.stack.push_back({&(*k)->gameObject(), &dt});
     }
+    std::sort(s.remap.begin(), s.remap.end());
     // Then fields; references into the copied tree point at the copies.
-    for (auto& [sc, dc] : comps) {
-        ojson snap = ojson::object();
-        JsonWriter w(snap);
-        sc->Describe(w);
-        nlohmann::json plain = nlohmann::json::parse(snap.dump());
-        JsonReader r(plain, [&](const nlohmann::json& v, TypeCheck, const char*) -> Object* {
-            Object* o = Object::FromHandle(v[0].get<uint32_t>(), v[1].get<uint32_t>());
-            auto f = remap.find(o);
-            return f == remap.end() ? o : f->second;
-        });
-        dc->Describe(r);
+    for (auto& [sc, dc] : s.comps) {
+        s.tape.clear();
+        TapeRecorder rec(s.tape);
+        sc->Describe(rec);
+        TapePlayer play(s.tape, &Remapped, &s);
+        dc->Describe(play);
+        if (!play.ok()) CopyFieldsThroughJson(*sc, *dc, s);
     }
-    eng.buildDepth--;
     return root;
 }
 
@@ -459,6 +621,7 @@ void Reset() {
     g_sceneList.clear();
     g_configLoaded = false;
     g_config = nlohmann::json();
+    g_sceneFiles.clear();
 }
 
 }  // namespace SceneManager

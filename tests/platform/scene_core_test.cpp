@@ -48,6 +48,35 @@ class Quiet : public Component {
 };
 PF_REGISTER_COMPONENT(Quiet);
 
+// Lists, records, rotations and an optional field described only when switched on.
+class Rich : public Component {
+    PF_TYPE(Rich)
+public:
+    struct Slot {
+        std::string label;
+        Ref<GameObject> target;
+        void Describe(Fields& f) {
+            f("label", label);
+            f("target", target);
+        }
+    };
+    std::vector<Slot> slots;
+    std::vector<float> weights;
+    Quat turn{1, 0, 0, 0};
+    Color tint{1, 1, 1, 1};
+    bool extra = false;
+    int extraValue = 0;
+    void Describe(Fields& f) override {
+        f("slots", slots);
+        f("weights", weights);
+        f("turn", turn);
+        f("tint", tint);
+        f("extra", extra);
+        if (extra) f("extraValue", extraValue);
+    }
+};
+PF_REGISTER_COMPONENT(Rich);
+
 class SceneCore : public test::HeadlessGame {
 protected:
     void SetUp() override {
@@ -186,6 +215,32 @@ TEST_F(SceneCore, CopyOfLiveObjectTakesPresentStateAndRemapsInnerReferences) {
     EXPECT_EQ(copy->transform().position(), Vec3(5, 0, 0));
     // Awake and OnEnable of the active copy ran before Instantiate returned.
     EXPECT_TRUE(cr->awoken());
+}
+
+TEST_F(SceneCore, CopyKeepsListsRecordsAndExactValues) {
+    for (bool extra : {false, true}) {
+        SCOPED_TRACE(extra ? "with the optional field" : "without it");
+        GameObject* root = CreateGameObject("root");
+        GameObject* child = CreateGameObject("child", &root->transform());
+        GameObject* outside = CreateGameObject("outside");
+        auto* r = root->AddComponent<Rich>();
+        r->slots = {{"in", child}, {"out", outside}, {"none", nullptr}};
+        r->weights = {0.1f, -2.5f, 1e-7f};
+        r->turn = glm::normalize(Quat(0.9f, 0.1f, 0.3f, -0.2f));
+        r->tint = {0.2f, 0.4f, 0.6f, 0.5f};
+        r->extra = extra;
+        r->extraValue = 42;
+        auto* c = Instantiate(*r);
+        ASSERT_EQ(c->slots.size(), 3u);
+        EXPECT_EQ(c->slots[0].label, "in");
+        EXPECT_EQ(c->slots[0].target.get(), &c->transform().GetChild(0)->gameObject());
+        EXPECT_EQ(c->slots[1].target.get(), outside);
+        EXPECT_EQ(c->slots[2].target.get(), nullptr);
+        EXPECT_EQ(c->weights, r->weights);
+        EXPECT_NEAR(glm::dot(c->turn, r->turn), 1.0f, 1e-6f);
+        EXPECT_EQ(c->tint.a, 0.5f);
+        EXPECT_EQ(c->extraValue, extra ? 42 : 0);
+    }
 }
 
 TEST_F(SceneCore, LookupsFindDerivedTypesAndSkipInactiveUnlessAsked) {
