@@ -9,6 +9,7 @@
 #include "platform/scene_manager.h"
 #include "platform/random.h"
 #include "platform/routine.h"
+#include "platform/scratch.h"
 #include "platform/tween.h"
 
 namespace pf {
@@ -127,8 +128,9 @@ void Engine::WakeTree(GameObject& go) {
             AddToLists(*c);
         }
     }
-    std::vector<Transform*> kids = go.transform_->children_;
-    for (auto* k : kids)
+    Scratch<Transform*> kids;  // a handler may re-parent while we walk
+    kids->assign(go.transform_->children_.begin(), go.transform_->children_.end());
+    for (auto* k : *kids)
         if (Object::FromHandle(k->Slot(), k->Generation())) WakeTree(k->gameObject());
 }
 
@@ -144,9 +146,9 @@ void Engine::UpdateActiveState(GameObject& go) {
     bool now = parentActive && go.activeSelf_;
     if (now == go.activeInHierarchy_) return;
     if (now) {
-        std::vector<GameObject*> changed;
-        SetHierarchyFlag(go, parentActive, changed);
-        for (auto* g : changed) g->activeInHierarchy_ = true;
+        Scratch<GameObject*> changed;
+        SetHierarchyFlag(go, parentActive, *changed);
+        for (auto* g : *changed) g->activeInHierarchy_ = true;
         if (buildDepth == 0) WakeTree(go);
     } else {
         Deactivate(go);
@@ -162,8 +164,9 @@ void Engine::Deactivate(GameObject& go) {
         // Deactivating an object ends its components' timed routines.
         if (c->routineCount_) Routines::StopAll(*c);
     }
-    std::vector<Transform*> kids = go.transform_->children_;
-    for (auto* k : kids) Deactivate(k->gameObject());
+    Scratch<Transform*> kids;
+    kids->assign(go.transform_->children_.begin(), go.transform_->children_.end());
+    for (auto* k : *kids) Deactivate(k->gameObject());
 }
 
 void Engine::CallOnDisable(Component& c) {
@@ -256,9 +259,11 @@ static void Subtree(GameObject& go, std::vector<GameObject*>& out) {
 
 void Engine::DestroyNow(Object* thing) {
     if (auto* go = dynamic_cast<GameObject*>(thing)) {
-        std::vector<GameObject*> all;
+        Scratch<GameObject*> allList;
+        Scratch<RefBase> refsList;
+        std::vector<GameObject*>& all = *allList;
+        std::vector<RefBase>& refs = *refsList;
         Subtree(*go, all);
-        std::vector<RefBase> refs;
         for (auto* g : all) {
             g->destroying_ = true;
             refs.emplace_back(g);
@@ -339,9 +344,9 @@ void Engine::ProcessDestroys() {
         }
     }
     while (!toDestroy_.empty()) {
-        std::vector<RefBase> batch;
-        batch.swap(toDestroy_);
-        for (auto& r : batch)
+        Scratch<RefBase> batch;  // swapping in a kept list leaves both lists their capacity
+        batch->swap(toDestroy_);
+        for (auto& r : *batch)
             if (Object* o = r.GetObject()) DestroyNow(o);
     }
 }

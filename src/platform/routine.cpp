@@ -120,6 +120,44 @@ void NextFrame::await_suspend(std::coroutine_handle<> h) const noexcept {
     e.wakeFrame = Engine::Get().frameCount() + 1;
 }
 
+namespace {
+
+// Free blocks of routine frames by size class (64-byte steps); the game runs routines on the
+// main thread only. Sanitizer builds use the heap directly so that it can check every frame.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kPoolClasses = 0;
+#else
+constexpr size_t kPoolClasses = 32;
+#endif
+constexpr size_t kPoolStep = 64;
+struct FreeBlock {
+    FreeBlock* next;
+};
+FreeBlock* g_free[kPoolClasses ? kPoolClasses : 1] = {};
+
+}  // namespace
+
+void* Routine::promise_type::operator new(size_t size) {
+    size_t cls = (size + kPoolStep - 1) / kPoolStep;
+    if (cls == 0 || cls > kPoolClasses) return ::operator new(size);
+    if (FreeBlock* b = g_free[cls - 1]) {
+        g_free[cls - 1] = b->next;
+        return b;
+    }
+    return ::operator new(cls * kPoolStep);
+}
+
+void Routine::promise_type::operator delete(void* p, size_t size) noexcept {
+    size_t cls = (size + kPoolStep - 1) / kPoolStep;
+    if (cls == 0 || cls > kPoolClasses) {
+        ::operator delete(p);
+        return;
+    }
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = g_free[cls - 1];
+    g_free[cls - 1] = b;
+}
+
 namespace Routines {
 
 void Start(Component& owner, Routine r) {

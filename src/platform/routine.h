@@ -34,6 +34,10 @@ public:
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+        // Routine frames come from a pool of recycled blocks: starting a routine in a frame
+        // allocates nothing once a routine of that size has ended before.
+        static void* operator new(size_t size);
+        static void operator delete(void* p, size_t size) noexcept;
     };
 
     Routine() = default;
