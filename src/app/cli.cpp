@@ -33,6 +33,7 @@ const char* UsageText() {
            "  --at-frame N             with --screenshot: the frame (default 1)\n"
            "  --window WxH             window size (default 540x960)\n"
            "  --safe-area x,y,w,h      emulate a phone's safe area, in pixels\n"
+           "  --stats                  show frame time, draws and allocations per frame (F3)\n"
            "  --help                   this text\n";
 }
 
@@ -93,6 +94,8 @@ bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& er
             o.engine.autoplay = true;
         } else if (a == "--beginner") {
             o.engine.autoplayBeginner = true;
+        } else if (a == "--stats") {
+            o.engine.stats = true;
         } else if (a == "--frames") {
             if (!need(v)) return false;
             if (!ParseLong(v, o.frames) || o.frames < 0) return error = "--frames needs a whole number >= 0, got '" + v + "'", false;

@@ -35,6 +35,7 @@ struct EngineOptions {
     bool autoplay = false;
     int autoplayLevels = 0;  // 0 = no limit
     bool autoplayBeginner = false;  // the built-in player plays like a beginner
+    bool stats = false;      // the frame-time readout from the start (F3 switches it)
 };
 
 // Facilities (rendering, input, audio...) hook their start-up here; the program and the test

@@ -19,7 +19,8 @@ constexpr int kKeyCount = static_cast<int>(Key::Count);
 const char* const kKeyNames[kKeyCount] = {
     "Unknown", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q",
     "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-    "Up", "Down", "Left", "Right", "Space", "Return", "Escape", "Backspace", "Tab", "LeftShift"};
+    "Up", "Down", "Left", "Right", "Space", "Return", "Escape", "Backspace", "Tab", "LeftShift",
+    "F3"};
 
 Key FromScancode(SDL_Scancode s) {
     if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z)
@@ -38,6 +39,7 @@ Key FromScancode(SDL_Scancode s) {
         case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
         case SDL_SCANCODE_TAB: return Key::Tab;
         case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
+        case SDL_SCANCODE_F3: return Key::F3;
         default: return Key::Unknown;
     }
 }
