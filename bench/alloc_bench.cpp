@@ -91,6 +91,8 @@ using namespace pf;
 
 static void BM_GameFightAllocationsPerFrame(benchmark::State& st) {
     const int first = 300, last = 900;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
     const char* traceEnv = std::getenv("PF_ALLOC_TRACE");
     int traceTop = traceEnv ? std::atoi(traceEnv) : 0;
     std::vector<long> perFrame;
@@ -101,7 +103,7 @@ static void BM_GameFightAllocationsPerFrame(benchmark::State& st) {
             return;
         }
         EngineOptions o;
-        o.headless = true;
+        o.headless = st.range(0) == 0;
         o.dataDir = dir;
         o.seed = 7;
         o.seedGiven = true;
@@ -161,6 +163,6 @@ static void BM_GameFightAllocationsPerFrame(benchmark::State& st) {
         }
     }
 }
-BENCHMARK(BM_GameFightAllocationsPerFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFightAllocationsPerFrame)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

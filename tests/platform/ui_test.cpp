@@ -189,6 +189,23 @@ TEST_F(UiTest, ImagesFillFromTheLeftAndTextStaysInItsBox) {
     EXPECT_EQ(outlined.vertices().size(), glyphs * 4 * 9);
     EXPECT_EQ(outlined.vertices().front().r, 0);
     EXPECT_EQ(outlined.vertices().back().r, 255);
+
+    // A label is laid out again whenever its text, size or box changes (and only then).
+    t->SetOutline(false);
+    t->SetText("Level - 12");
+    UiDrawList longer;
+    UI::DrawTo(longer);
+    EXPECT_EQ(longer.vertices().size(), (glyphs + 1) * 4);
+    t->SetFontSize(40);
+    UiDrawList smaller;
+    UI::DrawTo(smaller);
+    ASSERT_EQ(smaller.vertices().size(), longer.vertices().size());
+    EXPECT_LT(smaller.vertices()[2].y - smaller.vertices()[0].y, longer.vertices()[2].y - longer.vertices()[0].y);
+    label->SetAnchoredPosition(label->anchoredPosition() + Vec2(0, -100));
+    UiDrawList moved;
+    UI::DrawTo(moved);
+    ASSERT_EQ(moved.vertices().size(), smaller.vertices().size());
+    EXPECT_NEAR(moved.vertices()[0].y, smaller.vertices()[0].y - 100, 0.01f);
 }
 
 // ---- routing --------------------------------------------------------------------------------

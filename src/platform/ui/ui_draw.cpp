@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/render.h"
 #include "platform/ui/font.h"
@@ -138,6 +139,44 @@ TextLayout LayoutText(const Font& font, const std::string& text, float size, con
     return out;
 }
 
+namespace {
+
+// The last layout of each text label, by object slot: a label is laid out again only when its
+// text, size, rectangle or settings change, so steady frames draw text without allocating.
+struct CachedLayout {
+    uint32_t generation = 0;
+    const Font* font = nullptr;
+    std::string text;
+    float size = 0;
+    UiRect rect;
+    TextAlignment align = TextAlignment::MiddleCenter;
+    bool wrap = false, bestFit = false;
+    TextLayout layout;
+};
+
+const TextLayout& LayoutFor(const Font& font, const pf::Text& txt, const UiRect& rect) {
+    static std::vector<CachedLayout> cache;
+    if (txt.Slot() >= cache.size()) cache.resize(txt.Slot() + 1);
+    CachedLayout& e = cache[txt.Slot()];
+    bool same = e.generation == txt.Generation() && e.font == &font && e.size == txt.fontSize() &&
+                e.rect.x == rect.x && e.rect.y == rect.y && e.rect.width == rect.width && e.rect.height == rect.height &&
+                e.align == txt.alignment() && e.wrap == txt.wrap() && e.bestFit == txt.bestFit() && e.text == txt.text();
+    if (!same) {
+        e.generation = txt.Generation();
+        e.font = &font;
+        e.text = txt.text();
+        e.size = txt.fontSize();
+        e.rect = rect;
+        e.align = txt.alignment();
+        e.wrap = txt.wrap();
+        e.bestFit = txt.bestFit();
+        e.layout = LayoutText(font, txt.text(), txt.fontSize(), rect, txt.alignment(), txt.wrap(), txt.bestFit());
+    }
+    return e.layout;
+}
+
+}  // namespace
+
 namespace UiDraw {
 
 void Image(UiDrawList& out, const pf::Image& img, const ElementGeom& g, const CanvasMap& map, float alpha, Color tint) {
@@ -186,7 +225,7 @@ void Image(UiDrawList& out, const pf::Image& img, const ElementGeom& g, const Ca
 void Text(UiDrawList& out, const pf::Text& txt, const ElementGeom& g, const CanvasMap& map, float alpha) {
     if (txt.text().empty() || txt.fontSize() <= 0) return;
     const Font& font = Font::Default();
-    TextLayout lay = LayoutText(font, txt.text(), txt.fontSize(), g.rect, txt.alignment(), txt.wrap(), txt.bestFit());
+    const TextLayout& lay = LayoutFor(font, txt, g.rect);
     const Texture* atlas = &font.atlas();
     Color c = txt.color();
     c.a *= alpha;

@@ -165,23 +165,27 @@ void UiModule::Unregister(Canvas* c) {
     std::erase_if(canvases_, [c](const Ref<Canvas>& r) { return r.get() == c || r.get() == nullptr; });
 }
 
-std::vector<Canvas*> UiModule::RootsInOrder() {
+const std::vector<Canvas*>& UiModule::RootsInOrder() {
     std::erase_if(canvases_, [](const Ref<Canvas>& r) { return r.get() == nullptr; });
-    std::vector<Canvas*> world, overlay;
+    std::vector<Canvas*>& world = roots_;
+    std::vector<Canvas*>& overlay = overlayRoots_;
+    world.clear();
+    overlay.clear();
     for (auto& r : canvases_) {
         Canvas* c = r.get();
         if (!c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
         (c->renderMode == RenderMode::WorldSpace ? world : overlay).push_back(c);
     }
+    // Both orders end on the id, so a plain sort gives the one order (and needs no buffer).
     if (Camera* cam = Camera::main()) {
         Vec3 cp = cam->transform().position();
-        std::stable_sort(world.begin(), world.end(), [&](Canvas* a, Canvas* b) {
+        std::sort(world.begin(), world.end(), [&](Canvas* a, Canvas* b) {
             float da = glm::length(a->transform().position() - cp), db = glm::length(b->transform().position() - cp);
             if (da != db) return da > db;
             return a->Id() < b->Id();
         });
     }
-    std::stable_sort(overlay.begin(), overlay.end(), [](Canvas* a, Canvas* b) {
+    std::sort(overlay.begin(), overlay.end(), [](Canvas* a, Canvas* b) {
         if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
         return a->Id() < b->Id();
     });

@@ -76,9 +76,11 @@ public:
     bool IsCaptured(int finger) const;
     // Lays out and draws every canvas into `out` (the renderer's UI layer by default).
     void DrawAll(UiDrawList& out);
-    std::vector<Canvas*> RootsInOrder();
+    // Root canvases in drawing order: world-space ones far to near, then overlays by sort order.
+    const std::vector<Canvas*>& RootsInOrder();
 
 private:
+    std::vector<Canvas*> roots_, overlayRoots_;  // kept between frames: ordering allocates nothing
     struct Capture {
         bool ui = false;
         RefBase handler;     // a component that is a UiPointerHandler
