@@ -22,7 +22,7 @@ class Transform;
 
 using TypeCheck = bool (*)(const Object*);
 template <class T>
-bool IsA(const Object* o) { return dynamic_cast<const T*>(o) != nullptr; }
+bool IsA(const Object* o) { return CastTo<const T>(o) != nullptr; }
 
 // A reference to a shared, read-only asset loaded by path (meshes, pictures, data assets...).
 class AssetRefBase {

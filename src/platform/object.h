@@ -2,9 +2,11 @@
 // null once its object is gone. Ref is a slot index plus a generation, never a raw pointer, so a
 // stale handle can never reach freed memory.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace pf {
@@ -40,6 +42,38 @@ private:
     uint32_t generation_;
     bool destroying_ = false;
 };
+
+// dynamic_cast<T*>(o), remembered per dynamic type: whether an object of a given class is a T,
+// and where its T part sits, never changes, so lookups that test many components against a type
+// (GetComponent, FindAll) pay for the real cast once per class. Main thread only.
+template <class T>
+T* CastTo(const Object* o) {
+    if (!o) return nullptr;
+    constexpr ptrdiff_t kNotA = PTRDIFF_MIN;
+    struct Slot {
+        const std::type_info* type;
+        ptrdiff_t offset;
+    };
+    static Slot table[64];  // open addressing on the type; a full table falls back to the cast
+    auto* obj = const_cast<Object*>(o);
+    const std::type_info* type = &typeid(*obj);
+    size_t h = (reinterpret_cast<uintptr_t>(type) >> 4) & 63;
+    for (size_t k = 0; k < 64; ++k) {
+        Slot& s = table[(h + k) & 63];
+        if (s.type == type) {
+            return s.offset == kNotA ? nullptr
+                                     : reinterpret_cast<T*>(reinterpret_cast<char*>(obj) + s.offset);
+        }
+        if (!s.type) {
+            T* t = dynamic_cast<T*>(obj);
+            s.offset = t ? reinterpret_cast<char*>(const_cast<std::remove_const_t<T>*>(t)) - reinterpret_cast<char*>(obj)
+                         : kNotA;
+            s.type = type;
+            return t;
+        }
+    }
+    return dynamic_cast<T*>(obj);
+}
 
 class RefBase {
 public:

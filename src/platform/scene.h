@@ -268,14 +268,14 @@ T* GameObject::AddComponent() {
 template <class T>
 T* GameObject::GetComponent() const {
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = CastTo<T>(c.get())) return t;
     return nullptr;
 }
 template <class T>
 std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = CastTo<T>(c.get())) out.push_back(t);
     return out;
 }
 template <class T>
@@ -290,7 +290,7 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
     CollectInChildren(&IsA<T>, includeInactive, out, false);
     std::vector<T*> r;
     r.reserve(out.size());
-    for (auto* c : out) r.push_back(static_cast<T*>(dynamic_cast<T*>(c)));
+    for (auto* c : out) r.push_back(CastTo<T>(c));
     return r;
 }
 template <class T>
@@ -332,7 +332,7 @@ public:
         for (auto* g : objects_) {
             if (!g || (!includeInactive && !g->activeInHierarchy())) continue;
             for (auto& c : g->components())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = CastTo<T>(c.get())) out.push_back(t);
         }
         return out;
     }
