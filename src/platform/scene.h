@@ -212,6 +212,8 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     void SetSceneId(std::string id) { sceneId_ = std::move(id); }
+    // Room for n components in all (the transform included), for code that adds many at once.
+    void ReserveComponents(size_t n) { components_.reserve(n); }
 
 private:
     friend class Scene;

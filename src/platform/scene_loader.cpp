@@ -455,6 +455,7 @@ GameObject* CopyTree(const GameObject& src, Transform* parent, bool inScene, con
         CopyScratch::Item it = s.stack.back();
         s.stack.pop_back();
         GameObject* d = eng.NewObject(it.s->Name(), it.parent, inScene);
+        d->ReserveComponents(it.s->components().size());
         if (!root) root = d;
         if (keepIdsPrefix && !it.s->sceneId().empty()) d->SetSceneId(*keepIdsPrefix + it.s->sceneId());
         Transform& dt = d->transform();
