@@ -1,7 +1,9 @@
 // Sound clips, sources and the two playback backends.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <fstream>
 
 #include "platform/assets.h"
@@ -295,11 +297,15 @@ TEST_F(AudioTest, OpenALLoopbackFollowsTheEngineClock) {
     EXPECT_FALSE(s->isPlaying());
 }
 
-// Music-length clips stream from the file; a looping stream rewinds, a plain one ends on time.
-TEST_F(AudioTest, OpenALLoopbackStreamsLongClipsOnTime) {
+// With a device, effects decode in the background as they load. Music-length clips stream from
+// the file instead; a looping stream rewinds, a plain one ends on time.
+TEST_F(AudioTest, OpenALLoopbackDecodesEffectsAheadAndStreamsMusicOnTime) {
     auto backend = MakeOpenALBackend(true);
     if (!backend) GTEST_SKIP() << "OpenAL loopback not available";
     AudioSystem::Get().SetBackend(std::move(backend));
+    const auto& shot = Assets::Load<AudioClip>("sounds/shot.ogg");
+    for (int i = 0; i < 400 && !shot.decoded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(shot.decoded()) << "an effect is decoded in the background";
     const auto& music = Assets::Load<AudioClip>("sounds/music_1.ogg");
     ASSERT_TRUE(music.streams());
     AudioSource* once = NewSource();

@@ -55,7 +55,8 @@ TEST_F(FrameStatsTest, ShowsAllocationsPerFrameAndF3SwitchesIt) {
     EXPECT_TRUE(stats->visible());
 }
 
-// The program itself counts its allocations for the readout.
+// The program itself counts its allocations for the readout (sanitizer builds keep their own
+// allocator and say so).
 TEST(FrameStatsProgram, HeadlessStatsLinesCountRealAllocations) {
     test::TempDir dir;
     std::string cmd = std::string(PARTFORGE_BINARY) + " --headless --stats --frames 130 --scene Game --data-dir " +
@@ -67,7 +68,11 @@ TEST(FrameStatsProgram, HeadlessStatsLinesCountRealAllocations) {
     while (fgets(buf.data(), buf.size(), p)) out += buf.data();
     EXPECT_EQ(pclose(p), 0) << out;
     EXPECT_NE(out.find("stats: "), std::string::npos) << out;
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_NE(out.find("allocs n/a"), std::string::npos) << out;
+#else
     EXPECT_NE(out.find(" allocs/frame (max "), std::string::npos) << out;
+#endif
 }
 
 }  // namespace
