@@ -207,6 +207,7 @@ void Engine::AddToLists(Component& c) {
     }
     if (!c.started_ && !c.pendingStart_) {
         c.pendingStart_ = true;
+        c.pendingIdx_ = static_cast<int>(pendingStart_.size());
         pendingStart_.push_back(&c);
     }
 }
@@ -221,8 +222,7 @@ void Engine::RemoveFromLists(Component& c) {
         }
     }
     if (c.pendingStart_) {
-        for (auto& p : pendingStart_)
-            if (p == &c) p = nullptr;
+        pendingStart_[static_cast<size_t>(c.pendingIdx_)] = nullptr;
         c.pendingStart_ = false;
     }
 }

@@ -100,6 +100,7 @@ private:
     bool started_ = false;
     bool onEnabled_ = false;  // OnEnable ran and OnDisable has not yet
     bool pendingStart_ = false;
+    int pendingIdx_ = -1;  // place in the pending-Start list while pendingStart_
     int listIdx_[3] = {-1, -1, -1};  // places in the update lists
 };
 
