@@ -1,5 +1,6 @@
 // Sound clips: WAV files decoded at load, Ogg Vorbis files read to their headers at load and decoded
 // into 16-bit samples when first needed.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -224,9 +225,12 @@ std::unique_ptr<AudioClip> AudioClip::DecodeOgg(const std::vector<uint8_t>& b, c
 }
 
 std::unique_ptr<AudioClip> AudioClip::LoadFile(const std::string& fullPath, const std::string& name) {
-    std::ifstream in(fullPath, std::ios::binary);
+    std::ifstream in(fullPath, std::ios::binary | std::ios::ate);
     if (!in) throw AssetError(fullPath + ": cannot open the sound file");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        throw AssetError(fullPath + ": cannot read the sound file");
     std::filesystem::path p(fullPath);
     std::string ext = p.extension().string();
     for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
