@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -115,8 +116,13 @@ public:
     AudioSystem();
     ~AudioSystem() override;
     static AudioSystem& Get();
-    AudioBackend& backend() { return *backend_; }
-    const char* backendName() const { return backend_->Name(); }
+    // The sound device opens in the background while the window and GL start; the first use of
+    // the backend waits for it.
+    AudioBackend& backend() {
+        if (!backend_) FinishOpening();
+        return *backend_;
+    }
+    const char* backendName() { return backend().Name(); }
     // Swaps the backend (tests); voices of the old one are lost.
     void SetBackend(std::unique_ptr<AudioBackend> b);
     void EndFrame() override;
@@ -126,9 +132,11 @@ public:
     void ForgetClip(const AudioClip& clip);
 
 private:
+    void FinishOpening();
     void DecodeLoop();
     void StopDecoder();
     std::unique_ptr<AudioBackend> backend_;
+    std::future<std::unique_ptr<AudioBackend>> opening_;
     // The background decoder: one thread, started with the first prefetch.
     std::mutex queueMutex_;
     std::condition_variable queueCv_;

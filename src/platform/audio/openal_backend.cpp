@@ -87,7 +87,8 @@ public:
             Close();
             return false;
         }
-        lastTicks_ = Engine::Running() ? Engine::Get().nowTicks() : 0;
+        // Only loopback devices follow the engine clock (and they open on the main thread).
+        if (loopback) lastTicks_ = Engine::Running() ? Engine::Get().nowTicks() : 0;
         return true;
     }
 

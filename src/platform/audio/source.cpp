@@ -10,14 +10,30 @@ namespace pf {
 
 AudioSystem::AudioSystem() {
     bool headless = Engine::Running() && Engine::Get().options().headless;
-    if (!headless) backend_ = MakeOpenALBackend(false);
+    if (headless) {
+        backend_ = MakeSilentBackend();
+        return;
+    }
+#ifdef __EMSCRIPTEN__
+    backend_ = MakeOpenALBackend(false);
+    if (!backend_) FinishOpening();
+#else
+    opening_ = std::async(std::launch::async, [] { return MakeOpenALBackend(false); });
+#endif
+}
+
+void AudioSystem::FinishOpening() {
+    if (opening_.valid()) backend_ = opening_.get();
     if (!backend_) {
-        if (!headless) Log::Info("Audio: no sound device opened; playing silently");
+        Log::Info("Audio: no sound device opened; playing silently");
         backend_ = MakeSilentBackend();
     }
 }
 
-AudioSystem::~AudioSystem() { StopDecoder(); }
+AudioSystem::~AudioSystem() {
+    StopDecoder();
+    if (opening_.valid()) opening_.get();  // close a device that opened but was never used
+}
 
 void AudioSystem::StopDecoder() {
     {
@@ -30,7 +46,7 @@ void AudioSystem::StopDecoder() {
 }
 
 void AudioSystem::Prefetch(const AudioClip& clip) {
-    if (clip.decoded() || clip.streams() || !backend_->NeedsSamples()) return;
+    if (clip.decoded() || clip.streams() || !backend().NeedsSamples()) return;
 #ifdef __EMSCRIPTEN__
     (void)clip;  // no threads on the web: clips decode when first played
 #else
@@ -63,19 +79,22 @@ void AudioSystem::ForgetClip(const AudioClip& clip) {
         std::erase(queue_, &clip);
         queueCv_.wait(lock, [&] { return decoding_ != &clip; });
     }
-    backend_->ForgetClip(clip);
+    if (backend_) backend_->ForgetClip(clip);  // a backend still opening has never seen it
 }
 
 AudioSystem& AudioSystem::Get() { return Engine::Get().Module<AudioSystem>(); }
 
 void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> b) {
-    if (b) backend_ = std::move(b);
+    if (!b) return;
+    if (opening_.valid()) opening_.get();
+    backend_ = std::move(b);
 }
 
-void AudioSystem::EndFrame() { backend_->EndFrame(); }
+void AudioSystem::EndFrame() { backend().EndFrame(); }
 
-// Open the device at start-up, so that a missing one is reported once, right away.
-PF_BOOT_HOOK(audio_system, 50, [](Engine& e) { e.Module<AudioSystem>(); });
+// Start opening the device first thing, so that it opens while the window and GL start; a
+// missing device is reported once, when the game first uses sound.
+PF_BOOT_HOOK(audio_system, 5, [](Engine& e) { e.Module<AudioSystem>(); });
 
 // ---- source -----------------------------------------------------------------------------------
 
