@@ -1,7 +1,8 @@
 // The silent backend: voices advance with the engine clock at their pitch and end when their clip
 // would have ended. Nothing is output, so headless runs and machines without sound behave alike.
 #include <cmath>
-#include <unordered_map>
+#include <algorithm>
+#include <vector>
 
 #include "platform/audio.h"
 
@@ -16,48 +17,48 @@ public:
 
     uint32_t StartVoice(const AudioClip& clip, const VoiceParams& p) override {
         uint32_t id = next_++;
-        voices_[id] = Voice{&clip, clip.length(), p, Now(), 0.0};
+        voices_.push_back(Voice{id, &clip, clip.length(), p, Now(), 0.0});
         return id;
     }
     void SetVoice(uint32_t id, const VoiceParams& p) override {
-        auto it = voices_.find(id);
-        if (it == voices_.end()) return;
-        Rebase(it->second);
-        it->second.params = p;
+        Voice* v = Find(id);
+        if (!v) return;
+        Rebase(*v);
+        v->params = p;
     }
-    void StopVoice(uint32_t id) override { voices_.erase(id); }
+    void StopVoice(uint32_t id) override {
+        if (Voice* v = Find(id)) Erase(*v);
+    }
     bool VoicePlaying(uint32_t id) override {
-        auto it = voices_.find(id);
-        if (it == voices_.end()) return false;
-        if (Ended(it->second)) {
-            voices_.erase(it);
+        Voice* v = Find(id);
+        if (!v) return false;
+        if (Ended(*v)) {
+            Erase(*v);
             return false;
         }
         return true;
     }
     double VoiceOffset(uint32_t id) override {
-        auto it = voices_.find(id);
-        if (it == voices_.end()) return 0.0;
-        const Voice& v = it->second;
-        double off = RawOffset(v);
-        if (v.params.loop && v.length > 0) return std::fmod(off, v.length);
-        return std::min(off, v.length);
+        const Voice* v = Find(id);
+        if (!v) return 0.0;
+        double off = RawOffset(*v);
+        if (v->params.loop && v->length > 0) return std::fmod(off, v->length);
+        return std::min(off, v->length);
     }
     size_t LiveVoices() override {
         EndFrame();
         return voices_.size();
     }
     void EndFrame() override {
-        for (auto it = voices_.begin(); it != voices_.end();)
-            it = Ended(it->second) ? voices_.erase(it) : std::next(it);
+        std::erase_if(voices_, [](const Voice& v) { return Ended(v); });
     }
     void ForgetClip(const AudioClip& c) override {
-        for (auto it = voices_.begin(); it != voices_.end();)
-            it = it->second.clip == &c ? voices_.erase(it) : std::next(it);
+        std::erase_if(voices_, [&](const Voice& v) { return v.clip == &c; });
     }
 
 private:
     struct Voice {
+        uint32_t id;
         const AudioClip* clip;
         double length;
         VoiceParams params;
@@ -74,7 +75,18 @@ private:
     }
     static bool Ended(const Voice& v) { return !v.params.loop && RawOffset(v) >= v.length; }
 
-    std::unordered_map<uint32_t, Voice> voices_;
+    Voice* Find(uint32_t id) {
+        for (auto& v : voices_)
+            if (v.id == id) return &v;
+        return nullptr;
+    }
+    void Erase(Voice& v) {
+        v = voices_.back();  // order does not matter
+        voices_.pop_back();
+    }
+
+    // A handful of voices at a time: a plain list, reused, so that playing allocates nothing.
+    std::vector<Voice> voices_;
     uint32_t next_ = 1;
 };
 
