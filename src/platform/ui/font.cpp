@@ -101,7 +101,10 @@ std::unique_ptr<Font> Font::Load(const std::string& fullPath, const std::string&
     return f;
 }
 
-const Font& Font::Default() { return Assets::Load<Font>(kDefaultPath); }
+const Font& Font::Default() {
+    static const std::string path = kDefaultPath;  // a lookup per label per frame: no new string each time
+    return Assets::Load<Font>(path);
+}
 
 const Glyph& Font::GetGlyph(uint32_t cp) const {
     auto it = glyphs_.find(cp);
