@@ -15,6 +15,7 @@
 #include "platform/fields.h"
 #include "platform/math.h"
 #include "platform/object.h"
+#include "platform/scratch.h"
 
 namespace pf {
 
@@ -283,17 +284,17 @@ std::vector<T*> GameObject::GetComponents() const {
 }
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
-    std::vector<Component*> out;
-    CollectInChildren(&IsA<T>, includeInactive, out, true);
-    return out.empty() ? nullptr : static_cast<T*>(out[0]);
+    Scratch<Component*> out;
+    CollectInChildren(&IsA<T>, includeInactive, *out, true);
+    return out->empty() ? nullptr : CastTo<T>((*out)[0]);
 }
 template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
-    std::vector<Component*> out;
-    CollectInChildren(&IsA<T>, includeInactive, out, false);
+    Scratch<Component*> out;
+    CollectInChildren(&IsA<T>, includeInactive, *out, false);
     std::vector<T*> r;
-    r.reserve(out.size());
-    for (auto* c : out) r.push_back(CastTo<T>(c));
+    r.reserve(out->size());
+    for (auto* c : *out) r.push_back(CastTo<T>(c));
     return r;
 }
 template <class T>

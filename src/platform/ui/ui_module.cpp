@@ -5,6 +5,7 @@
 
 #include "platform/camera.h"
 #include "platform/render.h"
+#include "platform/scratch.h"
 #include "platform/ui/font.h"
 #include "platform/ui/ui_draw.h"
 #if __has_include("platform/physics.h")
@@ -133,7 +134,8 @@ ElementGeom ChildGeometry(const ElementGeom& parent, const GameObject& go) {
 }
 
 bool ComputeGeometry(const GameObject& go, ElementGeom& geom, CanvasMap& map, Canvas** rootOut) {
-    std::vector<const GameObject*> chain;
+    Scratch<const GameObject*> chainList;  // asked many times a frame: no new list each time
+    std::vector<const GameObject*>& chain = *chainList;
     const Canvas* root = nullptr;
     for (const Transform* t = &go.transform(); t; t = t->parent()) {
         chain.push_back(&t->gameObject());
