@@ -2,9 +2,7 @@
 // routines plus running tweens advanced by one frame (with heap allocations per frame counted).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -12,15 +10,7 @@
 #include "platform/scene.h"
 #include "platform/tween.h"
 
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::atomic<long> g_allocs{0};
-void* operator new(size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+#include "count_allocations.h"
 
 using namespace pf;
 
