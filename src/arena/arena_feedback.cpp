@@ -7,7 +7,7 @@
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"
-#include "ui/panels/animations_ui.h"
+#include "panels/animations_ui.h"
 
 namespace pf {
 

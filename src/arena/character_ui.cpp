@@ -4,8 +4,8 @@
 #include "data/current_game_params.h"
 #include "data/resistance_data.h"
 #include "platform/ui.h"
-#include "ui/panels/animations_ui.h"
-#include "ui/panels/safe_area_ui.h"
+#include "panels/animations_ui.h"
+#include "panels/safe_area_ui.h"
 
 namespace pf {
 

@@ -12,7 +12,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"
-#include "ui/panels/game_ui_setter.h"
+#include "panels/game_ui_setter.h"
 
 namespace pf {
 

@@ -14,7 +14,7 @@
 #include "platform/random.h"
 #include "platform/scene_manager.h"
 #include "ui/creator/resistance_panel_ui.h"
-#include "ui/panels/character_creator_ui_setter.h"
+#include "panels/character_creator_ui_setter.h"
 
 namespace pf {
 

@@ -9,7 +9,7 @@
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "services/audio_manager.h"
-#include "ui/panels/animations_ui.h"
+#include "panels/animations_ui.h"
 
 namespace pf {
 

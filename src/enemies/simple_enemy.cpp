@@ -12,7 +12,7 @@
 #include "platform/particles.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
-#include "ui/panels/animations_ui.h"
+#include "panels/animations_ui.h"
 
 namespace pf {
 

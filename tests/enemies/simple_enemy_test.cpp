@@ -14,7 +14,7 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/ui.h"
-#include "ui/panels/animations_ui.h"
+#include "panels/animations_ui.h"
 
 namespace pf::test {
 namespace {

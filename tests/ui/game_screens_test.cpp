@@ -16,7 +16,7 @@
 #include "ui/game/finish_ui.h"
 #include "ui/game/game_ui.h"
 #include "ui/game/start_ui.h"
-#include "ui/panels/game_ui_setter.h"
+#include "panels/game_ui_setter.h"
 #include "game_test_support.h"
 
 namespace pf {

@@ -3,8 +3,8 @@
 #include "creator/character_creator.h"
 #include "platform/ui.h"
 #include "ui/creator/character_upgrade_ui.h"
-#include "ui/panels/animations_ui.h"
-#include "ui/panels/character_creator_ui_setter.h"
+#include "panels/animations_ui.h"
+#include "panels/character_creator_ui_setter.h"
 #include "ui/settings/settings_ui.h"
 
 namespace pf {

@@ -6,8 +6,8 @@
 
 #include "platform/scene.h"
 #include "platform/ui.h"
-#include "ui/panels/animations_ui.h"
-#include "ui/panels/base_ui.h"
+#include "panels/animations_ui.h"
+#include "panels/base_ui.h"
 
 namespace pf {
 

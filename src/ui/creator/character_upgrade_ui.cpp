@@ -7,7 +7,7 @@
 #include "platform/saturate.h"
 #include "platform/scene_manager.h"
 #include "platform/ui.h"
-#include "ui/panels/animations_ui.h"
+#include "panels/animations_ui.h"
 
 namespace pf {
 

@@ -7,7 +7,7 @@
 #include "platform/camera.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
-#include "ui/panels/animations_ui.h"
+#include "panels/animations_ui.h"
 
 namespace pf {
 

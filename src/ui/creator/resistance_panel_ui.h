@@ -7,7 +7,7 @@
 #include "platform/assets.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
-#include "ui/panels/animations_ui.h"
+#include "panels/animations_ui.h"
 
 namespace pf {
 

@@ -9,7 +9,7 @@
 #include "platform/assets.h"
 #include "platform/saturate.h"
 #include "platform/scene.h"
-#include "ui/panels/base_ui.h"
+#include "panels/base_ui.h"
 
 namespace pf {
 

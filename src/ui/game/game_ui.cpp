@@ -9,8 +9,8 @@
 #include "platform/engine.h"
 #include "ui/game/finish_ui.h"
 #include "platform/ui.h"
-#include "ui/panels/animations_ui.h"
-#include "ui/panels/game_ui_setter.h"
+#include "panels/animations_ui.h"
+#include "panels/game_ui_setter.h"
 
 namespace pf {
 

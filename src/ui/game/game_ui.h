@@ -6,7 +6,7 @@
 
 #include "platform/routine.h"
 #include "platform/scene.h"
-#include "ui/panels/base_ui.h"
+#include "panels/base_ui.h"
 
 namespace pf {
 

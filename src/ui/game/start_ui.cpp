@@ -8,8 +8,8 @@
 #include "platform/analytics.h"
 #include "platform/ui.h"
 #include "ui/game/game_ui.h"
-#include "ui/panels/animations_ui.h"
-#include "ui/panels/game_ui_setter.h"
+#include "panels/animations_ui.h"
+#include "panels/game_ui_setter.h"
 #include "ui/settings/settings_ui.h"
 
 namespace pf {

@@ -3,7 +3,7 @@
 // the fight and brings up the in-fight panel.
 #pragma once
 #include "platform/scene.h"
-#include "ui/panels/base_ui.h"
+#include "panels/base_ui.h"
 
 namespace pf {
 

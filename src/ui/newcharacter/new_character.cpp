@@ -8,7 +8,7 @@
 #include "platform/log.h"
 #include "platform/scene_manager.h"
 #include "platform/ui.h"
-#include "ui/panels/new_character_ui_setter.h"
+#include "panels/new_character_ui_setter.h"
 
 namespace pf {
 

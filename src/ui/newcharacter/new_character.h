@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/scene.h"
-#include "ui/panels/base_ui.h"
+#include "panels/base_ui.h"
 
 namespace pf {
 

@@ -9,8 +9,8 @@
 #include "platform/log.h"
 #include "platform/scene_manager.h"
 #include "platform/ui.h"
-#include "ui/panels/character_creator_ui_setter.h"
-#include "ui/panels/switchable_button_ui.h"
+#include "panels/character_creator_ui_setter.h"
+#include "panels/switchable_button_ui.h"
 
 namespace pf {
 

@@ -7,8 +7,8 @@
 #include "platform/scene.h"
 #include "platform/texture.h"
 #include "platform/ui.h"
-#include "ui/panels/switchable_button_ui.h"
-#include "ui/panels/base_ui.h"
+#include "panels/switchable_button_ui.h"
+#include "panels/base_ui.h"
 
 namespace pf {
 

@@ -10,14 +10,14 @@
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "support/headless_game.h"
-#include "ui/panels/animations_ui.h"
-#include "ui/panels/base_ui.h"
-#include "ui/panels/character_creator_ui_setter.h"
-#include "ui/panels/game_ui_setter.h"
-#include "ui/panels/new_character_ui_setter.h"
-#include "ui/panels/safe_area_ui.h"
-#include "ui/panels/stack_ui.h"
-#include "ui/panels/switchable_button_ui.h"
+#include "panels/animations_ui.h"
+#include "panels/base_ui.h"
+#include "panels/character_creator_ui_setter.h"
+#include "panels/game_ui_setter.h"
+#include "panels/new_character_ui_setter.h"
+#include "panels/safe_area_ui.h"
+#include "panels/stack_ui.h"
+#include "panels/switchable_button_ui.h"
 
 namespace pf {
 namespace {

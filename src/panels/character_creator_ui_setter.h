@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/panels/ui_setter.h"
+#include "panels/ui_setter.h"
 
 namespace pf {
 

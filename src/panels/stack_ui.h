@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/object.h"
-#include "ui/panels/base_ui.h"
+#include "panels/base_ui.h"
 
 namespace pf {
 

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "platform/scene.h"
-#include "ui/panels/base_ui.h"
-#include "ui/panels/safe_area_ui.h"
-#include "ui/panels/stack_ui.h"
+#include "panels/base_ui.h"
+#include "panels/safe_area_ui.h"
+#include "panels/stack_ui.h"
 
 namespace pf {
 
