@@ -1,10 +1,10 @@
 #include "arena/hazards.h"
 
 #include "arena/arena_rules.h"
-#include "arena/character.h"
-#include "arena/character_movement.h"
+#include "game/character.h"
+#include "game/character_movement.h"
 #include "arena/effects.h"
-#include "enemies/enemy.h"
+#include "arena/enemy.h"
 #include "enemies/enemy_movement.h"
 #include "platform/audio.h"
 #include "platform/physics.h"

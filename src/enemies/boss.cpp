@@ -2,7 +2,7 @@
 
 #include "enemies/boss_bullet.h"
 
-#include "arena/character.h"
+#include "game/character.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/particles.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "enemies/enemy.h"
+#include "arena/enemy.h"
 #include "platform/assets.h"
 #include "platform/event.h"
 #include "platform/scene.h"

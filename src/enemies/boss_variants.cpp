@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "arena/character.h"
+#include "game/character.h"
 #include "arena/level_up_bonus.h"
 #include "enemies/enemy_movement.h"
 #include "platform/engine.h"

@@ -4,7 +4,7 @@
 #include "creator/part_of_body.h"
 #include "data/part_of_body_data.h"
 #include "data/player_progress.h"
-#include "enemies/enemy.h"
+#include "arena/enemy.h"
 #include "enemies/enemy_movement.h"
 #include "platform/log.h"
 #include "platform/particles.h"

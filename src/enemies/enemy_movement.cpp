@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "arena/character.h"
+#include "game/character.h"
 #include "arena/level_up_bonus.h"
 #include "platform/engine.h"
 #include "platform/log.h"

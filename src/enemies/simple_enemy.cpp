@@ -1,6 +1,6 @@
 #include "enemies/simple_enemy.h"
 
-#include "arena/character.h"
+#include "game/character.h"
 
 #include <string>
 

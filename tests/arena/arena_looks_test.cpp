@@ -3,10 +3,10 @@
 // once per data folder, the hero's bars inside the safe area and a camera that frames the hero.
 #include <gtest/gtest.h>
 
-#include "arena/arena_labels.h"
-#include "arena/arena_feedback.h"
-#include "arena/arenas_spawner.h"
-#include "arena/character.h"
+#include "game/arena_labels.h"
+#include "game/arena_feedback.h"
+#include "game/arenas_spawner.h"
+#include "game/character.h"
 #include "arena/hazards.h"
 #include "arena/level_up_bonus.h"
 #include "data/current_game_params.h"

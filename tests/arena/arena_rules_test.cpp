@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "arena/arena_rules.h"
-#include "arena/character_ui.h"
+#include "game/character_ui.h"
 
 namespace pf::arena {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <sstream>
 
-#include "arena/arenas_spawner.h"
-#include "arena/character.h"
+#include "game/arenas_spawner.h"
+#include "game/character.h"
 #include "arena/hazards.h"
 #include "data/resistance_data.h"
 #include "enemies/enemies_spawner.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "arena/character.h"
+#include "game/character.h"
 #include "arena/level_up_bonus.h"
 #include "data/player_progress.h"
 #include "enemies/boss.h"

@@ -5,8 +5,8 @@
 
 #include <climits>
 
-#include "arena/character.h"
-#include "arena/character_movement.h"
+#include "game/character.h"
+#include "game/character_movement.h"
 #include "data/current_game_params.h"
 #include "data/resistance_data.h"
 #include "platform/analytics.h"

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "arena/arenas_spawner.h"
-#include "arena/character.h"
+#include "game/arenas_spawner.h"
+#include "game/character.h"
 #include "arena/hazards.h"
 #include "arena/level_up_bonus.h"
 #include "creator/character_creator.h"

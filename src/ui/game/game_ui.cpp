@@ -3,8 +3,8 @@
 #include "data/character_data.h"
 #include "data/resistance_data.h"
 // Complete types first: the arena header reads them inline.
-#include "arena/arenas_spawner.h"
-#include "arena/character.h"
+#include "game/arenas_spawner.h"
+#include "game/character.h"
 #include "arena/level_up_bonus.h"
 #include "platform/engine.h"
 #include "ui/game/finish_ui.h"

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "arena/character.h"
+#include "game/character.h"
 #include "data/player_progress.h"
 #include "enemies/enemies_spawner.h"
 #include "platform/analytics.h"

@@ -1,12 +1,12 @@
-#include "arena/arena_labels.h"
+#include "game/arena_labels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "arena/arena_rules.h"
-#include "arena/character.h"
-#include "arena/character_ui.h"
+#include "game/character.h"
+#include "game/character_ui.h"
 #include "arena/hazards.h"
 #include "arena/level_up_bonus.h"
 #include "data/current_game_params.h"

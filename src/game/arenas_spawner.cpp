@@ -1,6 +1,6 @@
-#include "arena/arenas_spawner.h"
+#include "game/arenas_spawner.h"
 
-#include "arena/game_camera.h"
+#include "game/game_camera.h"
 #include "data/character_data.h"
 #include "data/player_progress.h"
 #include "data/resistance_data.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "arena/arenas_spawner.h"
-#include "arena/character.h"
-#include "arena/character_movement.h"
-#include "arena/character_ui.h"
-#include "arena/game_camera.h"
+#include "game/arenas_spawner.h"
+#include "game/character.h"
+#include "game/character_movement.h"
+#include "game/character_ui.h"
+#include "game/game_camera.h"
 #include "arena/hazards.h"
 #include "arena/level_up_bonus.h"
 #include "creator/part_of_body.h"

@@ -1,6 +1,6 @@
-#include "arena/character_ui.h"
+#include "game/character_ui.h"
 
-#include "arena/character.h"
+#include "game/character.h"
 #include "data/current_game_params.h"
 #include "data/resistance_data.h"
 #include "platform/ui.h"

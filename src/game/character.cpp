@@ -1,11 +1,11 @@
-#include "arena/character.h"
+#include "game/character.h"
 
 #include <algorithm>
 
 #include "arena/arena_rules.h"
-#include "arena/arenas_spawner.h"
-#include "arena/character_movement.h"
-#include "arena/character_ui.h"
+#include "game/arenas_spawner.h"
+#include "game/character_movement.h"
+#include "game/character_ui.h"
 #include "arena/effects.h"
 #include "arena/hazards.h"
 #include "arena/level_up_bonus.h"

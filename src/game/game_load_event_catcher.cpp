@@ -1,8 +1,8 @@
-#include "arena/game_load_event_catcher.h"
+#include "game/game_load_event_catcher.h"
 
 #include "arena/arena_rules.h"
-#include "arena/arenas_spawner.h"
-#include "arena/character.h"
+#include "game/arenas_spawner.h"
+#include "game/character.h"
 #include "creator/part_of_body.h"  // character_model.h needs Body and Legs complete
 #include "creator/character_model.h"
 #include "data/character_data.h"

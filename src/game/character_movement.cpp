@@ -1,10 +1,10 @@
-#include "arena/character_movement.h"
+#include "game/character_movement.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "arena/arena_rules.h"
-#include "arena/character.h"
+#include "game/character.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/ui.h"

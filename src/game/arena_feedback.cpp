@@ -1,9 +1,9 @@
-#include "arena/arena_feedback.h"
+#include "game/arena_feedback.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "arena/character.h"
+#include "game/character.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"

@@ -1,10 +1,10 @@
-#include "arena/game_camera.h"
+#include "game/game_camera.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "arena/arena_rules.h"
-#include "arena/character.h"
+#include "game/character.h"
 #include "arena/hazards.h"
 #include "data/settings_info.h"
 #include "platform/camera.h"
