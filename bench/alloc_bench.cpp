@@ -18,6 +18,7 @@
 #include <new>
 #include <vector>
 
+#include "data/game_options.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -107,10 +108,8 @@ static void BM_GameFightAllocationsPerFrame(benchmark::State& st) {
         o.dataDir = dir;
         o.seed = 7;
         o.seedGiven = true;
-        o.autoplay = true;
-        Files::SetDataDir(dir);
-        Prefs::Reload();
         Engine& eng = Engine::Boot(o);
+        GameOptions::Current().autoplay = true;
         RunBootHooks();
         long sinceLoad = -1;  // frames since the Game scene was last loaded; -1 elsewhere
         SceneManager::sceneLoaded().Add([&](std::string name) {

@@ -91,9 +91,9 @@ bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& er
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--autoplay") {
-            o.engine.autoplay = true;
+            o.game.autoplay = true;
         } else if (a == "--beginner") {
-            o.engine.autoplayBeginner = true;
+            o.game.autoplayBeginner = true;
         } else if (a == "--stats") {
             o.engine.stats = true;
         } else if (a == "--frames") {
@@ -101,7 +101,7 @@ bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& er
             if (!ParseLong(v, o.frames) || o.frames < 0) return error = "--frames needs a whole number >= 0, got '" + v + "'", false;
         } else if (a == "--levels") {
             if (!need(v)) return false;
-            if (!ParseInt(v, o.engine.autoplayLevels, 1, kIntMax))
+            if (!ParseInt(v, o.game.autoplayLevels, 1, kIntMax))
                 return error = "--levels needs a whole number from 1 to " + std::to_string(kIntMax) + ", got '" + v + "'", false;
         } else if (a == "--at-frame") {
             if (!need(v)) return false;
@@ -115,7 +115,7 @@ bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& er
         } else if (a == "--assets") {
             if (!need(o.engine.assetsDir)) return false;
         } else if (a == "--hero") {
-            if (!need(o.engine.hero)) return false;
+            if (!need(o.game.hero)) return false;
             o.heroGiven = true;
         } else if (a == "--record") {
             if (!need(o.engine.recordFile)) return false;

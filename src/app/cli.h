@@ -2,12 +2,14 @@
 #pragma once
 #include <string>
 
+#include "data/game_options.h"
 #include "platform/engine.h"
 
 namespace pf {
 
 struct AppOptions {
     EngineOptions engine;
+    GameOptions game;
     long frames = -1;  // headless: frames to run; -1 = until the game quits
     std::string scene;
     bool help = false;

@@ -11,6 +11,7 @@
 #include "data/character_data.h"
 #include "data/player_progress.h"
 #include "data/save_system.h"
+#include "data/game_options.h"
 #include "platform/assets.h"
 #include "platform/engine.h"
 #include "platform/files.h"
@@ -45,10 +46,10 @@ std::string CheckStart(const AppOptions& opt) {
         std::string names;
         bool found = false;
         for (const CharacterData* hero : Assets::LoadAll<CharacterData>(PlayerProgress::CharactersFolder)) {
-            found |= hero->CharacterName() == o.hero;
+            found |= hero->CharacterName() == opt.game.hero;
             names += (names.empty() ? "" : ", ") + hero->CharacterName();
         }
-        if (!found) return refuse("--hero " + o.hero + ": no such ready-made hero (heroes: " + names + ")");
+        if (!found) return refuse("--hero " + opt.game.hero + ": no such ready-made hero (heroes: " + names + ")");
     }
     if (!o.replayFile.empty())
         if (std::string e = CheckInputFile("--replay", o.replayFile); !e.empty()) return refuse(e);
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         Engine& eng = Engine::Boot(opt.engine);
+        GameOptions::Current() = opt.game;
         std::string scene;
         // Everything the command line names is checked before anything is written.
         try {

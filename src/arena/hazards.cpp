@@ -1,11 +1,10 @@
 #include "arena/hazards.h"
 
 #include "arena/arena_rules.h"
-#include "game/character.h"
-#include "game/character_movement.h"
+#include "arena/hero.h"
 #include "arena/effects.h"
 #include "arena/enemy.h"
-#include "enemies/enemy_movement.h"
+#include "arena/walker.h"
 #include "platform/audio.h"
 #include "platform/physics.h"
 #include "services/audio_manager.h"
@@ -56,14 +55,12 @@ void ArenaWall::Describe(Fields& f) { f("_collisionParticle", _collisionParticle
 void ArenaWall::OnCollisionEnter(const Collision& collision) {
     GameObject* other = collision.gameObject;
     if (!other) return;
-    if (auto* movement = other->GetComponent<CharacterMovement>()) {
-        movement->StartWallHit(arena::kWallForceHero);
-        arena::SpawnEffect(_collisionParticle, FirstContactPoint(collision, other->transform()), kHeroWallSparkSeconds);
-    }
-    if (auto* movement = other->GetComponent<EnemyMovement>()) {
-        movement->StartWallHit(arena::kWallForceEnemy);
-        arena::SpawnEffect(_collisionParticle, FirstContactPoint(collision, other->transform()), kEnemyWallSparkSeconds);
-    }
+    auto* walker = other->GetComponent<Walker>();
+    if (!walker) return;
+    const bool hero = other->GetComponent<Hero>() != nullptr;
+    walker->StartWallHit(hero ? arena::kWallForceHero : arena::kWallForceEnemy);
+    arena::SpawnEffect(_collisionParticle, FirstContactPoint(collision, other->transform()),
+                       hero ? kHeroWallSparkSeconds : kEnemyWallSparkSeconds);
 }
 
 // ---- Breakable props ------------------------------------------------------------------------
@@ -109,7 +106,7 @@ Routine DestructedObject::EnableDestruction() {
 void DestructedObject::OnCollisionEnter(const Collision& collision) {
     GameObject* other = collision.gameObject;
     if (!other) return;
-    if (other->GetComponent<Character>() && _isDestructible) Vanish();
+    if (other->GetComponent<Hero>() && _isDestructible) Vanish();
     if (other->GetComponent<Enemy>() && _isDestructible) Vanish();
 }
 

@@ -13,7 +13,7 @@
 #include "platform/particles.h"
 #include "platform/random.h"
 #include "platform/scene_manager.h"
-#include "ui/creator/resistance_panel_ui.h"
+#include "creator/resistance_panel_ui.h"
 #include "panels/character_creator_ui_setter.h"
 
 namespace pf {

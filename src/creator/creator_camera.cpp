@@ -7,8 +7,6 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
-#include "ui/creator/character_creator_ui.h"
-#include "ui/creator/character_upgrade_ui.h"
 
 namespace pf {
 

@@ -1,16 +1,27 @@
 // The creator's two presentations (normal and creative) and what changes with them: the camera's
 // placement and its zoom on the finished hero, and the platforms panel that shrinks away.
 #pragma once
+#include "panels/base_ui.h"
+#include "platform/camera.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
-#include "platform/camera.h"
 
 namespace pf {
 
 class Camera;
 class CharacterCreator;
-class CharacterCreatorUI;
-class CharacterUpgradeUI;
+
+// A creator screen that looks different in the creative presentation; the creative setter hands
+// it the flag before the first screen is pushed.
+class CreatorScreenUI : public BaseUI, public IPanelUI {
+public:
+    static constexpr const char* kTypeName = "CreatorScreenUI";
+    const char* TypeName() const override { return kTypeName; }
+    void SetIsCreative(bool value) { _isCreative = value; }
+
+protected:
+    bool _isCreative = false;
+};
 
 class CharacterCreatorCamera : public Component {
     PF_TYPE(CharacterCreatorCamera)
@@ -67,8 +78,8 @@ public:
 
 private:
     bool _isCreative = false;
-    Ref<CharacterCreatorUI> _characterCreatorUI;
-    Ref<CharacterUpgradeUI> _characterUpgradeUI;
+    Ref<CreatorScreenUI> _characterCreatorUI;
+    Ref<CreatorScreenUI> _characterUpgradeUI;
     Ref<CharacterCreatorCamera> _characterCreatorCamera;
     Ref<PlatformsPanel> _platformsPanel;
 };

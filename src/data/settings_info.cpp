@@ -2,13 +2,8 @@
 
 #include "platform/device.h"
 #include "platform/serialize.h"
-#include "services/audio_manager.h"
 
 namespace pf {
-
-void SettingsInfo::Describe(Fields& f) { f("_audioManager", _audioManager); }
-
-void SettingsInfo::SetAudioManager(AudioManager* manager) { _audioManager = Ref<AudioManager>(manager); }
 
 void SettingsInfo::Init() {
     _saveSystem = SaveSystem();
@@ -36,10 +31,7 @@ void SettingsInfo::Save() { _saveSystem.Save(WriteRecord(_settingsData), Setting
 
 void SettingsInfo::SetIsMusicEnable(bool value) {
     _settingsData.IsMusicEnable = value;
-    if (AudioManager* m = _audioManager.get()) {
-        if (value) m->PlayMusic();
-        else m->StopMusic();
-    }
+    OnMusicEnableChanged.Raise(value);
     Save();
 }
 

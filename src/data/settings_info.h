@@ -1,14 +1,13 @@
 // The player's settings: the record kept in "Settings.txt" and the component that owns it in a
-// scene, loads it at start-up, writes every change at once and turns the music on and off.
+// scene, loads it at start-up, writes every change at once and announces the music switch.
 #pragma once
 #include <string>
 
 #include "data/save_system.h"
+#include "platform/event.h"
 #include "platform/scene.h"
 
 namespace pf {
-
-class AudioManager;
 
 struct SettingsData {
     bool IsMusicEnable = true;  // also gates the sound effects
@@ -24,8 +23,6 @@ class SettingsInfo : public Component {
 public:
     static constexpr const char* SettingsFile = "Settings.txt";
 
-    void Describe(Fields& f) override;
-
     // First step of a scene's start-up: a fresh file access, then Load().
     void Init();
     // Reads the file (or starts from the defaults) and writes it back in the current format.
@@ -33,16 +30,16 @@ public:
     void Save();
 
     bool IsMusicEnable() const { return _settingsData.IsMusicEnable; }
-    // Stores the flag, starts or stops the music when there is an audio manager, then saves.
+    // Stores the flag, saves, and announces it (the audio manager starts or stops the music).
     void SetIsMusicEnable(bool value);
     bool IsScreenShakeEnable() const { return _settingsData.IsScreenShakeEnable; }
     void SetIsScreenShakeEnable(bool value);
 
     const SettingsData& settingsData() const { return _settingsData; }
-    void SetAudioManager(AudioManager* manager);
+
+    Event<bool> OnMusicEnableChanged;
 
 private:
-    Ref<AudioManager> _audioManager;  // may be empty
     SettingsData _settingsData;
     SaveSystem _saveSystem;
 };

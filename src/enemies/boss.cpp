@@ -2,7 +2,7 @@
 
 #include "enemies/boss_bullet.h"
 
-#include "game/character.h"
+#include "arena/hero.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/particles.h"
@@ -45,7 +45,7 @@ void Boss::Init() {
     float s = transform().localScale().x;
     Tweens::Scale(transform(), Vec3(0), 0.0f);
     Tweens::Scale(transform(), Vec3(s), kGrowSeconds).From(Vec4(0, 0, 0, 0));
-    if (auto* hero = CurrentScene().FindFirst<Character>())
+    if (auto* hero = CurrentScene().FindFirst<Hero>())
         _character = Ref<GameObject>(&hero->gameObject());
     else
         Log::Error("Boss '" + gameObject().Name() + "': no Character in the scene to fight");
@@ -60,7 +60,7 @@ void Boss::Damage(int damage) {
     _isDead = true;
     StopAllRoutines();
     if (_character != nullptr) {
-        if (auto* hero = _character->GetComponent<Character>()) hero->BossKilled();
+        if (auto* hero = _character->GetComponent<Hero>()) hero->BossKilled();
     }
     if (_deathParticle != nullptr) _deathParticle->Play();
     Tweens::Scale(transform(), Vec3(0), kShrinkSeconds);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/character.h"
+#include "arena/hero.h"
 #include "arena/level_up_bonus.h"
 #include "enemies/enemy_movement.h"
 #include "platform/engine.h"
@@ -87,7 +87,7 @@ Routine WalkingBoss::Attack() {
 
 void WalkingBoss::OnCollisionEnter(const Collision& collision) {
     GameObject* other = collision.gameObject;
-    if (other && other->GetComponent<Character>() && _enemyMovement != nullptr)
+    if (other && other->GetComponent<Hero>() && _enemyMovement != nullptr)
         _enemyMovement->StartWallHit(touchForce_);
 }
 

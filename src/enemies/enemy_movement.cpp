@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/character.h"
+#include "arena/hero.h"
 #include "arena/level_up_bonus.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -39,7 +39,7 @@ void EnemyMovement::Init() {
     _rigidbody = Ref<Rigidbody>(GetComponent<Rigidbody>());
     if (_rigidbody == nullptr)
         Log::Error("EnemyMovement '" + gameObject().Name() + "': no Rigidbody on its object");
-    _character = Ref<Character>(CurrentScene().FindFirst<Character>());
+    _character = Ref<Hero>(CurrentScene().FindFirst<Hero>());
     _rng = Rng(Random::NewSeed());
     _levelUpBonuses = ActiveBonuses();
     if (auto* keeper = CurrentScene().FindFirst<ArenaObjects>()) {
@@ -57,12 +57,6 @@ void EnemyMovement::Init() {
 void EnemyMovement::SetNewBonuses() { _levelUpBonuses = ActiveBonuses(); }
 
 void EnemyMovement::ClearBonuses() { _levelUpBonuses.clear(); }
-
-void EnemyMovement::StartWallHit(float power) {
-    ++_knockBackCount;
-    _lastKnockBackForce = power;
-    StartRoutine(WallHit(power));
-}
 
 void EnemyMovement::ChooseNewBonus() {
     Rng rng(Random::NewSeed());
@@ -138,15 +132,6 @@ void EnemyMovement::HeadRotation(const Vec3& velocity) {
     if (_body != nullptr) _body->transform().SetRotation(look);
 }
 
-Routine EnemyMovement::SetSpeedMultiplier() {
-    for (;;) {
-        float dt = Time::deltaTime();
-        bool still = _rigidbody == nullptr || IsZero(_rigidbody->velocity());
-        _speedMultiplier = still ? std::max(_speedMultiplier - dt, 0.0f) : std::min(_speedMultiplier + dt, 1.0f);
-        co_await NextFrame();
-    }
-}
-
 Routine EnemyMovement::BodyRotation() {
     const float duration = kLegsTurnSeconds - _speedMultiplier;
     auto yaw = [this] { return (_body != nullptr ? _body->transform() : transform()).eulerAngles().y; };
@@ -170,18 +155,8 @@ Routine EnemyMovement::BodyRotation() {
     }
 }
 
-Routine EnemyMovement::WallHit(float force) {
-    _isMove = false;
-    if (_rigidbody != nullptr) {
-        _rigidbody->SetVelocity(Vec3(0));
-        _rigidbody->AddForce(force * _lastVelocity);
-    }
-    co_await Seconds(0.5f);
-    _isMove = true;
-}
-
 LevelUpBonus* EnemyMovement::CurrentBonus() const { return _levelUpBonus.get(); }
-Character* EnemyMovement::TargetCharacter() const { return _character.get(); }
+Hero* EnemyMovement::TargetCharacter() const { return _character.get(); }
 bool EnemyMovement::IsInitialised() const { return _rigidbody != nullptr; }
 
 }  // namespace pf

@@ -1,6 +1,6 @@
 #include "enemies/simple_enemy.h"
 
-#include "game/character.h"
+#include "arena/hero.h"
 
 #include <string>
 
@@ -119,7 +119,7 @@ void SimpleEnemy::OnCollisionEnter(const Collision& collision) {
     // NOTE: the hero decides what a touch does; the enemy only bounces off it. Without the
     // bounce an enemy walking into a cornered hero stays in one endless touch, nothing more
     // happens and the fight can never end.
-    if (other->GetComponent<Character>()) {
+    if (other->GetComponent<Hero>()) {
         if (_enemyMovement != nullptr) _enemyMovement->StartWallHit(kHeroBounceForce);
         return;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "arena/hero.h"
 #include "platform/assets.h"
 #include "platform/event.h"
 #include "platform/routine.h"
@@ -27,7 +28,7 @@ class EnemiesSpawner;
 class ParticleSystem;
 class SimpleEnemy;
 
-class Character : public Component {
+class Character : public Hero {
     PF_TYPE(Character)
 public:
     void Describe(Fields& f) override;
@@ -55,7 +56,7 @@ public:
     void AddSpeed();
     void AddShield();
     // The boss fell: the level is won.
-    void BossKilled();
+    void BossKilled() override;
     void CollisionWithEnemy(Enemy* enemy, const Collision& collision);
 
     Event<int> OnLevelUp;

@@ -36,8 +36,6 @@ void CharacterMovement::SetIsNotFinish(bool value) {
     if (_rigidbody != nullptr) _rigidbody->SetVelocity(Vec3(0));
 }
 
-void CharacterMovement::StartWallHit(float power) { StartRoutine(WallHit(power)); }
-
 void CharacterMovement::ShowLevelUpEffect(int) { StartWallHit(arena::kLevelEventForce); }
 
 void CharacterMovement::FixedUpdate() {
@@ -71,27 +69,6 @@ void CharacterMovement::HeadRotation(const Vec3& velocity) {
 
 void CharacterMovement::OnDestroy() {
     if (_rigidbody != nullptr) _rigidbody->SetVelocity(Vec3(0));
-}
-
-Routine CharacterMovement::WallHit(float force) {
-    ++_knockBackCount;
-    _lastKnockBackForce = force;
-    _isMove = false;
-    if (_rigidbody != nullptr) {
-        _rigidbody->SetVelocity(Vec3(0));
-        _rigidbody->AddForce(force * _lastVelocity);
-    }
-    co_await Seconds(arena::kKnockBackSeconds);
-    _isMove = true;
-}
-
-Routine CharacterMovement::SetSpeedMultiplier() {
-    for (;;) {
-        bool still = _rigidbody == nullptr || IsZero(_rigidbody->velocity());
-        float dt = Time::deltaTime();
-        _speedMultiplier = still ? std::max(_speedMultiplier - dt, 0.0f) : std::min(_speedMultiplier + dt, 1.0f);
-        co_await NextFrame();
-    }
 }
 
 Routine CharacterMovement::LegsRotation() {

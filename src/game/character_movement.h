@@ -2,6 +2,7 @@
 // spine, and the knock-back (WallHit) with which every bump pushes the hero back along its last
 // heading.
 #pragma once
+#include "arena/walker.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 
@@ -10,7 +11,7 @@ namespace pf {
 class Rigidbody;
 class Joystick;
 
-class CharacterMovement : public Component {
+class CharacterMovement : public Walker {
     PF_TYPE(CharacterMovement)
 public:
     void Describe(Fields& f) override;
@@ -21,20 +22,11 @@ public:
     void AddSpeed() { _speed += 5; }
     // False once the level is won: the hero stops and is not driven again.
     void SetIsNotFinish(bool value);
-    // Starts one knock-back: walking off, velocity zeroed, force × last walking velocity added,
-    // walking on again 0.5 s later.
-    void StartWallHit(float power);
     // The hero's level-event listener: every level change or handled enemy contact knocks back.
     void ShowLevelUpEffect(int level);
 
     int Speed() const { return _speed; }
-    bool IsMove() const { return _isMove; }
     bool IsNotFinishValue() const { return _isNotFinish; }
-    const Vec3& LastVelocity() const { return _lastVelocity; }
-    float SpeedMultiplier() const { return _speedMultiplier; }
-    // How many knock-backs have started, and the force of the latest one.
-    int KnockBackCount() const { return _knockBackCount; }
-    float LastKnockBackForce() const { return _lastKnockBackForce; }
     // Facing with a walking velocity; exposed for the start-of-walk tests.
     void HeadRotation(const Vec3& velocity);
 
@@ -42,8 +34,6 @@ public:
     void OnDestroy() override;
 
 private:
-    Routine WallHit(float force);
-    Routine SetSpeedMultiplier();
     Routine LegsRotation();
 
     Ref<GameObject> _body;
@@ -51,14 +41,8 @@ private:
     Ref<GameObject> _head;
     Ref<Joystick> _joystick;
     Ref<GameObject> _legs;
-    Ref<Rigidbody> _rigidbody;
-    Vec3 _lastVelocity{0};
     int _speed = 0;
-    float _speedMultiplier = 0;
-    bool _isMove = false;
     bool _isNotFinish = false;
-    int _knockBackCount = 0;
-    float _lastKnockBackForce = 0;
 };
 
 }  // namespace pf

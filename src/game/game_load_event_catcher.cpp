@@ -7,6 +7,7 @@
 #include "creator/character_model.h"
 #include "data/character_data.h"
 #include "data/current_game_params.h"
+#include "data/game_options.h"
 #include "data/player_progress.h"
 #include "data/settings_info.h"
 #include "platform/engine.h"
@@ -53,7 +54,7 @@ void GameLoadEventCatcher::OnSceneLoaded(std::string) {
     SceneManager::sceneLoaded().Remove(this, &GameLoadEventCatcher::OnSceneLoaded);
     _settingsInfo->Init();
     _playerProgress->Load();
-    FillFromReadyMadeHero(Engine::Get().options().hero);
+    FillFromReadyMadeHero(GameOptions::Current().hero);
     _gameCharacterSpawner->SpawnCharacter();
     int n = arena::ArenaNumberFor(_playerProgress->LevelNumber());
     Arena* arena = _arenasSpawner->Spawn(n);

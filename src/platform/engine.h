@@ -28,13 +28,9 @@ struct EngineOptions {
     int windowHeight = 960;
     bool safeAreaGiven = false;
     float safeArea[4] = {0, 0, 0, 0};
-    std::string hero = "IronMan";
     std::string recordFile, replayFile;
     std::string screenshotFile;
     int screenshotFrame = 1;
-    bool autoplay = false;
-    int autoplayLevels = 0;  // 0 = no limit
-    bool autoplayBeginner = false;  // the built-in player plays like a beginner
     bool stats = false;      // the frame-time readout from the start (F3 switches it)
 };
 

@@ -48,13 +48,29 @@ void AudioManager::Describe(Fields& f) {
     f("_playOnStart", _playOnStart);
 }
 
-void AudioManager::SetSettingsInfo(SettingsInfo* s) { _settingsInfo = Ref<SettingsInfo>(s); }
+void AudioManager::SetSettingsInfo(SettingsInfo* s) {
+    _settingsInfo = Ref<SettingsInfo>(s);
+    ListenToSettings();
+}
+
+void AudioManager::ListenToSettings() {
+    if (SettingsInfo* s = _settingsInfo.get()) {
+        s->OnMusicEnableChanged.Remove(this, &AudioManager::OnMusicEnableChanged);
+        s->OnMusicEnableChanged.Add(this, &AudioManager::OnMusicEnableChanged);
+    }
+}
+
+void AudioManager::OnMusicEnableChanged(bool enabled) {
+    if (enabled) PlayMusic();
+    else StopMusic();
+}
 
 void AudioManager::Awake() {
     AudioManager* current = Instance();
     if (current && current != this) Destroy(&gameObject());
     else instance_ = RefBase(this);
     InitializeSources();
+    ListenToSettings();
     // The playlist goes on where the previous scene's manager left it.
     const KeptMusic& k = Kept();
     _isMusicLoop = k.isMusicLoop;

@@ -77,7 +77,8 @@ public:
     void StopMusic();
     void StopAllEffects();
 
-    // Set-up from code (scenes set these through the fields).
+    // Set-up from code (scenes set these through the fields). The manager follows the music
+    // switch of these settings.
     void SetSettingsInfo(SettingsInfo* s);
     void SetSoundsList(std::vector<Audio> sounds) { _soundsList = std::move(sounds); }
     void SetMusicList(std::vector<Audio> music) { _musicList = std::move(music); }
@@ -96,6 +97,8 @@ public:
 
 private:
     bool MusicEnabled() const;
+    void ListenToSettings();
+    void OnMusicEnableChanged(bool enabled);
     void InitializeSources();
     Audio GetBackgroundMusic();
     void SetMusicSource();

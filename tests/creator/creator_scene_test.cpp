@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "platform/render.h"
 #include "ui/creator/character_upgrade_ui.h"
-#include "ui/creator/resistance_panel_ui.h"
+#include "creator/resistance_panel_ui.h"
 
 namespace pf::test {
 namespace {

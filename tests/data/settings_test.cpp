@@ -88,7 +88,6 @@ TEST_F(SettingsTest, MusicSwitchStartsAndStopsTheMusic) {
     audio->SetMusicList({Audio("theme", &Assets::Load<AudioClip>("sounds/coin.ogg"))});
     SettingsInfo* s = MakeSettings();
     audio->SetSettingsInfo(s);
-    s->SetAudioManager(audio);
     s->Init();
 
     s->SetIsMusicEnable(true);

@@ -22,10 +22,11 @@ TEST_F(BeginnerTest, ABeginnerWinsTheFirstFight) {
         EngineOptions o = DefaultOptions();
         o.dataDir = folder.path();
         o.seed = static_cast<uint64_t>(seed);
-        o.autoplay = true;
-        o.autoplayBeginner = true;
-        o.autoplayLevels = 1;
-        Reboot(o);
+        GameOptions game;
+        game.autoplay = true;
+        game.autoplayBeginner = true;
+        game.autoplayLevels = 1;
+        Reboot(o, game);
         AutoPlayer* player = AutoPlayer::Instance();
         ASSERT_NE(player, nullptr);
         EXPECT_TRUE(player->IsBeginner());

@@ -45,9 +45,10 @@ protected:
     AutoPlayer* StartAutoplay(int levels, uint64_t seed = kLoopSeed) {
         EngineOptions o = DefaultOptions();
         o.seed = seed;
-        o.autoplay = true;
-        o.autoplayLevels = levels;
-        Reboot(o);
+        GameOptions game;
+        game.autoplay = true;
+        game.autoplayLevels = levels;
+        Reboot(o, game);
         AutoPlayer* p = AutoPlayer::Instance();
         EXPECT_NE(p, nullptr) << "--autoplay made no player";
         if (p) p->SetPrintResults(false);

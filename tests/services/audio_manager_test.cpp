@@ -43,7 +43,6 @@ protected:
         for (int i = 0; i < trackCount; ++i) music.emplace_back(tracks[i]->Name(), tracks[i].get(), 0.6f);
         m->SetMusicList(music);
         go->SetActive(true);
-        settings->SetAudioManager(m);
         return m;
     }
     std::vector<Audio> TwoEffects(bool randomPitch = false) {

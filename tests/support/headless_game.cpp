@@ -32,11 +32,12 @@ EngineOptions HeadlessGame::DefaultOptions() const {
 
 void HeadlessGame::SetUp() { Reboot(DefaultOptions()); }
 
-void HeadlessGame::Reboot(EngineOptions o) {
+void HeadlessGame::Reboot(EngineOptions o, const GameOptions& game) {
     if (o.dataDir.empty()) o.dataDir = data_.path();
     Files::SetDataDir(o.dataDir);
     Prefs::Reload();
     Engine::Boot(o);
+    GameOptions::Current() = game;
     RunBootHooks();
 }
 

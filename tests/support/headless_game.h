@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "data/game_options.h"
 #include "platform/engine.h"
 #include "platform/scene_manager.h"
 
@@ -27,7 +28,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // Boots again with these options (data folder and seed of this fixture unless set).
-    void Reboot(EngineOptions o);
+    void Reboot(EngineOptions o, const GameOptions& game = {});
     EngineOptions DefaultOptions() const;
 
     void LoadScene(const std::string& name);

@@ -12,10 +12,10 @@ namespace {
 class AutoplayRun : public HeadlessGame {};
 
 TEST_F(AutoplayRun, AFightThatOutlastsTheGuardFailsTheRun) {
-    EngineOptions o = DefaultOptions();
-    o.autoplay = true;
-    o.autoplayLevels = 3;
-    Reboot(o);
+    GameOptions game;
+    game.autoplay = true;
+    game.autoplayLevels = 3;
+    Reboot(DefaultOptions(), game);
     Ref<AutoPlayer> player(AutoPlayer::Instance());
     ASSERT_NE(player, nullptr);
     player->SetPrintResults(false);
@@ -32,10 +32,11 @@ TEST_F(AutoplayRun, AFightThatOutlastsTheGuardFailsTheRun) {
 
 TEST_F(AutoplayRun, AFinishedRunQuitsWithoutFailing) {
     EngineOptions o = DefaultOptions();
-    o.autoplay = true;
-    o.autoplayLevels = 1;
     o.seed = 7;
-    Reboot(o);
+    GameOptions game;
+    game.autoplay = true;
+    game.autoplayLevels = 1;
+    Reboot(o, game);
     Ref<AutoPlayer> player(AutoPlayer::Instance());
     ASSERT_NE(player, nullptr);
     player->SetPrintResults(false);

@@ -12,6 +12,7 @@
 #include "creator/character_creator.h"
 #include "creator/part_of_body.h"
 #include "data/current_game_params.h"
+#include "data/game_options.h"
 #include "data/player_progress.h"
 #include "data/resistance_data.h"
 #include "enemies/boss.h"
@@ -55,8 +56,8 @@ bool IsUnder(const GameObject* child, const GameObject* parent) {
 
 Vec2 Ground(const Vec3& p) { return {p.x, p.z}; }
 
-void StartAutoPlayer(Engine& e) {
-    if (e.options().autoplay) AutoPlayer::Create();
+void StartAutoPlayer(Engine&) {
+    if (GameOptions::Current().autoplay) AutoPlayer::Create();
 }
 
 }  // namespace
@@ -79,7 +80,7 @@ void AutoPlayer::Awake() {
     wallStart_ = std::chrono::steady_clock::now();
     gameStart_ = Time::time();
     print_ = Engine::Get().options().headless;
-    beginner_ = Engine::Get().options().autoplayBeginner;
+    beginner_ = GameOptions::Current().autoplayBeginner;
 }
 
 void AutoPlayer::OnDestroy() {
@@ -273,7 +274,7 @@ void AutoPlayer::PlayGame() {
                 std::printf("%s\n", FormatResult(r).c_str());
                 std::fflush(stdout);
             }
-            int limit = Engine::Get().options().autoplayLevels;
+            int limit = GameOptions::Current().autoplayLevels;
             if (limit > 0 && static_cast<int>(results_.size()) >= limit) {
                 done_ = true;
                 double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();

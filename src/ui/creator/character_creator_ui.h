@@ -7,6 +7,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "panels/animations_ui.h"
+#include "creator/creator_camera.h"
 #include "panels/base_ui.h"
 
 namespace pf {
@@ -33,7 +34,7 @@ private:
     Ref<AnimationsUI> _animationsUI;
 };
 
-class CharacterCreatorUI : public BaseUI, public IPanelUI {
+class CharacterCreatorUI : public CreatorScreenUI {
     PF_TYPE(CharacterCreatorUI)
 public:
     void Describe(Fields& f) override;
@@ -46,7 +47,6 @@ public:
     void OpenSettings();
     void RefreshInterface(int number);
     void PushUpgradeUI();
-    void SetIsCreative(bool value) { _isCreative = value; }
     int PartsOfBodyCounter() const { return _partsOfBodyCounter; }
 
 private:
@@ -59,7 +59,6 @@ private:
     Ref<SettingsUI> _settingsUI;
     std::vector<Ref<AnimationsUI>> _gameUIElements;
     int _partsOfBodyCounter = 0;
-    bool _isCreative = false;
 };
 
 }  // namespace pf

@@ -7,6 +7,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "panels/animations_ui.h"
+#include "creator/creator_camera.h"
 #include "panels/base_ui.h"
 
 namespace pf {
@@ -57,7 +58,7 @@ private:
     Ref<PlayerProgress> _playerProgress;
 };
 
-class CharacterUpgradeUI : public BaseUI, public IPanelUI {
+class CharacterUpgradeUI : public CreatorScreenUI {
     PF_TYPE(CharacterUpgradeUI)
 public:
     void Describe(Fields& f) override;
@@ -73,7 +74,6 @@ public:
     void AddArm();
     void AddLeg();
     void LoadGameScene();
-    void SetIsCreative(bool value) { _isCreative = value; }
     // "Not enough money" with what is missing, shown for a moment over the buttons.
     void ShowNotEnoughMoney(int missing);
 
@@ -87,7 +87,6 @@ private:
     Vec2 _playButtonPosition{0};
     int _oneArmPrice = 100;
     int _oneLegPrice = 100;
-    bool _isCreative = false;
     Ref<AnimationsUI> _notice;
     Ref<Text> _noticeText;
     float _noticeSeconds = 1.6f;

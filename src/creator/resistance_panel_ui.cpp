@@ -1,4 +1,4 @@
-#include "ui/creator/resistance_panel_ui.h"
+#include "creator/resistance_panel_ui.h"
 
 #include <algorithm>
 
