@@ -1,6 +1,7 @@
-// The arena's numeric rules in one place: level cap and growth, the hero's blow strength, which
-// resistance turns a bomb into a heal, which arena variant a level number plays on, the spine
-// sway and the camera pull-back. The components call these; tests check them directly.
+// The game's numeric rules in one place: level cap and growth, the hero's health, damage and
+// blow strength, the start-of-level boosts, which resistance turns a bomb into a heal, which arena
+// variant a level number plays on, how many enemies it starts with, stages, the spine sway and the
+// camera pull-back. The components call these; tests check them directly.
 #pragma once
 #include "platform/math.h"
 
@@ -9,6 +10,26 @@ namespace pf::arena {
 constexpr int kMaxHeroLevel = 15;
 constexpr float kHeroScalePerLevel = 0.175f;
 constexpr int kArenaCount = 15;
+
+// The hero's health points and blow damage, and what the Health and Damage bonuses make of them.
+constexpr int kHeroHealth = 3;
+constexpr int kHeroHealthWithHealthBonus = 5;
+constexpr int kHeroDamage = 1;
+constexpr int kHeroDamageWithDamageBonus = 2;
+// The Speed bonus and the start screen's speed boost each add this to the hero's speed.
+constexpr int kSpeedBoost = 5;
+// The start screen's speed and shield boosts need this many legs or arms (the first included).
+constexpr int kLimbsForBoost = 2;
+
+// From this level number on, an arena starts with a second simple enemy.
+constexpr int kSecondEnemyFromLevel = 6;
+// Simple enemies start one level higher every 5 level numbers, at most at level 3.
+constexpr int kLevelNumbersPerEnemyLevel = 5;
+constexpr int kMaxEnemyStartLevel = 3;
+// Levels come in stages of five: 1-5 are stage 1, 6-10 stage 2.
+constexpr int kStageLength = 5;
+// The boss fight pulls the camera back as far as the hero's top level does.
+constexpr int kCameraTopLevel = kMaxHeroLevel;
 
 // Knock-back forces (negative: against the last walking direction).
 constexpr float kRefusedBonusForce = -45.0f;

@@ -13,7 +13,7 @@ class CharacterCreator;
 
 // A creator screen that looks different in the creative presentation; the creative setter hands
 // it the flag before the first screen is pushed.
-class CreatorScreenUI : public BaseUI, public IPanelUI {
+class CreatorScreenUI : public PanelUI {
 public:
     static constexpr const char* kTypeName = "CreatorScreenUI";
     const char* TypeName() const override { return kTypeName; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "arena/arena_rules.h"
 #include "data/part_of_body_data.h"
 #include "data/player_progress.h"
 #include "enemies/boss.h"
@@ -25,7 +26,7 @@ void EnemiesSpawner::Describe(Fields& f) {
     f("_playerProgress", _playerProgress);
 }
 
-int EnemiesSpawner::EnemyLevelFor(int levelNumber) { return std::min(levelNumber / 5, 2) + 1; }
+int EnemiesSpawner::EnemyLevelFor(int levelNumber) { return std::min(levelNumber / arena::kLevelNumbersPerEnemyLevel, arena::kMaxEnemyStartLevel - 1) + 1; }
 
 int EnemiesSpawner::EnemyMaxLevelFor(int levelNumber) { return levelNumber == 1 ? kFirstLevelCap : kLevelCap; }
 

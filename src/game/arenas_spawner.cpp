@@ -1,5 +1,6 @@
 #include "game/arenas_spawner.h"
 
+#include "arena/arena_rules.h"
 #include "game/game_camera.h"
 #include "data/character_data.h"
 #include "data/player_progress.h"
@@ -26,7 +27,7 @@ const ResistanceData* Arena::ResistanceData() const { return _resistanceData.get
 const CharacterData* Arena::CharacterData() const { return _characterData.get(); }
 
 void Arena::SpawnBoss() {
-    if (auto* camera = CurrentScene().FindFirst<GameCamera>()) camera->SetCameraSettings(15);
+    if (auto* camera = CurrentScene().FindFirst<GameCamera>()) camera->SetCameraSettings(arena::kCameraTopLevel);
     _enemiesSpawner->SpawnEnemy(_enemySpawnPoints.at(0).get(), _bossPrefab);
 }
 
@@ -45,7 +46,7 @@ Arena* ArenasSpawner::Spawn(int arenaNumber) {
     // The variant wakes first: a new enemy looks up the bonuses that are active in the scene.
     arena->gameObject().SetActive(true);
     _enemiesSpawner->SpawnEnemy(arena->EnemySpawnPoints().at(0).get(), arena->EnemyPrefab());
-    if (_playerProgress->LevelNumber() >= 6)
+    if (_playerProgress->LevelNumber() >= arena::kSecondEnemyFromLevel)
         _enemiesSpawner->SpawnEnemy(arena->EnemySpawnPoints().at(1).get(), arena->EnemyPrefab());
     return arena;
 }

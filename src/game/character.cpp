@@ -16,7 +16,6 @@
 #include "data/resistance_data.h"
 #include "enemies/boss.h"
 #include "enemies/boss_bullet.h"
-#include "enemies/boss_hp_bar_ui.h"
 #include "enemies/enemies_spawner.h"
 #include "enemies/enemy_model.h"
 #include "enemies/enemy_movement.h"
@@ -70,10 +69,10 @@ void Character::Start() {
     for (auto& arm : _arms)
         if (arm != nullptr) arm->Init();
     switch (CurrentGameParams::Instance()->BonusData->ResistanceType()) {
-        case ResistanceData::Type::Damage: _damage = 2; break;
+        case ResistanceData::Type::Damage: _damage = arena::kHeroDamageWithDamageBonus; break;
         case ResistanceData::Type::Health:
-            _maxHealth = 5;
-            _health = 5;
+            _maxHealth = arena::kHeroHealthWithHealthBonus;
+            _health = arena::kHeroHealthWithHealthBonus;
             break;
         case ResistanceData::Type::Speed: _characterMovement->AddSpeed(); break;
         default: break;

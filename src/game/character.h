@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "arena/arena_rules.h"
 #include "arena/hero.h"
 #include "platform/assets.h"
 #include "platform/event.h"
@@ -105,9 +106,9 @@ private:
     Ref<ParticleSystem> _winParticle;
     Ref<CharacterMovement> _characterMovement;
     Ref<Arena> _currentArena;
-    int _maxHealth = 3;
-    int _health = 3;
-    int _damage = 1;
+    int _maxHealth = arena::kHeroHealth;
+    int _health = arena::kHeroHealth;
+    int _damage = arena::kHeroDamage;
     int _level = 1;
     bool _isDamage = false;
     bool _isShield = false;

@@ -2,6 +2,7 @@
 // spine, and the knock-back (WallHit) with which every bump pushes the hero back along its last
 // heading.
 #pragma once
+#include "arena/arena_rules.h"
 #include "arena/walker.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
@@ -19,7 +20,7 @@ public:
     // Called by the hero when it starts: takes the body on this object, sets the speed, starts
     // walking and the limb animations, and listens to the hero's level events.
     void Init(int speed);
-    void AddSpeed() { _speed += 5; }
+    void AddSpeed() { _speed += arena::kSpeedBoost; }
     // False once the level is won: the hero stops and is not driven again.
     void SetIsNotFinish(bool value);
     // The hero's level-event listener: every level change or handled enemy contact knocks back.

@@ -1,7 +1,7 @@
 // Panels: every screen of the game is a UI subtree with its own drawing surface (Canvas), shown
-// and hidden as a whole. A panel derives from BaseUI and implements IPanelUI; the panel stack of
-// its scene (StackUI) calls Push when it is put on top, Hide when another panel covers it, Show
-// when it is on top again and Pop when it is taken off.
+// and hidden as a whole. A panel derives from PanelUI (BaseUI and IPanelUI with the usual
+// answers); the panel stack of its scene (StackUI) calls Push when it is put on top, Hide when
+// another panel covers it, Show when it is on top again and Pop when it is taken off.
 #pragma once
 #include "platform/scene.h"
 
@@ -44,6 +44,19 @@ private:
     Ref<Canvas> _parentCanvas;
     Ref<CanvasGroup> _canvasGroup;
     bool groupLookedUp_ = false;
+};
+
+// A panel with the usual answers to its stack: Push and Show show it, Pop and Hide hide it.
+// A panel overrides the calls where it does more.
+class PanelUI : public BaseUI, public IPanelUI {
+public:
+    static constexpr const char* kTypeName = "PanelUI";
+    const char* TypeName() const override { return kTypeName; }
+
+    void Push() override { ShowUI(); }
+    void Show() override { ShowUI(); }
+    void Pop() override { HideUI(); }
+    void Hide() override { HideUI(); }
 };
 
 }  // namespace pf

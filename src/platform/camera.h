@@ -6,15 +6,7 @@
 #include "platform/math.h"
 #include "platform/scene.h"
 
-#if __has_include("platform/physics.h")
 #include "platform/physics.h"
-#else
-namespace pf {
-struct Ray {
-    Vec3 origin, direction;
-};
-}  // namespace pf
-#endif
 
 namespace pf {
 

@@ -99,17 +99,23 @@ GameObject* Engine::NewObject(const std::string& name, Transform* parent, bool i
     return go;
 }
 
-void Engine::Attached(Component& c) {
-    if (buildDepth > 0 || !c.go_->activeInHierarchy_) return;
+bool Engine::Wake(Component& c) {
     if (!c.awoken_) {
         c.awoken_ = true;
         c.Awake();
     }
-    if (c.enabled_ && !c.onEnabled_ && c.go_->activeInHierarchy_) {
+    if (!c.go_->activeInHierarchy_) return false;  // Awake may deactivate its own object
+    if (c.enabled_ && !c.onEnabled_) {
         c.onEnabled_ = true;
         c.OnEnable();
         AddToLists(c);
     }
+    return true;
+}
+
+void Engine::Attached(Component& c) {
+    if (buildDepth > 0 || !c.go_->activeInHierarchy_) return;
+    Wake(c);
 }
 
 void Engine::WakeTree(GameObject& go) {
@@ -117,16 +123,7 @@ void Engine::WakeTree(GameObject& go) {
     for (size_t i = 0; i < go.components_.size(); ++i) {
         Component* c = go.components_[i].get();
         if (i == 0) continue;  // the transform has no hooks
-        if (!c->awoken_) {
-            c->awoken_ = true;
-            c->Awake();
-        }
-        if (!go.activeInHierarchy_) return;  // Awake may deactivate its own object
-        if (c->enabled_ && !c->onEnabled_) {
-            c->onEnabled_ = true;
-            c->OnEnable();
-            AddToLists(*c);
-        }
+        if (!Wake(*c)) return;
     }
     Scratch<Transform*> kids;  // a handler may re-parent while we walk
     kids->assign(go.transform_->children_.begin(), go.transform_->children_.end());
@@ -178,15 +175,7 @@ void Engine::CallOnDisable(Component& c) {
 void Engine::ComponentEnabledChanged(Component& c) {
     if (c.enabled_) {
         if (!c.go_->activeInHierarchy_ || buildDepth > 0) return;
-        if (!c.awoken_) {
-            c.awoken_ = true;
-            c.Awake();
-        }
-        if (!c.onEnabled_ && c.enabled_) {
-            c.onEnabled_ = true;
-            c.OnEnable();
-            AddToLists(c);
-        }
+        Wake(c);
     } else if (c.onEnabled_) {
         CallOnDisable(c);
     }

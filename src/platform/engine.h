@@ -128,6 +128,9 @@ public:
 
 private:
     void AddModule(std::type_index t, EngineModule* m);
+    // The one wake path of a component on an active object: Awake once, then, while it is
+    // enabled, OnEnable and the update lists. False when Awake deactivated the object.
+    bool Wake(Component& c);
     void RemoveFromLists(Component& c);
     void AddToLists(Component& c);
     void CallOnDisable(Component& c);

@@ -325,9 +325,8 @@ public:
     template <class T> T* FindFirst(bool includeInactive = false) const {
         for (auto* g : objects_) {
             if (!g || (!includeInactive && !g->activeInHierarchy())) continue;
-            if (auto* c = g->GetComponent<T>()) {
-                if (includeInactive || c->enabled() || true) return c;
-            }
+            // NOTE: a disabled component is found too, as GetComponent finds it.
+            if (auto* c = g->GetComponent<T>()) return c;
         }
         return nullptr;
     }

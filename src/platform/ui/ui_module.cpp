@@ -8,10 +8,7 @@
 #include "platform/scratch.h"
 #include "platform/ui/font.h"
 #include "platform/ui/ui_draw.h"
-#if __has_include("platform/physics.h")
 #include "platform/physics.h"
-#define PF_UI_HAVE_PHYSICS 1
-#endif
 
 namespace pf {
 
@@ -296,7 +293,6 @@ static UiPointerHandler* HandlerOf(const RefBase& r) {
 void UiModule::Press3D(int finger, Vec2 pos) {
     Capture cap;
     cap.press = pos;
-#ifdef PF_UI_HAVE_PHYSICS
     if (Camera* cam = Camera::main()) {
         Ray ray = cam->ScreenPointToRay(pos);
         RaycastHit hit;
@@ -310,7 +306,6 @@ void UiModule::Press3D(int finger, Vec2 pos) {
                 if (Component* c = r.get(); c && c->isActiveAndEnabled()) c->OnPointerDown();
         }
     }
-#endif
     captures_[finger] = cap;
 }
 

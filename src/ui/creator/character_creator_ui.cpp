@@ -61,9 +61,6 @@ void CharacterCreatorUI::Push() {
             if (e != nullptr) e->Show();
 }
 
-void CharacterCreatorUI::Show() { ShowUI(); }
-void CharacterCreatorUI::Hide() { HideUI(); }
-
 void CharacterCreatorUI::Pop() {
     _characterCreator->OnCharacterIsReady.Remove(this, &CharacterCreatorUI::PushUpgradeUI);
     _characterCreator->OnAddNewPartOfBody.Remove(this, &CharacterCreatorUI::RefreshInterface);

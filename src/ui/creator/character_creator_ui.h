@@ -41,9 +41,7 @@ public:
     void DescribeMethods(Methods& m) override;
     void Start() override;
     void Push() override;
-    void Show() override;
     void Pop() override;
-    void Hide() override;
     void OpenSettings();
     void RefreshInterface(int number);
     void PushUpgradeUI();

@@ -117,9 +117,6 @@ void CharacterUpgradeUI::Push() {
     }
 }
 
-void CharacterUpgradeUI::Show() { ShowUI(); }
-void CharacterUpgradeUI::Hide() { HideUI(); }
-
 void CharacterUpgradeUI::Pop() {
     _playerProgress->OnChangedPlayerMoney.Remove(this, &CharacterUpgradeUI::SetMoneyText);
     HideUI();

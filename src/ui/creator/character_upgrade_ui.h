@@ -65,9 +65,7 @@ public:
     void DescribeMethods(Methods& m) override;
     void Start() override;
     void Push() override;
-    void Show() override;
     void Pop() override;
-    void Hide() override;
     void SetMoneyText();
     int GetArmPrice() const;
     int GetLegPrice() const;

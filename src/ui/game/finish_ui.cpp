@@ -101,10 +101,6 @@ void FinishUI::Push() {
     _background->SetAlpha(_backgroundAlpha);
 }
 
-void FinishUI::Show() { ShowUI(); }
-void FinishUI::Pop() { HideUI(); }
-void FinishUI::Hide() { HideUI(); }
-
 void FinishUI::AddMoney() {
     if (!_isWin) return;
     int reward = RewardFor(_playerProgress->LevelNumber());

@@ -54,7 +54,7 @@ private:
     Ref<Text> _descriptionText;
 };
 
-class FinishUI : public BaseUI, public IPanelUI {
+class FinishUI : public PanelUI {
     PF_TYPE(FinishUI)
 public:
     void Describe(Fields& f) override;
@@ -66,9 +66,6 @@ public:
     // Shows the outcome; after a win raises the level number and either grants the arena's new
     // buff or pays the money reward.
     void Push() override;
-    void Show() override;
-    void Pop() override;
-    void Hide() override;
 
     // Continue: the hero-unlock scene after a win whose hero is still locked, else the creator.
     void LoadCharacterCreatorScene();

@@ -32,10 +32,6 @@ void GameUI::Start() {
     following_ = true;
 }
 
-void GameUI::Push() { ShowUI(); }
-void GameUI::Show() { ShowUI(); }
-void GameUI::Pop() { HideUI(); }
-
 void GameUI::Hide() {
     UnfollowEvents();
     HideUI();

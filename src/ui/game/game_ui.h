@@ -16,16 +16,13 @@ class FinishUI;
 class GameUISetter;
 class Text;
 
-class GameUI : public BaseUI, public IPanelUI {
+class GameUI : public PanelUI {
     PF_TYPE(GameUI)
 public:
     void Describe(Fields& f) override;
     // Follows the hero's finish, level-up and need-more-level events from here on.
     void Start() override;
 
-    void Push() override;
-    void Show() override;
-    void Pop() override;
     // Stops following the hero, then hides.
     void Hide() override;
 

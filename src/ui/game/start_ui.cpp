@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "arena/arena_rules.h"
 #include "game/character.h"
 #include "data/player_progress.h"
 #include "enemies/enemies_spawner.h"
@@ -49,17 +50,13 @@ void StartUI::Push() {
     else _firstUpgrade->Show();
 }
 
-void StartUI::Show() { ShowUI(); }
-void StartUI::Pop() { HideUI(); }
-void StartUI::Hide() { HideUI(); }
-
 void StartUI::AddSpeed() {
-    if (_playerProgress->PlayerProgressData().NumberLegs > 1) _character->AddSpeed();
+    if (_playerProgress->PlayerProgressData().NumberLegs >= arena::kLimbsForBoost) _character->AddSpeed();
     GoToGame();
 }
 
 void StartUI::AddShield() {
-    if (_playerProgress->PlayerProgressData().NumberArms > 1) _character->AddShield();
+    if (_playerProgress->PlayerProgressData().NumberArms >= arena::kLimbsForBoost) _character->AddShield();
     GoToGame();
 }
 

@@ -16,7 +16,7 @@ class GameUISetter;
 class LevelsPanelUI;
 class PlayerProgress;
 
-class StartUI : public BaseUI, public IPanelUI {
+class StartUI : public PanelUI {
     PF_TYPE(StartUI)
 public:
     void Describe(Fields& f) override;
@@ -25,9 +25,6 @@ public:
     // Sends "LevelStart{n}", dims the arena, fills the level overview, shows the panel and, for
     // each boost, its button or the text saying what it needs.
     void Push() override;
-    void Show() override;
-    void Pop() override;
-    void Hide() override;
 
     // Button handlers. A boost needs two legs (speed) or two arms (shield); with fewer the
     // button starts the fight without it.

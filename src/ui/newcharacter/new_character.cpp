@@ -50,11 +50,6 @@ void NewCharacterLoadCatcher::OnSceneLoaded(std::string) {
 
 void NewCharacterUI::DescribeMethods(Methods& m) { m("ClaimCharacter", this, &NewCharacterUI::ClaimCharacter); }
 
-void NewCharacterUI::Push() { ShowUI(); }
-void NewCharacterUI::Show() { ShowUI(); }
-void NewCharacterUI::Pop() { HideUI(); }
-void NewCharacterUI::Hide() { HideUI(); }
-
 void NewCharacterUI::ClaimCharacter() {
     if (CurrentGameParams* params = CurrentGameParams::Instance()) params->Clear();
     SceneManager::Load("CharacterCreator");

@@ -33,14 +33,10 @@ private:
 };
 
 // The claim panel.
-class NewCharacterUI : public BaseUI, public IPanelUI {
+class NewCharacterUI : public PanelUI {
     PF_TYPE(NewCharacterUI)
 public:
     void DescribeMethods(Methods& m) override;
-    void Push() override;
-    void Show() override;
-    void Pop() override;
-    void Hide() override;
     // Claim: the choices are cleared for a new hero and the creator is loaded. The unlock was
     // saved when the scene started.
     void ClaimCharacter();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "arena/arena_rules.h"
 #include "data/player_progress.h"
 #include "data/settings_info.h"
 #include "platform/device.h"
@@ -43,9 +44,6 @@ void SettingsUI::Push() {
     SetButtons();
     ShowUI();
 }
-
-void SettingsUI::Show() { ShowUI(); }
-void SettingsUI::Hide() { HideUI(); }
 
 void SettingsUI::Pop() {
     _background->SetAlpha(0);
@@ -94,11 +92,11 @@ void LevelsPanelUI::Describe(Fields& f) {
     f("_stageText", _stageText);
 }
 
-int LevelsPanelUI::StageOf(int levelNumber) { return levelNumber / 5 + (levelNumber % 5 != 0 ? 1 : 0); }
+int LevelsPanelUI::StageOf(int levelNumber) { return levelNumber / arena::kStageLength + (levelNumber % arena::kStageLength != 0 ? 1 : 0); }
 
 int LevelsPanelUI::PlaceOf(int levelNumber) {
-    int place = levelNumber % 5;
-    return place == 0 ? 5 : place;
+    int place = levelNumber % arena::kStageLength;
+    return place == 0 ? arena::kStageLength : place;
 }
 
 void LevelsPanelUI::SetUI() {

@@ -20,15 +20,13 @@ class PlayerProgress;
 class Text;
 class Texture;
 
-class SettingsUI : public BaseUI, public IPanelUI {
+class SettingsUI : public PanelUI {
     PF_TYPE(SettingsUI)
 public:
     void Describe(Fields& f) override;
     void DescribeMethods(Methods& m) override;
     void Push() override;
-    void Show() override;
     void Pop() override;
-    void Hide() override;
     void SwitchMusic();
     void SwitchScreenShake();
     void ConfirmSettings();
