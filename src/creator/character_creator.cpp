@@ -29,8 +29,8 @@ constexpr int32_t kShuffleKeyLimit = 2147483647;  // keys are drawn below 2^31 -
 }  // namespace
 
 void CharacterCreator::Describe(Fields& f) {
-    f("_playerProgress", _playerProgress);
-    f("_resistancePanelUI", _resistancePanelUI);
+    f.Required("_playerProgress", _playerProgress);
+    f.Required("_resistancePanelUI", _resistancePanelUI);
     f("_resistancesData", _resistancesData);
     f("_bonusData", _bonusData);
     f("_spawnParticle", _spawnParticle);
@@ -152,11 +152,11 @@ Routine Laser::ShowScalingEffect() {
 // ---- SceneLoadEventCatcher ------------------------------------------------------------------
 
 void SceneLoadEventCatcher::Describe(Fields& f) {
-    f("_characterCreator", _characterCreator);
-    f("_characterCreatorUISetter", _characterCreatorUISetter);
-    f("_playerProgress", _playerProgress);
-    f("_settingsInfo", _settingsInfo);
-    f("_creativeSetter", _creativeSetter);
+    f.Required("_characterCreator", _characterCreator);
+    f.Required("_characterCreatorUISetter", _characterCreatorUISetter);
+    f.Required("_playerProgress", _playerProgress);
+    f.Required("_settingsInfo", _settingsInfo);
+    f.Required("_creativeSetter", _creativeSetter);
 }
 
 void SceneLoadEventCatcher::Awake() { SceneManager::sceneLoaded().Add(this, &SceneLoadEventCatcher::OnSceneLoaded); }

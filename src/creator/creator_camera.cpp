@@ -89,9 +89,9 @@ void PlatformsPanel::Hide() {
 
 void CreativeSetter::Describe(Fields& f) {
     f("_isCreative", _isCreative);
-    f("_characterCreatorUI", _characterCreatorUI);
-    f("_characterUpgradeUI", _characterUpgradeUI);
-    f("_characterCreatorCamera", _characterCreatorCamera);
+    f.Required("_characterCreatorUI", _characterCreatorUI);
+    f.Required("_characterUpgradeUI", _characterUpgradeUI);
+    f.Required("_characterCreatorCamera", _characterCreatorCamera);
 }
 
 void CreativeSetter::SetSettings() {

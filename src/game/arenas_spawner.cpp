@@ -14,7 +14,7 @@ PF_REGISTER_COMPONENT(Arena);
 PF_REGISTER_COMPONENT(ArenasSpawner);
 
 void Arena::Describe(Fields& f) {
-    f("_enemiesSpawner", _enemiesSpawner);
+    f.Required("_enemiesSpawner", _enemiesSpawner);
     f("_enemySpawnPoints", _enemySpawnPoints);
     f("_enemyPrefab", _enemyPrefab);
     f("_bossPrefab", _bossPrefab);
@@ -33,8 +33,8 @@ void Arena::SpawnBoss() {
 
 void ArenasSpawner::Describe(Fields& f) {
     f("_arenasVariants", _arenasVariants);
-    f("_enemiesSpawner", _enemiesSpawner);
-    f("_playerProgress", _playerProgress);
+    f.Required("_enemiesSpawner", _enemiesSpawner);
+    f.Required("_playerProgress", _playerProgress);
 }
 
 Arena* ArenasSpawner::Spawn(int arenaNumber) {

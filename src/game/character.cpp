@@ -43,7 +43,7 @@ bool IsPartOfBody(const GameObject& go) { return go.GetComponent<PartOfBody>() !
 
 void Character::Describe(Fields& f) {
     f("_arms", _arms);
-    f("_enemiesSpawner", _enemiesSpawner);
+    f.Required("_enemiesSpawner", _enemiesSpawner);
     f("_speed", _speed);
     f("_bossHpBarUI", _bossHpBarUI);
     f("_characterUI", _characterUI);

@@ -52,13 +52,13 @@ void HealthBarUI::Hide() {
 
 void CharacterUI::Describe(Fields& f) {
     f("_character", _character);
-    f("_levelPanel", _levelPanel);
-    f("_healthBarUI", _healthBarUI);
+    f.Required("_levelPanel", _levelPanel);
+    f.Required("_healthBarUI", _healthBarUI);
     f("_levelText", _levelText);
-    f("_buffImage", _buffImage);
-    f("_resistanceImage", _resistanceImage);
-    f("_buffImageAnimation", _buffImageAnimation);
-    f("_resistanceImageAnimation", _resistanceImageAnimation);
+    f.Required("_buffImage", _buffImage);
+    f.Required("_resistanceImage", _resistanceImage);
+    f.Required("_buffImageAnimation", _buffImageAnimation);
+    f.Required("_resistanceImageAnimation", _resistanceImageAnimation);
 }
 
 void CharacterUI::Init() {

@@ -40,12 +40,12 @@ bool FillFromReadyMadeHero(const std::string& heroName) {
 }
 
 void GameLoadEventCatcher::Describe(Fields& f) {
-    f("_gameCharacterSpawner", _gameCharacterSpawner);
+    f.Required("_gameCharacterSpawner", _gameCharacterSpawner);
     f("_gameUISetter", _gameUISetter);
-    f("_playerProgress", _playerProgress);
-    f("_arenasSpawner", _arenasSpawner);
-    f("_character", _character);
-    f("_settingsInfo", _settingsInfo);
+    f.Required("_playerProgress", _playerProgress);
+    f.Required("_arenasSpawner", _arenasSpawner);
+    f.Required("_character", _character);
+    f.Required("_settingsInfo", _settingsInfo);
 }
 
 void GameLoadEventCatcher::Awake() { SceneManager::sceneLoaded().Add(this, &GameLoadEventCatcher::OnSceneLoaded); }

@@ -80,6 +80,11 @@ public:
     virtual void AssetField(const char* name, AssetRefBase& r, TypeCheck check, const char* typeName) = 0;
     virtual void List(const char* name, ListAccess& list) = 0;
     virtual void Record(const char* name, RecordAccess& rec) = 0;
+    // A reference the component cannot do without. Loading and copying treat it as any other
+    // reference; a scene whose objects leave one unset fails to load (see Required below).
+    virtual void RequiredRef(const char* name, RefBase& r, TypeCheck check, const char* typeName) {
+        ObjectRef(name, r, check, typeName);
+    }
 
     void operator()(const char* n, bool& v) { Bool(n, v); }
     void operator()(const char* n, int& v) { Int(n, v); }
@@ -100,6 +105,11 @@ public:
     void operator()(const char* n, Ref<T>& r) { ObjectRef(n, r, &IsA<T>, TypeNameOf<T>()); }
     template <class T>
     void operator()(const char* n, AssetRef<T>& r) { AssetField(n, r, &IsA<T>, TypeNameOf<T>()); }
+    // Declares a reference required: a scene or template instance that leaves it out (or sets it
+    // to null) fails to load with the file, the object and the field. Code that adds the
+    // component at run time sets it itself.
+    template <class T>
+    void Required(const char* n, Ref<T>& r) { RequiredRef(n, r, &IsA<T>, TypeNameOf<T>()); }
     template <Describable R>
     void operator()(const char* n, R& rec) {
         struct Acc : RecordAccess {

@@ -205,6 +205,40 @@ void ApplyPending(BuildCtx& c) {
     c.pending.clear();
 }
 
+// Collects the required references of one component that are unset.
+class MissingRequired : public Fields {
+public:
+    std::vector<std::string> missing;
+    void Bool(const char*, bool&) override {}
+    void Int(const char*, int&) override {}
+    void Float(const char*, float&) override {}
+    void String(const char*, std::string&) override {}
+    void Floats(const char*, float*, FloatKind) override {}
+    void ObjectRef(const char*, RefBase&, TypeCheck, const char*) override {}
+    void AssetField(const char*, AssetRefBase&, TypeCheck, const char*) override {}
+    void List(const char*, ListAccess&) override {}
+    void Record(const char*, RecordAccess& rec) override { rec.Describe(*this); }
+    void RequiredRef(const char* name, RefBase& r, TypeCheck, const char* typeName) override {
+        if (!r.GetObject()) missing.push_back(std::string("field '") + name + "': a required reference to a " + typeName + " is not set");
+    }
+};
+
+// Every component of the objects a scene load built has its required references: template
+// content after the scene's overrides, so an instance may supply what its template leaves out.
+void CheckRequired(const BuildCtx& c, const std::vector<GameObject*>& built) {
+    for (GameObject* g : built) {
+        if (!g) continue;
+        for (size_t i = 1; i < g->components().size(); ++i) {
+            Component* comp = g->components()[i].get();
+            MissingRequired check;
+            comp->Describe(check);
+            if (!check.missing.empty())
+                Fail(c, g->sceneId().empty() ? g->Name() : g->sceneId(),
+                     std::string(comp->TypeName()) + ": " + check.missing.front());
+        }
+    }
+}
+
 std::string g_active;
 std::vector<std::string> g_sceneList;
 bool g_listLoaded = false;
@@ -248,6 +282,8 @@ void BuildScene(const std::string& name) {
     try {
         for (auto& o : j.at("objects")) roots.push_back(Build(c, o, nullptr, ""));
         ApplyPending(c);
+        CheckRequired(c, std::vector<GameObject*>(eng.scene().objects().begin() + static_cast<long>(before),
+                                                  eng.scene().objects().end()));
     } catch (...) {
         eng.buildDepth--;
         // Never run half a scene: take down everything this load built.

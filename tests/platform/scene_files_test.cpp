@@ -47,6 +47,14 @@ public:
 };
 PF_REGISTER_COMPONENT(SceneProbe);
 
+class NeedsTarget : public Component {
+    PF_TYPE(NeedsTarget)
+public:
+    Ref<SceneProbe> target;
+    void Describe(Fields& f) override { f.Required("target", target); }
+};
+PF_REGISTER_COMPONENT(NeedsTarget);
+
 class SceneFiles : public test::HeadlessGame {
 protected:
     void SetUp() override {
@@ -65,7 +73,9 @@ protected:
     std::string LoadError(const std::string& sceneJson) {
         std::string dir = data_.path() + "/assets";
         std::filesystem::create_directories(dir + "/scenes");
+        std::filesystem::create_directories(dir + "/templates");
         std::ofstream(dir + "/config.json") << R"({"scenes":["Bad"]})";
+        std::ofstream(dir + "/templates/needy.json") << R"({"root":{"id":"needy","components":[{"type":"NeedsTarget"}]}})";
         std::ofstream(dir + "/scenes/Bad.scene.json") << sceneJson;
         EngineOptions o = DefaultOptions();
         o.assetsDir = dir;
@@ -99,6 +109,14 @@ TEST_F(SceneFiles, LoadsFieldsReferencesTemplatesAndOverrides) {
     EXPECT_EQ(unit->target.get(), arm) << "a reference inside a template points at the instance's own object";
     EXPECT_EQ(unit->transform().parent(), &hero->transform());
     EXPECT_NEAR(arm->transform().position().y, 1.5f, 1e-5);
+}
+
+TEST_F(SceneFiles, AnInstanceMaySupplyTheRequiredReferenceItsTemplateLeavesOut) {
+    EXPECT_EQ(LoadError(R"({"objects":[{"id":"t","components":[{"type":"SceneProbe"}]},
+        {"id":"n","template":"templates/needy.json","overrides":{"/NeedsTarget":{"target":"#t"}}}]})"), "");
+    auto* needy = scene().FindFirst<NeedsTarget>();
+    ASSERT_NE(needy, nullptr);
+    EXPECT_NE(needy->target.get(), nullptr);
 }
 
 TEST_F(SceneFiles, SceneLoadedComesAfterEveryAwakeAndBeforeAnyStart) {
@@ -146,6 +164,10 @@ TEST_F(SceneFiles, BadFilesNameTheFileObjectFieldAndReason) {
         {R"({"objects":[{"id":"a","template":"templates/missing.json"}]})", {"object 'a'", "templates/missing.json"}},
         {R"({"objects":[{"id":"a","position":[1,2]}]})", {"object 'a'", "'position'"}},
         {R"({"objects": [ {"id": "a" ] })", {"scenes/Bad.scene.json", "not valid JSON"}},
+        {R"({"objects":[{"id":"a","components":[{"type":"NeedsTarget"}]}]})",
+         {"scenes/Bad.scene.json", "object 'a'", "NeedsTarget", "field 'target'", "required"}},
+        {R"({"objects":[{"id":"a","components":[{"type":"NeedsTarget","target":null}]}]})", {"object 'a'", "field 'target'", "required"}},
+        {R"({"objects":[{"id":"n","template":"templates/needy.json"}]})", {"object 'n'", "field 'target'", "required"}},
     };
     for (auto& c : cases) {
         std::string err = LoadError(c.json);

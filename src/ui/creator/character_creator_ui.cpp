@@ -37,9 +37,9 @@ void SelectTextPanelUI::Hide() {
 }
 
 void CharacterCreatorUI::Describe(Fields& f) {
-    f("_characterCreator", _characterCreator);
-    f("_selectTextPanel", _selectTextPanel);
-    f("_characterCreatorUISetter", _characterCreatorUISetter);
+    f.Required("_characterCreator", _characterCreator);
+    f.Required("_selectTextPanel", _selectTextPanel);
+    f.Required("_characterCreatorUISetter", _characterCreatorUISetter);
     f("_characterUpgradeUI", _characterUpgradeUI);
     f("_settingsUI", _settingsUI);
     f("_gameUIElements", _gameUIElements);

@@ -19,8 +19,8 @@ PF_REGISTER_COMPONENT(CharacterUpgradeUI);
 
 void UpgradeButtonUI::Describe(Fields& f) {
     f("_maxLevel", _maxLevel);
-    f("_priceText", _priceText);
-    f("_levelText", _levelText);
+    f.Required("_priceText", _priceText);
+    f.Required("_levelText", _levelText);
     f("_disabledColor", _disabledColor);
     f("_shortPriceColor", _shortPriceColor);
 }
@@ -60,8 +60,8 @@ void UpgradeButtonUI::SetButtonState(int price) {
 // ---- UpgradePanelUI -------------------------------------------------------------------------
 
 void UpgradePanelUI::Describe(Fields& f) {
-    f("_legsUpgradeButtonUI", _legsUpgradeButtonUI);
-    f("_armsUpgradeButtonUI", _armsUpgradeButtonUI);
+    f.Required("_legsUpgradeButtonUI", _legsUpgradeButtonUI);
+    f.Required("_armsUpgradeButtonUI", _armsUpgradeButtonUI);
 }
 
 void UpgradePanelUI::Init(CharacterUpgradeUI* characterUpgradeUI, PlayerProgress* playerProgress) {
@@ -83,11 +83,11 @@ void UpgradePanelUI::RefreshButtons() {
 
 void CharacterUpgradeUI::Describe(Fields& f) {
     f("_playerProgress", _playerProgress);
-    f("_characterCreator", _characterCreator);
-    f("_upgradePanelUI", _upgradePanelUI);
-    f("_moneyText", _moneyText);
+    f.Required("_characterCreator", _characterCreator);
+    f.Required("_upgradePanelUI", _upgradePanelUI);
+    f.Required("_moneyText", _moneyText);
     f("_gameUIElements", _gameUIElements);
-    f("_playButton", _playButton);
+    f.Required("_playButton", _playButton);
     f("_playButtonPosition", _playButtonPosition);
     f("_oneArmPrice", _oneArmPrice);
     f("_oneLegPrice", _oneLegPrice);

@@ -28,7 +28,7 @@ void GameResultImageUI::Describe(Fields& f) {
     f("_loseImage", _loseImage);
     f("_victoryText", _victoryText);
     f("_loseText", _loseText);
-    f("_resultText", _resultText);
+    f.Required("_resultText", _resultText);
 }
 
 void GameResultImageUI::Start() { OwnImage(); }
@@ -47,7 +47,7 @@ void GameResultImageUI::SetImage(bool isVictory) {
 
 void NewBuffUI::Describe(Fields& f) {
     f("_nameText", _nameText);
-    f("_descriptionText", _descriptionText);
+    f.Required("_descriptionText", _descriptionText);
 }
 
 void NewBuffUI::Init(const ResistanceData* resistanceData) {
@@ -59,12 +59,12 @@ void NewBuffUI::Init(const ResistanceData* resistanceData) {
 // ---- FinishUI -------------------------------------------------------------------------------
 
 void FinishUI::Describe(Fields& f) {
-    f("_playerProgress", _playerProgress);
+    f.Required("_playerProgress", _playerProgress);
     f("_gameResultImages", _gameResultImages);
-    f("_background", _background);
-    f("_moneyPanel", _moneyPanel);
-    f("_newBuffPanel", _newBuffPanel);
-    f("_moneyText", _moneyText);
+    f.Required("_background", _background);
+    f.Required("_moneyPanel", _moneyPanel);
+    f.Required("_newBuffPanel", _newBuffPanel);
+    f.Required("_moneyText", _moneyText);
     f("_backgroundAlpha", _backgroundAlpha);
     f("_winClip", _winClip);
     f("_defeatClip", _defeatClip);

@@ -17,11 +17,11 @@ namespace pf {
 PF_REGISTER_COMPONENT(GameUI);
 
 void GameUI::Describe(Fields& f) {
-    f("_gameUISetter", _gameUISetter);
+    f.Required("_gameUISetter", _gameUISetter);
     f("_finishUI", _finishUI);
     f("_character", _character);
-    f("_levelUpPanel", _levelUpPanel);
-    f("_needMoreLevelPanel", _needMoreLevelPanel);
+    f.Required("_levelUpPanel", _levelUpPanel);
+    f.Required("_needMoreLevelPanel", _needMoreLevelPanel);
     f("_needMoreLevelReason", _needMoreLevelReason);
 }
 

@@ -18,17 +18,17 @@ namespace pf {
 PF_REGISTER_COMPONENT(StartUI);
 
 void StartUI::Describe(Fields& f) {
-    f("_playerProgress", _playerProgress);
-    f("_character", _character);
-    f("_enemiesSpawner", _enemiesSpawner);
-    f("_background", _background);
-    f("_gameUISetter", _gameUISetter);
+    f.Required("_playerProgress", _playerProgress);
+    f.Required("_character", _character);
+    f.Required("_enemiesSpawner", _enemiesSpawner);
+    f.Required("_background", _background);
+    f.Required("_gameUISetter", _gameUISetter);
     f("_gameUI", _gameUI);
-    f("_levelsPanelUI", _levelsPanelUI);
-    f("_firstUpgrade", _firstUpgrade);
-    f("_secondUpgrade", _secondUpgrade);
-    f("_firstUpgradeText", _firstUpgradeText);
-    f("_secondUpgradeText", _secondUpgradeText);
+    f.Required("_levelsPanelUI", _levelsPanelUI);
+    f.Required("_firstUpgrade", _firstUpgrade);
+    f.Required("_secondUpgrade", _secondUpgrade);
+    f.Required("_firstUpgradeText", _firstUpgradeText);
+    f.Required("_secondUpgradeText", _secondUpgradeText);
     f("_backgroundAlpha", _backgroundAlpha);
 }
 

@@ -17,10 +17,10 @@ PF_REGISTER_COMPONENT(NewCharacterUI);
 PF_REGISTER_COMPONENT(HeroNameTextUI);
 
 void NewCharacterLoadCatcher::Describe(Fields& f) {
-    f("_playerProgress", _playerProgress);
-    f("_characterModel", _characterModel);
-    f("_characterModelAnimations", _characterModelAnimations);
-    f("_newCharacterUISetter", _newCharacterUISetter);
+    f.Required("_playerProgress", _playerProgress);
+    f.Required("_characterModel", _characterModel);
+    f.Required("_characterModelAnimations", _characterModelAnimations);
+    f.Required("_newCharacterUISetter", _newCharacterUISetter);
     f("_settingsInfo", _settingsInfo);
 }
 

@@ -24,12 +24,12 @@ PF_REGISTER_COMPONENT(PPShower);
 // ---- SettingsUI -----------------------------------------------------------------------------
 
 void SettingsUI::Describe(Fields& f) {
-    f("_characterCreatorUISetter", _characterCreatorUISetter);
-    f("_settingsInfo", _settingsInfo);
-    f("_background", _background);
+    f.Required("_characterCreatorUISetter", _characterCreatorUISetter);
+    f.Required("_settingsInfo", _settingsInfo);
+    f.Required("_background", _background);
     f("_backgroundAlpha", _backgroundAlpha);
-    f("_musicButton", _musicButton);
-    f("_screenShakeButton", _screenShakeButton);
+    f.Required("_musicButton", _musicButton);
+    f.Required("_screenShakeButton", _screenShakeButton);
 }
 
 void SettingsUI::DescribeMethods(Methods& m) {
@@ -87,9 +87,9 @@ void LevelImageUI::SetImage(int number) {
 }
 
 void LevelsPanelUI::Describe(Fields& f) {
-    f("_playerProgress", _playerProgress);
+    f.Required("_playerProgress", _playerProgress);
     f("_levelImages", _levelImages);
-    f("_stageText", _stageText);
+    f.Required("_stageText", _stageText);
 }
 
 int LevelsPanelUI::StageOf(int levelNumber) { return levelNumber / arena::kStageLength + (levelNumber % arena::kStageLength != 0 ? 1 : 0); }
