@@ -99,8 +99,6 @@ bool BootWindowed(benchmark::State& state, const char* dataName) {
     std::string data = (std::filesystem::temp_directory_path() / dataName).string();
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
-    Files::SetDataDir(data);
-    Prefs::Reload();
     EngineOptions o;
     o.headless = false;
     o.dataDir = data;

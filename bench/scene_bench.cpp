@@ -28,8 +28,6 @@ void Boot() {
     o.headless = true;
     o.dataDir = g_dir;
     o.seedGiven = true;
-    Files::SetDataDir(g_dir);
-    Prefs::Reload();
     Engine::Boot(o);
     RunBootHooks();
 }

@@ -5,13 +5,13 @@
 namespace pf {
 
 namespace {
-// NOTE: kept by the engine as a module so that the options start and end with the engine that
-// booted; it takes no part in the frame.
-struct GameOptionsModule : EngineModule {
+// The options start and end with the engine that booted, like the engine's own state.
+struct GameOptionsState : EngineState<GameOptionsState> {
     GameOptions options;
 };
+PF_ENGINE_STATE(GameOptionsState, 100);
 }  // namespace
 
-GameOptions& GameOptions::Current() { return Engine::Get().Module<GameOptionsModule>().options; }
+GameOptions& GameOptions::Current() { return GameOptionsState::Get("the game options").options; }
 
 }  // namespace pf

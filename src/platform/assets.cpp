@@ -16,6 +16,16 @@ AssetStore& AssetStore::Get() {
     return s;
 }
 
+namespace {
+// The assets the booted engine has loaded, by path, and the paths being loaded right now.
+struct LoadedAssets : EngineState<LoadedAssets> {
+    std::map<std::string, std::unique_ptr<Asset>> cache;
+    std::vector<std::string> loading;
+};
+PF_ENGINE_STATE(LoadedAssets, 50);
+LoadedAssets& L() { return LoadedAssets::Get("loaded assets"); }
+}  // namespace
+
 static std::vector<std::string> Roots() {
     std::vector<std::string> r;
     const auto& o = Engine::Get().options();
@@ -68,9 +78,9 @@ void AssetStore::RegisterLoader(const std::string& extension, AssetLoader loader
 
 void AssetStore::RegisterDataAsset(const std::string& typeName, DataAssetFactory f) { dataTypes_[typeName] = f; }
 
-void AssetStore::Clear() { cache_.clear(); }
-
 Asset& AssetStore::Load(const std::string& path) {
+    auto& cache_ = L().cache;
+    auto& loading_ = L().loading;
     auto it = cache_.find(path);
     if (it != cache_.end()) return *it->second;
     if (std::find(loading_.begin(), loading_.end(), path) != loading_.end())

@@ -79,14 +79,12 @@ public:
     void RegisterLoader(const std::string& extension, AssetLoader loader);
     using DataAssetFactory = Asset* (*)();
     void RegisterDataAsset(const std::string& typeName, DataAssetFactory f);
-    void Clear();
 
 private:
-    std::vector<std::string> roots_;
-    std::map<std::string, std::unique_ptr<Asset>> cache_;
+    // NOTE: the store itself lives for the process because loaders and data-asset types register
+    // at static start-up; the assets it loads belong to the booted engine and end with it.
     std::map<std::string, AssetLoader> loaders_;
     std::map<std::string, DataAssetFactory> dataTypes_;
-    std::vector<std::string> loading_;
 };
 
 namespace Assets {

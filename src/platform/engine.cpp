@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <stdexcept>
 
 #include "platform/assets.h"
 #include "platform/log.h"
@@ -24,7 +25,18 @@ std::vector<std::pair<int, BootHook>>& Hooks() {
     static std::vector<std::pair<int, BootHook>> h;
     return h;
 }
+std::vector<std::pair<int, FacilityFactory>>& Facilities() {
+    static std::vector<std::pair<int, FacilityFactory>> f;
+    return f;
+}
 }  // namespace
+
+void RegisterFacility(int order, FacilityFactory make) { Facilities().emplace_back(order, make); }
+
+void FacilityNotBooted(const char* facility) {
+    throw std::logic_error(std::string("no engine is booted: ") + facility +
+                           " exist only between Engine::Boot and Engine::Shutdown");
+}
 
 void RegisterBootHook(int order, BootHook hook) { Hooks().emplace_back(order, hook); }
 
@@ -35,7 +47,7 @@ void RunBootHooks() {
 }
 
 Engine& Engine::Get() {
-    if (!g_engine) Boot(EngineOptions{});
+    if (!g_engine) FacilityNotBooted("the engine and its scene, clock and modules");
     return *g_engine;
 }
 
@@ -45,7 +57,9 @@ Engine& Engine::Boot(const EngineOptions& options) {
     Shutdown();
     g_engine.reset(new Engine());
     g_engine->options_ = options;
-    Random::InitSeed(options.seed);
+    auto order = Facilities();
+    std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& [o, make] : order) g_engine->facilities_.push_back(make(*g_engine));
     return *g_engine;
 }
 
@@ -57,10 +71,8 @@ void Engine::Shutdown() {
         if (g) g->persistent_ = false;
     e.UnloadSceneObjects();
     e.ProcessDestroys();
-    Routines::Clear();
-    Tweens::Clear();
-    AssetStore::Get().Clear();
-    SceneManager::Reset();
+    // Facilities in reverse start order (routines and tweens first, the data folder last).
+    while (!e.facilities_.empty()) e.facilities_.pop_back();
     // Modules in reverse creation order.
     for (auto it = e.moduleOrder_.rbegin(); it != e.moduleOrder_.rend(); ++it) {
         for (auto& [k, v] : e.modules_)

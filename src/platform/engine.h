@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,41 @@ struct EngineOptions {
     int screenshotFrame = 1;
     bool stats = false;      // the frame-time readout from the start (F3 switches it)
 };
+
+// State that lives exactly as long as one booted engine: timed routines, tweens, loaded assets and
+// models, randomness, the data folder, preferences, the scene list, the screen. Engine::Boot makes
+// every registered facility, lower order first; Engine::Shutdown ends them in reverse, after the
+// scene objects and before the modules.
+class Facility {
+public:
+    virtual ~Facility() = default;
+};
+using FacilityFactory = std::unique_ptr<Facility> (*)(Engine&);
+void RegisterFacility(int order, FacilityFactory make);
+[[noreturn]] void FacilityNotBooted(const char* facility);
+
+// The state of one facility, declared as `struct Prefs : EngineState<Prefs> {...};` and
+// registered with PF_ENGINE_STATE(Prefs, order). A constructor taking Engine& sees the options.
+template <class T>
+struct EngineState : Facility {
+    ~EngineState() override { instance = nullptr; }
+    // The booted engine's state, or an error naming the facility when no engine is booted.
+    static T& Get(const char* facility) {
+        if (!instance) FacilityNotBooted(facility);
+        return *instance;
+    }
+    static inline T* instance = nullptr;  // for hot paths that run only inside a booted engine
+};
+template <class T>
+std::unique_ptr<Facility> MakeEngineState(Engine& e) {
+    std::unique_ptr<T> state;
+    if constexpr (std::is_constructible_v<T, Engine&>) state = std::make_unique<T>(e);
+    else state = std::make_unique<T>();
+    T::instance = state.get();
+    return state;
+}
+#define PF_ENGINE_STATE(T, order) \
+    static const bool pf_engine_state_##T [[maybe_unused]] = (::pf::RegisterFacility(order, &::pf::MakeEngineState<T>), true)
 
 // Facilities (rendering, input, audio...) hook their start-up here; the program and the test
 // fixture run the hooks right after Engine::Boot. Lower order runs first.
@@ -63,6 +99,7 @@ public:
 
 class Engine {
 public:
+    // The booted engine; an error that says so when none is booted.
     static Engine& Get();
     // Starts a fresh engine (tests call this for each case); the previous one is torn down.
     static Engine& Boot(const EngineOptions& options);
@@ -142,6 +179,7 @@ private:
 
     EngineOptions options_;
     Scene scene_;
+    std::vector<std::unique_ptr<Facility>> facilities_;  // in start order
     std::unordered_map<std::type_index, std::unique_ptr<EngineModule>> modules_;
     std::vector<EngineModule*> moduleOrder_;
 

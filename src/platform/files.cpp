@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/engine.h"
 #include "platform/log.h"
 
 #ifdef __EMSCRIPTEN__
@@ -21,7 +22,14 @@ namespace fs = std::filesystem;
 
 namespace pf::Files {
 namespace {
-std::string g_dataDir;
+// The data folder of the booted engine: its --data-dir, else the default, found on first use.
+struct DataFolder : EngineState<DataFolder> {
+    std::string dir;
+    explicit DataFolder(Engine& e) : dir(e.options().dataDir) {}
+};
+PF_ENGINE_STATE(DataFolder, 0);
+DataFolder& D() { return DataFolder::Get("the data folder"); }
+
 int g_lockFd = -1;
 
 constexpr const char* kLockFile = "partforge.lock";
@@ -80,11 +88,12 @@ std::string DefaultDataDir() {
 }
 
 const std::string& DataDir() {
-    if (g_dataDir.empty()) g_dataDir = DefaultDataDir();
-    return g_dataDir;
+    DataFolder& d = D();
+    if (d.dir.empty()) d.dir = DefaultDataDir();
+    return d.dir;
 }
 
-void SetDataDir(const std::string& dir) { g_dataDir = dir; }
+void SetDataDir(const std::string& dir) { D().dir = dir; }
 
 std::string PrepareDataDir(const std::string& dir) {
     std::error_code ec;

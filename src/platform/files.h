@@ -7,7 +7,8 @@
 #include <string>
 
 namespace pf::Files {
-// The data folder (from --data-dir, else $XDG_DATA_HOME/partforge, else ~/.local/share/partforge).
+// The booted engine's data folder (its options' dataDir from --data-dir, else
+// $XDG_DATA_HOME/partforge, else ~/.local/share/partforge).
 const std::string& DataDir();
 void SetDataDir(const std::string& dir);
 // Creates the folder if missing and checks that it can be written; returns an error text or "".

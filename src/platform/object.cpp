@@ -4,6 +4,9 @@
 
 namespace pf {
 namespace {
+// NOTE: the slot table lives for the process, not for one engine: handles outlive engines (a
+// game singleton's handle kept across a reboot in tests), and a slot's generation must never
+// repeat, or a stale handle would read as a new object.
 struct SlotEntry {
     Object* obj = nullptr;
     uint32_t gen = 1;

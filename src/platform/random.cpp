@@ -1,5 +1,7 @@
 #include "platform/random.h"
 
+#include "platform/engine.h"
+
 namespace pf {
 namespace {
 uint64_t SplitMix(uint64_t& x) {
@@ -8,8 +10,6 @@ uint64_t SplitMix(uint64_t& x) {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
-uint64_t g_seedSeq = 1;
-Rng g_rng(1);
 }  // namespace
 
 Rng::Rng(uint64_t seed) {
@@ -45,15 +45,27 @@ float Rng::Range(float a, float b) {
     return v;
 }
 
+namespace {
+// The seed sequence and the game-wide generator of the booted engine, seeded from its options.
+struct RandomState : EngineState<RandomState> {
+    uint64_t seedSeq;
+    Rng rng;
+    explicit RandomState(Engine& e) : seedSeq(e.options().seed), rng(SplitMix(seedSeq)) {}
+};
+PF_ENGINE_STATE(RandomState, 10);
+RandomState& R() { return RandomState::Get("randomness"); }
+}  // namespace
+
 namespace Random {
 void InitSeed(uint64_t seed) {
-    g_seedSeq = seed;
-    g_rng = Rng(SplitMix(g_seedSeq));
+    RandomState& r = R();
+    r.seedSeq = seed;
+    r.rng = Rng(SplitMix(r.seedSeq));
 }
-float Range(float a, float b) { return g_rng.Range(a, b); }
-int Range(int a, int b) { return g_rng.Range(a, b); }
-float value() { return g_rng.NextFloat01(); }
-uint64_t NewSeed() { return SplitMix(g_seedSeq); }
+float Range(float a, float b) { return R().rng.Range(a, b); }
+int Range(int a, int b) { return R().rng.Range(a, b); }
+float value() { return R().rng.NextFloat01(); }
+uint64_t NewSeed() { return SplitMix(R().seedSeq); }
 }  // namespace Random
 
 }  // namespace pf

@@ -21,20 +21,23 @@ struct Entry {
     bool dead = false;
 };
 
-struct Scheduler {
+struct Scheduler : EngineState<Scheduler> {
     std::vector<Entry> entries;
     std::vector<Routine::Handle> doomed;  // destroyed once nothing runs
     long current = -1;                     // entry being resumed
     int depth = 0;
     bool holes = false;
+    ~Scheduler() override;
 };
-Scheduler g;
+PF_ENGINE_STATE(Scheduler, 80);
+Scheduler& G() { return Scheduler::Get("timed routines"); }
 
 // Waits within half a microsecond of the deadline count as reached, so frame times that do not
 // divide a wait exactly never wake a frame late through rounding.
 constexpr int64_t kTolerance = 500;
 
 void Kill(Entry& e) {
+    Scheduler& g = *Scheduler::instance;
     if (e.dead) return;
     e.dead = true;
     g.holes = true;
@@ -48,6 +51,7 @@ void Kill(Entry& e) {
 }
 
 void Run(long idx) {
+    Scheduler& g = *Scheduler::instance;
     long saved = g.current;
     g.current = idx;
     ++g.depth;
@@ -67,6 +71,7 @@ void Run(long idx) {
 }
 
 void Compact() {
+    Scheduler& g = *Scheduler::instance;
     if (!g.holes || g.depth > 0) return;
     size_t w = 0;
     for (size_t r = 0; r < g.entries.size(); ++r) {
@@ -79,8 +84,18 @@ void Compact() {
 }
 
 Entry& Current() {
+    Scheduler& g = *Scheduler::instance;
     assert(g.current >= 0 && "a routine waited without being started through StartRoutine");
     return g.entries[g.current];
+}
+
+// Every routine still waiting ends with the engine.
+Scheduler::~Scheduler() {
+    for (auto& e : entries)
+        if (!e.dead && e.root) e.root.destroy();
+    entries.clear();
+    for (auto h : doomed) h.destroy();
+    doomed.clear();
 }
 
 }  // namespace
@@ -91,6 +106,7 @@ void Routine::promise_type::unhandled_exception() {
 }
 
 std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+    Scheduler& g = *Scheduler::instance;
     auto& p = h.promise();
     p.done = true;
     if (p.continuation) {
@@ -101,6 +117,7 @@ std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept 
 }
 
 std::coroutine_handle<> Routine::await_suspend(std::coroutine_handle<> parent) noexcept {
+    Scheduler& g = *Scheduler::instance;
     h_.promise().continuation = parent;
     if (g.current >= 0) g.entries[g.current].leaf = h_;
     return h_;
@@ -161,6 +178,7 @@ void Routine::promise_type::operator delete(void* p, size_t size) noexcept {
 namespace Routines {
 
 void Start(Component& owner, Routine r) {
+    Scheduler& g = G();
     if (!r.valid()) return;
     Entry e;
     e.root = r.Release();
@@ -173,6 +191,7 @@ void Start(Component& owner, Routine r) {
 }
 
 void StopAll(Component& owner) {
+    Scheduler& g = G();
     if (owner.routineCount_ == 0) return;
     for (auto& e : g.entries)
         if (!e.dead && e.ownerPtr == &owner && e.owner.GetObject() == &owner) Kill(e);
@@ -180,6 +199,7 @@ void StopAll(Component& owner) {
 }
 
 void Advance() {
+    Scheduler& g = G();
     Engine& eng = Engine::Get();
     const int64_t now = eng.nowTicks();
     const uint64_t frame = eng.frameCount();
@@ -201,18 +221,8 @@ void Advance() {
     Compact();
 }
 
-void Clear() {
-    for (auto& e : g.entries)
-        if (!e.dead && e.root) e.root.destroy();
-    g.entries.clear();
-    for (auto h : g.doomed) h.destroy();
-    g.doomed.clear();
-    g.current = -1;
-    g.depth = 0;
-    g.holes = false;
-}
-
 size_t PendingCount() {
+    Scheduler& g = G();
     size_t n = 0;
     for (auto& e : g.entries) n += !e.dead;
     return n;

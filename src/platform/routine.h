@@ -91,7 +91,6 @@ void Start(Component& owner, Routine r);
 void StopAll(Component& owner);
 // Resume every routine whose wait is over (frame step 5).
 void Advance();
-void Clear();
 size_t PendingCount();
 }  // namespace Routines
 

@@ -11,6 +11,8 @@
 namespace pf {
 
 // ---- type registry -------------------------------------------------------------------------
+// NOTE: component types register at static start-up, before any engine boots; the registry is
+// the program's code, not engine state.
 
 static std::map<std::string, std::unique_ptr<TypeInfo>>& Types() {
     static std::map<std::string, std::unique_ptr<TypeInfo>> t;

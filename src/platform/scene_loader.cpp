@@ -239,21 +239,26 @@ void CheckRequired(const BuildCtx& c, const std::vector<GameObject*>& built) {
     }
 }
 
-std::string g_active;
-std::vector<std::string> g_sceneList;
-bool g_listLoaded = false;
-Event<std::string>* g_sceneLoaded = nullptr;
-nlohmann::json g_config;
-bool g_configLoaded = false;
-
-// Scene files parsed once per run: every later load of a scene builds from the kept tree.
-std::map<std::string, nlohmann::json> g_sceneFiles;
+// The booted engine's scene list, active scene, scene-loaded event and config.json, read on
+// first use.
+struct SceneState : EngineState<SceneState> {
+    std::string active;
+    std::vector<std::string> sceneList;
+    bool listLoaded = false;
+    Event<std::string> sceneLoaded;
+    nlohmann::json config;
+    bool configLoaded = false;
+    // Scene files parsed once per run: every later load of a scene builds from the kept tree.
+    std::map<std::string, nlohmann::json> sceneFiles;
+};
+PF_ENGINE_STATE(SceneState, 40);
+SceneState& Scenes() { return SceneState::Get("the scene list"); }
 
 std::string ScenePath(const std::string& name) { return "scenes/" + name + ".scene.json"; }
 
 const nlohmann::json& SceneFile(const std::string& name) {
-    auto found = g_sceneFiles.find(name);
-    if (found != g_sceneFiles.end()) return found->second;
+    auto found = Scenes().sceneFiles.find(name);
+    if (found != Scenes().sceneFiles.end()) return found->second;
     std::string path = ScenePath(name);
     AssetStore& store = AssetStore::Get();
     if (!store.Exists(path)) throw AssetError("unknown scene '" + name + "' (no " + path + ")");
@@ -267,7 +272,7 @@ const nlohmann::json& SceneFile(const std::string& name) {
     }
     if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
         throw AssetError(path + ": a scene file needs an \"objects\" list");
-    return g_sceneFiles.emplace(name, std::move(j)).first->second;
+    return Scenes().sceneFiles.emplace(name, std::move(j)).first->second;
 }
 
 void BuildScene(const std::string& name) {
@@ -295,7 +300,7 @@ void BuildScene(const std::string& name) {
         throw;
     }
     eng.buildDepth--;
-    g_active = name;
+    Scenes().active = name;
     eng.scene().SetName(name);
     for (auto* r : roots) {
         eng.UpdateActiveState(*r);
@@ -592,34 +597,33 @@ GameObject& Template::prototype() const {
 // ---- SceneManager --------------------------------------------------------------------------
 
 const nlohmann::json& Config() {
-    if (!g_configLoaded) {
-        g_configLoaded = true;
+    if (!Scenes().configLoaded) {
+        Scenes().configLoaded = true;
         auto text = Files::ReadText(AssetStore::Get().FullPath("config.json"));
         if (!text) throw AssetError("config.json: missing from the assets folder");
         try {
-            g_config = nlohmann::json::parse(*text);
+            Scenes().config = nlohmann::json::parse(*text);
         } catch (const std::exception& e) {
             throw AssetError(std::string("config.json: not valid JSON: ") + e.what());
         }
     }
-    return g_config;
+    return Scenes().config;
 }
 
 namespace SceneManager {
 
 Event<std::string>& sceneLoaded() {
-    if (!g_sceneLoaded) g_sceneLoaded = new Event<std::string>();
-    return *g_sceneLoaded;
+    return Scenes().sceneLoaded;
 }
 
 const std::vector<std::string>& SceneList() {
-    if (!g_listLoaded) {
-        g_listLoaded = true;
+    if (!Scenes().listLoaded) {
+        Scenes().listLoaded = true;
         const auto& cfg = Config();
         if (cfg.contains("scenes"))
-            for (auto& s : cfg["scenes"]) g_sceneList.push_back(s.get<std::string>());
+            for (auto& s : cfg["scenes"]) Scenes().sceneList.push_back(s.get<std::string>());
     }
-    return g_sceneList;
+    return Scenes().sceneList;
 }
 
 bool SceneExists(const std::string& name) { return AssetStore::Get().Exists(ScenePath(name)); }
@@ -648,18 +652,7 @@ void LoadNow(const std::string& name) {
     BuildScene(name);
 }
 
-const std::string& ActiveSceneName() { return g_active; }
-
-void Reset() {
-    g_active.clear();
-    delete g_sceneLoaded;
-    g_sceneLoaded = nullptr;
-    g_listLoaded = false;
-    g_sceneList.clear();
-    g_configLoaded = false;
-    g_config = nlohmann::json();
-    g_sceneFiles.clear();
-}
+const std::string& ActiveSceneName() { return Scenes().active; }
 
 }  // namespace SceneManager
 }  // namespace pf

@@ -34,7 +34,6 @@ bool SceneExists(const std::string& name);
 const std::vector<std::string>& SceneList();
 // Raised once every object of a newly loaded scene exists and has woken, before any Start.
 Event<std::string>& sceneLoaded();
-void Reset();
 }  // namespace SceneManager
 
 // The game's settings file assets/config.json.

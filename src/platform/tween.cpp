@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine.h"
 #include "platform/scene.h"
 
 namespace pf {
@@ -61,7 +62,7 @@ struct SequenceData {
     bool dead = false;
 };
 
-struct Manager {
+struct Manager : EngineState<Manager> {
     std::vector<TweenData> tweens;
     std::unordered_map<uint32_t, size_t> index;  // id -> place in tweens
     std::vector<SequenceData> sequences;
@@ -69,9 +70,11 @@ struct Manager {
     bool holes = false;
     int advancing = 0;
 };
-Manager m;
+PF_ENGINE_STATE(Manager, 70);
+Manager& M() { return Manager::Get("tweens"); }
 
 TweenData* FindTween(uint32_t id) {
+    Manager& m = *Manager::instance;
     auto it = m.index.find(id);
     if (it == m.index.end()) return nullptr;
     TweenData& t = m.tweens[it->second];
@@ -79,12 +82,14 @@ TweenData* FindTween(uint32_t id) {
 }
 
 SequenceData* FindSequence(uint32_t id) {
+    Manager& m = *Manager::instance;
     for (auto& s : m.sequences)
         if (s.id == id && !s.dead) return &s;
     return nullptr;
 }
 
 void KillTween(TweenData& t) {
+    Manager& m = *Manager::instance;
     t.dead = true;
     m.holes = true;
 }
@@ -222,6 +227,7 @@ bool Sequence::IsActive() const { return FindSequence(id_) != nullptr; }
 namespace Tweens {
 
 TweenHandle To(Object& target, TweenGetter get, TweenSetter set, const Vec4& to, float duration) {
+    Manager& m = M();
     TweenData t;
     t.id = m.nextId++;
     t.target = RefBase(&target);
@@ -259,6 +265,7 @@ TweenHandle Move(Transform& tr, const Vec3& to, float duration) {
 }
 
 Sequence NewSequence(Object& owner) {
+    Manager& m = M();
     SequenceData s;
     s.id = m.nextId++;
     s.owner = RefBase(&owner);
@@ -267,11 +274,13 @@ Sequence NewSequence(Object& owner) {
 }
 
 void KillAll(Object& target) {
+    Manager& m = M();
     for (auto& t : m.tweens)
         if (!t.dead && t.target.GetObject() == &target) KillTween(t);
 }
 
 void Advance(float dt) {
+    Manager& m = M();
     ++m.advancing;
     size_t ns = m.sequences.size();
     for (size_t i = 0; i < ns; ++i) {
@@ -309,14 +318,8 @@ void Advance(float dt) {
     m.sequences.resize(w);
 }
 
-void Clear() {
-    m.tweens.clear();
-    m.index.clear();
-    m.sequences.clear();
-    m.holes = false;
-}
-
 size_t ActiveCount() {
+    Manager& m = M();
     size_t n = 0;
     for (auto& t : m.tweens) n += !t.dead;
     return n;

@@ -65,7 +65,6 @@ TweenHandle Move(Transform& t, const Vec3& worldTo, float duration);
 Sequence NewSequence(Object& owner);
 void KillAll(Object& target);
 void Advance(float dt);
-void Clear();
 size_t ActiveCount();
 }  // namespace Tweens
 

@@ -1,9 +1,19 @@
 // The scene-object core: hook order, Ref, destroy, copies, lookups, activation.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
+#include "platform/assets.h"
+#include "platform/camera.h"
 #include "platform/engine.h"
+#include "platform/files.h"
+#include "platform/prefs.h"
+#include "platform/random.h"
+#include "platform/routine.h"
 #include "platform/scene.h"
 #include "platform/scene_manager.h"
+#include "platform/tween.h"
 #include "support/headless_game.h"
 
 namespace pf {
@@ -275,6 +285,43 @@ TEST_F(SceneCore, WorldTransformsAndReparentingKeepWorldPlace) {
     EXPECT_NEAR(c->transform().position().x, 12, 1e-4);
     EXPECT_NEAR(c->transform().localScale().x, 2, 1e-4);
     EXPECT_NEAR(c->transform().eulerAngles().y, 90, 1e-3);
+}
+
+TEST_F(SceneCore, EveryFacilityEndsWithItsEngine) {
+    Screen::Set(100, 200);
+    auto* r = CreateGameObject("r")->AddComponent<Recorder>();
+    Tweens::Scale(r->transform(), Vec3(2), 5.0f);
+    Prefs::SetInt("Kept", 3);
+    ASSERT_EQ(Tweens::ActiveCount(), 1u);
+    Reboot(DefaultOptions());
+    EXPECT_EQ(Screen::width(), 1080) << "a new engine starts with the default screen";
+    EXPECT_EQ(Tweens::ActiveCount(), 0u);
+    EXPECT_EQ(Routines::PendingCount(), 0u);
+    EXPECT_EQ(scene().objectCount(), 0u);
+    EXPECT_EQ(Prefs::GetInt("Kept"), 3) << "preferences are read again from the same data folder";
+}
+
+TEST(EngineBoot, AskingForAFacilityWithoutABootedEngineIsAnErrorThatSaysSo) {
+    Engine::Shutdown();
+    const std::pair<const char*, std::function<void()>> uses[] = {
+        {"the engine", [] { Engine::Get(); }},
+        {"randomness", [] { Random::Range(0, 3); }},
+        {"the data folder", [] { Files::DataDir(); }},
+        {"preferences", [] { Prefs::GetInt("x"); }},
+        {"the screen", [] { Screen::width(); }},
+        {"the scene list", [] { SceneManager::SceneList(); }},
+        {"loaded assets", [] { AssetStore::Get().Load("config.json"); }},
+    };
+    for (auto& [what, use] : uses) {
+        try {
+            use();
+            ADD_FAILURE() << what << " answered without an engine";
+        } catch (const std::logic_error& e) {
+            EXPECT_NE(std::string(e.what()).find("no engine is booted"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(what), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_FALSE(Engine::Running()) << "asking boots nothing";
 }
 
 TEST(MathConventions, EulerComposesYawPitchRollAndReadsBackInRange) {

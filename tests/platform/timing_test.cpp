@@ -225,7 +225,9 @@ TEST_F(Timing, Tween_ZeroSecondsSequenceOrderTwoOnOneValueAndDeadTarget) {
     EXPECT_EQ(Tweens::ActiveCount(), 0u);
 }
 
-TEST(RandomRanges, BoundsOverManyDrawsAndRepeatability) {
+class RandomRanges : public test::HeadlessGame {};
+
+TEST_F(RandomRanges, BoundsOverManyDrawsAndRepeatability) {
     Random::InitSeed(7);
     std::set<int> seen;
     float lo = 1, hi = 0;

@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/files.h"
-#include "platform/prefs.h"
 
 namespace pf::test {
 
@@ -34,8 +32,6 @@ void HeadlessGame::SetUp() { Reboot(DefaultOptions()); }
 
 void HeadlessGame::Reboot(EngineOptions o, const GameOptions& game) {
     if (o.dataDir.empty()) o.dataDir = data_.path();
-    Files::SetDataDir(o.dataDir);
-    Prefs::Reload();
     Engine::Boot(o);
     GameOptions::Current() = game;
     RunBootHooks();

@@ -25,22 +25,30 @@ Bounds Bounds::Transformed(const Mat4& m) const {
 // ---- screen -----------------------------------------------------------------------------------
 
 namespace {
-int g_width = 1080, g_height = 1920;
-Vec4 g_safe{0, 0, 0, 0};
+// The booted engine's screen: portrait 1080 x 1920 until a window or the headless set-up says
+// otherwise; no safe area given means the whole screen.
+struct ScreenState : EngineState<ScreenState> {
+    int width = 1080, height = 1920;
+    Vec4 safe{0, 0, 0, 0};
+};
+PF_ENGINE_STATE(ScreenState, 30);
+ScreenState& S() { return ScreenState::Get("the screen"); }
 }  // namespace
 
 namespace Screen {
-int width() { return g_width; }
-int height() { return g_height; }
+int width() { return S().width; }
+int height() { return S().height; }
 Vec4 safeArea() {
-    if (g_safe.z <= 0 || g_safe.w <= 0) return {0, 0, float(g_width), float(g_height)};
-    return g_safe;
+    const ScreenState& s = S();
+    if (s.safe.z <= 0 || s.safe.w <= 0) return {0, 0, float(s.width), float(s.height)};
+    return s.safe;
 }
 void Set(int w, int h) {
-    g_width = std::max(1, w);
-    g_height = std::max(1, h);
+    ScreenState& s = S();
+    s.width = std::max(1, w);
+    s.height = std::max(1, h);
 }
-void SetSafeArea(const Vec4& a) { g_safe = a; }
+void SetSafeArea(const Vec4& a) { S().safe = a; }
 }  // namespace Screen
 
 // ---- camera -----------------------------------------------------------------------------------

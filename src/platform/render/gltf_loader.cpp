@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/render/gpu_trash.h"
@@ -347,10 +348,12 @@ namespace {
 struct ModelCache {
     std::vector<std::unique_ptr<Mesh>> meshes;  // per node with a mesh (index = node), or null
 };
-std::map<std::string, ModelCache>& Models() {
-    static std::map<std::string, ModelCache> cache;
-    return cache;
-}
+// The booted engine's models, by full path; they end with it.
+struct ModelStore : EngineState<ModelStore> {
+    std::map<std::string, ModelCache> cache;
+};
+PF_ENGINE_STATE(ModelStore, 60);
+std::map<std::string, ModelCache>& Models() { return ModelStore::Get("loaded models").cache; }
 }  // namespace
 
 GameObject* LoadModelAsObjects(const std::string& path, Transform* parent) {
