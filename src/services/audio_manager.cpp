@@ -1,6 +1,7 @@
 #include "services/audio_manager.h"
 
 #include "data/settings_info.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/ui.h"
@@ -16,21 +17,22 @@ RefBase AudioManager::instance_;
 namespace {
 // The music source and the playlist's state between scenes. A stale source (the engine was shut
 // down) means nothing is carried.
-struct KeptMusic {
+// NOTE: kept by the engine, so a new engine never sees a track whose clip the old one freed.
+struct KeptMusic : EngineState<KeptMusic> {
     Ref<pf::AudioSource> source;
     bool isMusicLoop = false;
     int backgroundMusicNumber = -1;
     Audio current;
 };
-KeptMusic& Kept() {
-    static KeptMusic k;
-    return k;
-}
+PF_ENGINE_STATE(KeptMusic, 110);
+KeptMusic& Kept() { return KeptMusic::Get("the music kept across scenes"); }
 
 pf::AudioSource* KeptMusicSource() {
     KeptMusic& k = Kept();
     if (k.source == nullptr) {
-        k = KeptMusic();
+        k.isMusicLoop = false;
+        k.backgroundMusicNumber = -1;
+        k.current = Audio();
         GameObject* go = CreateGameObject("Music");
         DontDestroyOnLoad(go);
         k.source = go->AddComponent<pf::AudioSource>();
