@@ -21,10 +21,6 @@ const std::vector<std::string> kStack = {"platform", "data", "services", "panels
 const std::vector<std::string> kBackendHeaders = {"SDL", "GL/", "GLES", "EGL/", "KHR/", "AL/",
                                                   "bt",  "Bullet", "LinearMath/", "emscripten"};
 
-// NOTE: temporary: the settings screen still opens the privacy page through SDL itself until
-// opening a web page becomes a platform call.
-const std::vector<std::string> kPendingBackendUse = {"ui/settings/settings_ui.cpp"};
-
 int Rank(const std::string& folder) {
     auto it = std::find(kStack.begin(), kStack.end(), folder);
     return it == kStack.end() ? -1 : static_cast<int>(it - kStack.begin());
@@ -93,8 +89,7 @@ TEST(Layers, OnlyThePlatformIncludesSdlGlOpenAlOrBullet) {
         if (!inc.system || FolderOf(inc.file) == "platform") continue;
         bool backend = std::any_of(kBackendHeaders.begin(), kBackendHeaders.end(),
                                    [&](const std::string& h) { return inc.target.rfind(h, 0) == 0; });
-        bool pending = std::find(kPendingBackendUse.begin(), kPendingBackendUse.end(), inc.file) != kPendingBackendUse.end();
-        if (backend && !pending)
+        if (backend)
             ADD_FAILURE() << Where(inc) << "<" << inc.target << "> belongs behind a platform front end";
     }
 }
