@@ -102,7 +102,7 @@ Asset& AssetStore::Load(const std::string& path) {
         if (!text.ok()) throw AssetError(path + ": " + (text.error.empty() ? "cannot be read" : text.error));
         nlohmann::json j;
         try {
-            j = ParseJsonBounded(text.text);
+            j = ParseAssetJson(text.text);
         } catch (const std::exception& e) {
             throw AssetError(path + ": not valid JSON: " + e.what());
         }

@@ -266,7 +266,7 @@ const nlohmann::json& SceneFile(const std::string& name) {
     if (!text) throw AssetError(path + ": cannot be read");
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(*text);
+        j = ParseAssetJson(*text);
     } catch (const std::exception& e) {
         throw AssetError(path + ": not valid JSON: " + e.what());
     }
@@ -602,7 +602,7 @@ const nlohmann::json& Config() {
         auto text = Files::ReadText(AssetStore::Get().FullPath("config.json"));
         if (!text) throw AssetError("config.json: missing from the assets folder");
         try {
-            Scenes().config = nlohmann::json::parse(*text);
+            Scenes().config = ParseAssetJson(*text);
         } catch (const std::exception& e) {
             throw AssetError(std::string("config.json: not valid JSON: ") + e.what());
         }

@@ -33,6 +33,53 @@ nlohmann::json ParseJsonBounded(const std::string& text, size_t maxDepth) {
     return nlohmann::json::parse(text);
 }
 
+namespace {
+// Watches the parse for a key that an object already has.
+struct DuplicateKeyFinder : nlohmann::json_sax<nlohmann::json> {
+    std::vector<std::vector<std::string>> keys;  // keys seen in each open object
+    std::string duplicate;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override {
+        keys.emplace_back();
+        return true;
+    }
+    bool key(string_t& k) override {
+        auto& seen = keys.back();
+        if (std::find(seen.begin(), seen.end(), k) != seen.end()) {
+            duplicate = k;
+            return false;  // stop: one named duplicate is enough
+        }
+        seen.push_back(k);
+        return true;
+    }
+    bool end_object() override {
+        keys.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;  // the real parse below reports syntax errors with their place
+    }
+};
+}  // namespace
+
+nlohmann::json ParseAssetJson(const std::string& text) {
+    if (JsonNestingDepth(text) > kMaxJsonDepth)
+        throw std::runtime_error("values are nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    DuplicateKeyFinder finder;
+    nlohmann::json::sax_parse(text, &finder);
+    if (!finder.duplicate.empty())
+        throw std::runtime_error("the key \"" + finder.duplicate + "\" appears twice in one object");
+    return nlohmann::json::parse(text);
+}
+
 std::string JsonValueText(const nlohmann::json& j) {
     constexpr size_t kMax = 60;
     if (j.is_array()) return j.empty() ? "[]" : "an array of " + std::to_string(j.size());

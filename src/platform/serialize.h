@@ -20,6 +20,10 @@ constexpr size_t kMaxJsonDepth = 256;
 size_t JsonNestingDepth(const std::string& text);
 // Parses JSON text; throws std::runtime_error (nested too deep) or nlohmann's parse error.
 nlohmann::json ParseJsonBounded(const std::string& text, size_t maxDepth = kMaxJsonDepth);
+// For the game's own data files (scenes, templates, data assets, config): as ParseJsonBounded,
+// and a key written twice in one object is refused, naming the key. A designer who pastes a list
+// twice would otherwise get the last copy without a word.
+nlohmann::json ParseAssetJson(const std::string& text);
 // A short text for a value in an error line: scalars as written (cut at 60 characters), arrays
 // and objects by their kind only.
 std::string JsonValueText(const nlohmann::json& j);

@@ -164,6 +164,8 @@ TEST_F(SceneFiles, BadFilesNameTheFileObjectFieldAndReason) {
         {R"({"objects":[{"id":"a","template":"templates/missing.json"}]})", {"object 'a'", "templates/missing.json"}},
         {R"({"objects":[{"id":"a","position":[1,2]}]})", {"object 'a'", "'position'"}},
         {R"({"objects": [ {"id": "a" ] })", {"scenes/Bad.scene.json", "not valid JSON"}},
+        {R"({"objects":[{"id":"a","components":[{"type":"SceneProbe","count":1,"count":2}]}]})",
+         {"scenes/Bad.scene.json", "the key \"count\" appears twice"}},
         {R"({"objects":[{"id":"a","components":[{"type":"NeedsTarget"}]}]})",
          {"scenes/Bad.scene.json", "object 'a'", "NeedsTarget", "field 'target'", "required"}},
         {R"({"objects":[{"id":"a","components":[{"type":"NeedsTarget","target":null}]}]})", {"object 'a'", "field 'target'", "required"}},
