@@ -89,6 +89,14 @@ void HeroLevelLabel::Describe(Fields& f) {
     f("_text", _text);
 }
 
+void HeroLevelLabel::Start() {
+    if (Character* hero = _character.get()) hero->OnFinishGame.Add(this, &HeroLevelLabel::OnFinish);
+}
+
+void HeroLevelLabel::OnFinish(bool) {
+    gameObject().SetActive(false);
+}
+
 void HeroLevelLabel::LateUpdate() {
     Character* hero = _character.get();
     Text* text = _text.get();

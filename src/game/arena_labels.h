@@ -61,9 +61,13 @@ class HeroLevelLabel : public Component {
     PF_TYPE(HeroLevelLabel)
 public:
     void Describe(Fields& f) override;
+    void Start() override;
     void LateUpdate() override;
 
 private:
+    // The finish panel covers the fight: the label goes with the fight's other world-space bars.
+    void OnFinish(bool win);
+
     Ref<Character> _character;
     Ref<Text> _text;
     int _shown = -1;

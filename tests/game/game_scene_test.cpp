@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/arena_labels.h"
 #include "game/arenas_spawner.h"
 #include "game/character.h"
 #include "game/character_movement.h"
@@ -678,6 +679,20 @@ TEST_F(ArenaScene, ScreenShakeSwitchOffMeansNoShake) {
     hero->SetLevel(4);
     EXPECT_GT(rig->followOffset().y, y) << "the pull-back still happens";
     EXPECT_FLOAT_EQ(rig->amplitudeGain(), 0.0f);
+}
+
+TEST_F(ArenaScene, TheLevelAboveTheHeroLeavesWithTheFightSoTheFinishPanelReadsClearly) {
+    ASSERT_NO_FATAL_FAILURE(Play());
+    auto* label = scene().FindFirst<HeroLevelLabel>();
+    ASSERT_NE(label, nullptr);
+    Ref<GameObject> labelObject(&label->gameObject());
+    ASSERT_TRUE(labelObject->activeInHierarchy());
+    ASSERT_NO_FATAL_FAILURE(Fight());
+    EXPECT_TRUE(labelObject->activeInHierarchy()) << "shown through the fight";
+    hero->BossKilled();
+    Step();
+    ASSERT_NE(labelObject, nullptr);
+    EXPECT_FALSE(labelObject->activeInHierarchy());
 }
 
 TEST_F(ArenaScene, PhonesBuzzOnLevelUpsAndTheWinUnlessShakeIsOff) {
