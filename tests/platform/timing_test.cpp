@@ -1,6 +1,7 @@
 // Events, timed routines, tweens, randomness and preferences.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "platform/engine.h"
@@ -274,6 +275,27 @@ TEST_F(Timing, Prefs_PersistAcrossRestartAndBrokenFileIsSetAside) {
     Prefs::SetInt("CurrentLevel", 2);
     Prefs::Reload();
     EXPECT_EQ(Prefs::GetInt("CurrentLevel"), 2);
+}
+
+TEST_F(Timing, Prefs_OutOfRangeNumbersReadAsTheNearestIntAndDeepFilesAreSetAside) {
+    ASSERT_TRUE(Files::WriteTextAtomic(DataFile("prefs.json"),
+                                       R"({"Big":3000000000,"Low":-3000000000,"Huge":18446744073709551615,"Ok":7})"));
+    Prefs::Reload();
+    EXPECT_EQ(Prefs::GetInt("Big"), std::numeric_limits<int>::max());
+    EXPECT_EQ(Prefs::GetInt("Low"), std::numeric_limits<int>::min());
+    EXPECT_EQ(Prefs::GetInt("Huge"), std::numeric_limits<int>::max());
+    EXPECT_EQ(Prefs::GetInt("Ok"), 7);
+
+    std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    ASSERT_TRUE(Files::WriteTextAtomic(DataFile("prefs.json"), "{\"Ok\":" + deep + "}"));
+    Prefs::Reload();
+    Log::StartCapture();
+    EXPECT_FALSE(Prefs::HasKey("Ok"));
+    Log::StopCapture();
+    EXPECT_TRUE(Files::Exists(DataFile("prefs.json.corrupt")));
+    Prefs::SetInt("Ok", 1);
+    Prefs::Reload();
+    EXPECT_EQ(Prefs::GetInt("Ok"), 1) << "the game goes on with fresh preferences";
 }
 
 }  // namespace
