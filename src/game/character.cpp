@@ -203,6 +203,7 @@ void Character::OnTriggerEnter(Collider& other) {
             if (_refusedBonusId != bonus->Id() || _refusedBonusStep != step) {
                 _refusedBonusId = bonus->Id();
                 _refusedBonusStep = step;
+                _refusedBonusLevel = bonus->Level();
                 KnockBack(arena::kRefusedBonusForce);
                 OnNeedMoreLevel.Raise();
             }

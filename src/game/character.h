@@ -49,6 +49,8 @@ public:
     bool IsDamageReady() const { return _isDamage; }
     bool IsAction() const { return _isAction; }
     bool IsDead() const { return _isDead; }
+    // The level of the last bonus refused as too high (0 before any), for the notice that says why.
+    int RefusedBonusLevel() const { return _refusedBonusLevel; }
     Arena* CurrentArena() const;
 
     void SetArena(Arena* arena);
@@ -123,6 +125,7 @@ private:
     std::vector<HeldContact> _heldContacts;
     uint64_t _refusedBonusId = 0;
     uint64_t _refusedBonusStep = 0;
+    int _refusedBonusLevel = 0;
 };
 
 }  // namespace pf

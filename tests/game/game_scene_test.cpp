@@ -199,6 +199,7 @@ TEST_F(ArenaScene, BonusOfOwnLevelIsTakenOneHigherIsRefusedWithAPush) {
             EXPECT_NE(bonusObject, nullptr) << "a refused bonus stays";
             EXPECT_EQ(levelEvents.size(), eventsBefore);
             EXPECT_EQ(needMoreLevel, 1);
+            EXPECT_EQ(hero->RefusedBonusLevel(), c.bonusLevel) << "the notice names the bonus that was refused";
             EXPECT_EQ(movement->KnockBackCount(), pushesBefore + 1);
             EXPECT_FLOAT_EQ(movement->LastKnockBackForce(), -45.0f);
             EXPECT_FLOAT_EQ(hero->transform().localScale().x, scaleBefore);

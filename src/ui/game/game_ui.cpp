@@ -5,7 +5,6 @@
 // Complete types first: the arena header reads them inline.
 #include "game/arenas_spawner.h"
 #include "game/character.h"
-#include "arena/level_up_bonus.h"
 #include "platform/engine.h"
 #include "ui/game/finish_ui.h"
 #include "platform/ui.h"
@@ -57,20 +56,9 @@ std::string GameUI::NeedMoreLevelReason(int bonusLevel, int heroLevel) {
 }
 
 void GameUI::ShowNeedMoreLevelPanel() {
-    // The refused bonus is the nearest one above the hero's level: the hero just bounced off it.
     if (_needMoreLevelReason != nullptr && _character != nullptr) {
-        Vec3 at = _character->transform().position();
-        LevelUpBonus* refused = nullptr;
-        float best = 1e30f;
-        for (LevelUpBonus* b : Engine::Get().scene().FindAll<LevelUpBonus>()) {
-            if (b->IsTaken() || b->Level() <= _character->Level()) continue;
-            float d = glm::length(b->transform().position() - at);
-            if (d < best) {
-                best = d;
-                refused = b;
-            }
-        }
-        _needMoreLevelReason->SetText(refused ? NeedMoreLevelReason(refused->Level(), _character->Level()) : "");
+        int bonusLevel = _character->RefusedBonusLevel();
+        _needMoreLevelReason->SetText(bonusLevel > 0 ? NeedMoreLevelReason(bonusLevel, _character->Level()) : "");
     }
     StartRoutine(ShowingNeedMoreLevelPanel());
 }
