@@ -1,5 +1,4 @@
 // partforge: the command line, the window and the frame loop.
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "platform/frame_loop.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/render.h"
 #include "platform/scene_manager.h"
 
 using namespace pf;
@@ -64,25 +64,6 @@ std::string CheckStart(const AppOptions& opt) {
     return scene;
 }
 
-// Whether the screenshot asked for was written during the run (true when none was asked for).
-class ScreenshotWatch {
-public:
-    explicit ScreenshotWatch(std::string file) : file_(std::move(file)) {
-        struct stat st {};
-        if (!file_.empty() && ::stat(file_.c_str(), &st) == 0) before_ = st.st_mtim;
-    }
-    bool Written() const {
-        if (file_.empty()) return true;
-        struct stat st {};
-        if (::stat(file_.c_str(), &st) != 0 || st.st_size == 0) return false;
-        return st.st_mtim.tv_sec != before_.tv_sec || st.st_mtim.tv_nsec != before_.tv_nsec;
-    }
-
-private:
-    std::string file_;
-    timespec before_{-1, 0};
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,7 +88,6 @@ int main(int argc, char** argv) {
     struct EngineEnd {
         ~EngineEnd() { Engine::Shutdown(); }
     } engineEnd;
-    ScreenshotWatch shot(opt.engine.screenshotFile);
     int status = 0;
     try {
         Engine& eng = Engine::Boot(opt.engine);
@@ -136,12 +116,13 @@ int main(int argc, char** argv) {
         int failedSaves = SaveSystem::FailedSaves();
         std::string lastFailure = SaveSystem::LastFailure();
         status = eng.exitStatus();
+        const bool shotWritten = RenderModule::Get().ScreenshotWritten();
         Engine::Shutdown();
         if (opt.engine.headless && failedSaves > 0) {
             std::fprintf(stderr, "partforge: %d saves failed (the last: %s)\n", failedSaves, lastFailure.c_str());
             return 1;
         }
-        if (!shot.Written()) {
+        if (!shotWritten) {
             std::fprintf(stderr, "partforge: --screenshot %s was not written\n", opt.engine.screenshotFile.c_str());
             return 1;
         }

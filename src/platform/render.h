@@ -287,6 +287,8 @@ public:
     void Draw() override;
     void EndFrame() override;
     bool KeepRunning() override { return !closeRequested_; }
+    // Whether the --screenshot picture was written during this run (true when none was asked for).
+    bool ScreenshotWritten() const { return screenshotWritten_; }
 
     // Filled by the UI every frame (during Update/LateUpdate or a module's Draw with Order() below
     // 1000); drawn over the scene and cleared after the frame.
@@ -343,6 +345,7 @@ private:
     std::vector<Billboard> billboards_;
     RenderStats stats_;
     bool closeRequested_ = false;
+    bool screenshotWritten_ = true;
     bool started_ = false;
     bool captureRequested_ = false;
     std::vector<uint8_t> capture_;

@@ -162,6 +162,7 @@ void RenderModule::Start() {
     if (started_) return;
     started_ = true;
     const EngineOptions& o = Engine::Get().options();
+    screenshotWritten_ = o.screenshotFile.empty();  // a shot asked for counts once it is on disk
     if (!o.headless) {
         backend_ = MakeGles3Backend();
         if (std::string err = backend_->Init(o); !err.empty()) throw std::runtime_error(err);
@@ -396,6 +397,7 @@ void RenderModule::FinishFrame(bool shotNow) {
     }
     if (shotNow) {
         std::string err = WriteScreenshot(o.screenshotFile);
+        screenshotWritten_ = err.empty();
         if (!err.empty()) Log::Error(err);
         else Log::Info("screenshot written to " + o.screenshotFile);
         Engine::Get().RequestQuit();
