@@ -103,7 +103,14 @@ int main(int argc, char** argv) {
         if (scene.empty()) return 2;
         try {
             RunBootHooks();
-            SceneManager::LoadNow(scene);
+            // The window opens while the scene loads and the first frame updates; when both the
+            // window and the scene fail, the window is named.
+            try {
+                SceneManager::LoadNow(scene);
+            } catch (const std::exception&) {
+                RenderModule::Get().WaitForWindow();
+                throw;
+            }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "partforge: %s\n", e.what());
             return 2;
@@ -112,6 +119,7 @@ int main(int argc, char** argv) {
             for (long f = 0; (opt.frames < 0 || f < opt.frames) && !eng.quitRequested(); ++f) eng.FrameFixed();
         } else {
             RunWindowFrames(eng, opt.frames);
+            RenderModule::Get().WaitForWindow();  // the first frame waits for it; --frames 0 does not
         }
         int failedSaves = SaveSystem::FailedSaves();
         std::string lastFailure = SaveSystem::LastFailure();
@@ -127,6 +135,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     } catch (const AssetError& e) {
+        std::fprintf(stderr, "partforge: %s\n", e.what());
+        return 2;
+    } catch (const WindowError& e) {  // the first frame waits for the window
         std::fprintf(stderr, "partforge: %s\n", e.what());
         return 2;
     } catch (const std::exception& e) {

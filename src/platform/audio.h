@@ -133,6 +133,8 @@ public:
 
 private:
     void FinishOpening();
+    // Whether the backend reads samples, once it is known; the queue empties when it does not.
+    void TellDecoder(bool wantsSamples);
     void DecodeLoop();
     void StopDecoder();
     std::unique_ptr<AudioBackend> backend_;
@@ -143,6 +145,7 @@ private:
     std::deque<const AudioClip*> queue_;
     const AudioClip* decoding_ = nullptr;
     bool stopDecoder_ = false;
+    int wantsSamples_ = -1;  // unknown while the device opens
     std::thread decoder_;
 };
 

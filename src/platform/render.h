@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,12 @@ struct RenderStats {
 };
 
 class RenderBackend;
+// The window or its GL context could not be opened.
+class WindowError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class StaticBatches;
 struct CameraPass;
 struct Frustum;
@@ -278,8 +285,13 @@ public:
     RenderModule();
     ~RenderModule() override;
     static RenderModule& Get();
-    // Opens the window and GL when not headless (called by the start-up hook).
+    // Opens the window and GL when not headless (called by the start-up hook). They open in the
+    // background while the first scene loads and its first frame updates; the first frame's
+    // drawing (or anything else that needs them) waits for them.
     void Start();
+    // Waits for the window and GL; throws WindowError when they did not open (once).
+    void WaitForWindow() const;
+    bool windowOpening() const { return opening_; }
 
     int Order() const override { return 1000; }  // draws after every other module
     void PollInput() override;
@@ -307,6 +319,9 @@ public:
     bool hasGL() const;
     // "OpenGL ES 3.2 Mesa ..." etc.; empty headless.
     std::string glDescription() const;
+    // How the GL programs came at the start: "from the cache" (the data folder's gl-programs.bin),
+    // "compiled (the reason)", or "" (headless, or no program binaries in this driver).
+    std::string glProgramCache() const;
     const RenderStats& stats() const { return stats_; }
     // Asks the next drawn frame to be kept on the CPU side (read back before it is presented).
     void RequestCapture() { captureRequested_ = true; }
@@ -347,6 +362,7 @@ private:
     bool closeRequested_ = false;
     bool screenshotWritten_ = true;
     bool started_ = false;
+    mutable bool opening_ = false;  // the window is opening in the background
     bool captureRequested_ = false;
     std::vector<uint8_t> capture_;
     int captureW_ = 0, captureH_ = 0;

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <stb/stb_image.h>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,39 @@ TEST_F(ProgramTest, HeadlessRunWhoseSavesFailExitsNonZero) {
     EXPECT_TRUE(fs::exists(data_.File("Settings.txt"))) << "a small save still fits";
     std::ifstream log(data_.File("analytics.jsonl"));
     for (std::string line; std::getline(log, line);) EXPECT_NO_THROW((void)nlohmann::json::parse(line)) << line;
+}
+
+// The window opens while the first scene loads: its first frame is already the scene, and a
+// window that cannot open still ends the start with status 2 and its line, with no frame drawn
+// at all or when the scene fails too.
+TEST_F(ProgramTest, WindowStartShowsTheSceneFirstOrNamesTheWindow) {
+    std::string shot = logs_.File("first.png");
+    Outcome first = Run({"--frames", "1", "--screenshot", shot, "--at-frame", "1", "--data-dir", data_.path()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(shot.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(px, nullptr);
+    std::set<uint32_t> colours;
+    for (int i = 0; i < w * h; ++i) colours.insert(px[i * 4] | px[i * 4 + 1] << 8 | px[i * 4 + 2] << 16);
+    stbi_image_free(px);
+    EXPECT_GT(colours.size(), 100u) << "the first frame is the creator, not a cleared or loading screen";
+
+    test::TempDir assets;
+    fs::copy(PARTFORGE_DEFAULT_ASSETS, assets.path(), fs::copy_options::recursive);
+    std::ofstream(assets.File("scenes/CharacterCreator.scene.json"), std::ios::trunc) << "{ broken";
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    std::string keep = driver ? driver : "";
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);  // SDL without GL: no window opens
+    Outcome noWindow = Run({"--frames", "3", "--data-dir", data_.path()});
+    Outcome noFrame = Run({"--frames", "0", "--data-dir", data_.path()});
+    Outcome neither = Run({"--frames", "3", "--assets", assets.path(), "--data-dir", data_.path()});
+    if (driver) ::setenv("SDL_VIDEODRIVER", keep.c_str(), 1);
+    else ::unsetenv("SDL_VIDEODRIVER");
+    for (const Outcome& o : {noWindow, noFrame, neither}) {
+        EXPECT_EQ(o.status, 2) << o.err;
+        EXPECT_EQ(Lines(o.err), 1) << o.err;
+        EXPECT_EQ(o.err.rfind("partforge: cannot open a window", 0), 0u) << o.err;
+    }
 }
 
 }  // namespace

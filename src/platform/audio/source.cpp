@@ -18,7 +18,11 @@ AudioSystem::AudioSystem() {
     backend_ = MakeOpenALBackend(false);
     if (!backend_) FinishOpening();
 #else
-    opening_ = std::async(std::launch::async, [] { return MakeOpenALBackend(false); });
+    opening_ = std::async(std::launch::async, [this] {
+        std::unique_ptr<AudioBackend> b = MakeOpenALBackend(false);
+        TellDecoder(b && b->NeedsSamples());
+        return b;
+    });
 #endif
 }
 
@@ -28,6 +32,16 @@ void AudioSystem::FinishOpening() {
         Log::Info("Audio: no sound device opened; playing silently");
         backend_ = MakeSilentBackend();
     }
+    TellDecoder(backend_->NeedsSamples());
+}
+
+void AudioSystem::TellDecoder(bool wantsSamples) {
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        wantsSamples_ = wantsSamples ? 1 : 0;
+        if (!wantsSamples) queue_.clear();
+    }
+    queueCv_.notify_all();
 }
 
 AudioSystem::~AudioSystem() {
@@ -46,12 +60,15 @@ void AudioSystem::StopDecoder() {
 }
 
 void AudioSystem::Prefetch(const AudioClip& clip) {
-    if (clip.decoded() || clip.streams() || !backend().NeedsSamples()) return;
+    if (clip.decoded() || clip.streams()) return;
 #ifdef __EMSCRIPTEN__
     (void)clip;  // no threads on the web: clips decode when first played
 #else
+    // While the device still opens the clip waits in the queue, and the decoder waits for the
+    // device: a scene's load never waits for it.
+    if (backend_ && !backend_->NeedsSamples()) return;
     std::lock_guard<std::mutex> lock(queueMutex_);
-    if (stopDecoder_) return;
+    if (stopDecoder_ || wantsSamples_ == 0) return;
     queue_.push_back(&clip);
     if (!decoder_.joinable()) decoder_ = std::thread([this] { DecodeLoop(); });
     queueCv_.notify_one();
@@ -61,7 +78,7 @@ void AudioSystem::Prefetch(const AudioClip& clip) {
 void AudioSystem::DecodeLoop() {
     std::unique_lock<std::mutex> lock(queueMutex_);
     for (;;) {
-        queueCv_.wait(lock, [this] { return stopDecoder_ || !queue_.empty(); });
+        queueCv_.wait(lock, [this] { return stopDecoder_ || (!queue_.empty() && wantsSamples_ >= 0); });
         if (stopDecoder_) return;
         decoding_ = queue_.front();
         queue_.pop_front();
@@ -88,6 +105,7 @@ void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> b) {
     if (!b) return;
     if (opening_.valid()) opening_.get();
     backend_ = std::move(b);
+    TellDecoder(backend_->NeedsSamples());
 }
 
 void AudioSystem::EndFrame() { backend().EndFrame(); }

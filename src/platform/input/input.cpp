@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/input/input_module.h"
 #include "platform/log.h"
+#include "platform/render.h"
 
 namespace pf {
 
@@ -182,7 +183,10 @@ int InputModule::SdlFinger(int64_t touchId, int64_t fingerId, bool create) {
 }
 
 void InputModule::PollSdl() {
-    if (Engine::Get().options().headless || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (Engine::Get().options().headless) return;
+    // SDL video belongs to the thread that opens the window until it is open: no events before.
+    if (auto* rm = Engine::Get().FindModule<RenderModule>(); rm && rm->windowOpening()) return;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     SDL_PumpEvents();
     // Only the input events: window and quit events stay queued for the window's owner.
     SDL_Event ev[64];

@@ -47,10 +47,15 @@ struct FrameData {
 class RenderBackend {
 public:
     virtual ~RenderBackend() = default;
-    // Opens what the backend needs; returns an error text or "".
+    // Opens what the backend needs, or starts to; returns an error text or "".
     virtual std::string Init(const EngineOptions& o) = 0;
+    // Waits for what Init started; returns an error text or "" (the same on every call). Nothing
+    // else is called before it, the destructor aside.
+    virtual std::string Finish() { return {}; }
     virtual bool hasGL() const { return false; }
     virtual std::string description() const { return {}; }
+    // How the shader programs came at the start: "from the cache", "compiled (why)", or "".
+    virtual std::string programCache() const { return {}; }
     // Drawable size in pixels.
     virtual void DrawableSize(int& w, int& h) const = 0;
     // Pumps window events; sets close when the window is to close.

@@ -11,9 +11,12 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/render/backend.h"
+#include "platform/render/gl_program_cache.h"
 #include "platform/render/gpu_trash.h"
 
 namespace pf {
@@ -53,7 +56,15 @@ namespace {
 PF_GL_FUNCS(PF_GL_DECLARE)
 #undef PF_GL_DECLARE
 
+// Program binaries (GL ES 3.0, or GL 4.1): used for the program cache when the driver has them.
+PFNGLPROGRAMBINARYPROC glProgramBinary = nullptr;
+PFNGLGETPROGRAMBINARYPROC glGetProgramBinary = nullptr;
+PFNGLPROGRAMPARAMETERIPROC glProgramParameteri = nullptr;
+
 std::string LoadGL() {
+    glProgramBinary = reinterpret_cast<PFNGLPROGRAMBINARYPROC>(SDL_GL_GetProcAddress("glProgramBinary"));
+    glGetProgramBinary = reinterpret_cast<PFNGLGETPROGRAMBINARYPROC>(SDL_GL_GetProcAddress("glGetProgramBinary"));
+    glProgramParameteri = reinterpret_cast<PFNGLPROGRAMPARAMETERIPROC>(SDL_GL_GetProcAddress("glProgramParameteri"));
     std::string missing;
 #define PF_GL_LOAD(type, name)                                                    \
     name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));                  \
@@ -154,6 +165,7 @@ uint8_t Byte(float v) { return uint8_t(std::lround(std::min(std::max(v, 0.0f), 1
 class Gles3Backend final : public RenderBackend {
 public:
     ~Gles3Backend() override {
+        Finish();  // a window still opening is waited for, so that it closes here
         if (ctx_) {
             DestroyDeviceObjects();
             SDL_GL_DeleteContext(ctx_);
@@ -163,27 +175,39 @@ public:
         if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
+    // The window, the GL context and the shaders take the longest part of a start (the GL driver
+    // loads and links its compiler), and none of it needs the scene: they open on a thread of
+    // their own while the first scene loads, and Finish hands the context to the frame loop's
+    // thread. SDL video is used by one thread at a time all along: this one until Finish, the
+    // frame loop's after it (on X11, Wayland and the offscreen driver any thread may; the web
+    // build has no threads and opens here and now).
     std::string Init(const EngineOptions& o) override {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("cannot start SDL video: ") + SDL_GetError();
-        sdlVideo_ = true;
         g_closeRequested = false;
-        SDL_AddEventWatch(&WatchEvents, nullptr);
-        watching_ = true;
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        window_ = SDL_CreateWindow("Partforge", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.windowWidth,
-                                   o.windowHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!window_) return std::string("cannot open a window: ") + SDL_GetError();
-        std::string err = CreateContext();
-        if (!err.empty()) return err;
+        if (!o.dataDir.empty()) cachePath_ = o.dataDir + "/" + GlProgramCache::kFileName;
+#ifdef __EMSCRIPTEN__
+        openError_ = Open(o.windowWidth, o.windowHeight);
+        return Finish();
+#else
+        opener_ = std::thread([this, w = o.windowWidth, h = o.windowHeight] {
+            openError_ = Open(w, h);
+            if (ctx_) SDL_GL_MakeCurrent(window_, nullptr);  // let go of it for the frame loop's thread
+        });
+        return {};
+#endif
+    }
+
+    std::string Finish() override {
+        if (opened_) return openError_;
+        opened_ = true;
+        if (opener_.joinable()) opener_.join();
+        if (!openError_.empty()) return openError_;
+        SDL_GL_MakeCurrent(window_, ctx_);
         if (SDL_GL_SetSwapInterval(1) != 0) Log::Info(std::string("vsync not available: ") + SDL_GetError());
         return {};
     }
 
     bool hasGL() const override { return ctx_ != nullptr; }
+    std::string programCache() const override { return cacheState_; }
     std::string description() const override { return description_; }
 
     void DrawableSize(int& w, int& h) const override {
@@ -221,6 +245,7 @@ public:
 
     void Present() override {
         if (window_ && ctx_) SDL_GL_SwapWindow(window_);
+        WriteProgramCache();
     }
 
     bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) override {
@@ -249,6 +274,23 @@ public:
     }
 
 private:
+    // SDL video, the window and a context with the device objects, current on the calling thread.
+    std::string Open(int width, int height) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("cannot start SDL video: ") + SDL_GetError();
+        sdlVideo_ = true;
+        SDL_AddEventWatch(&WatchEvents, nullptr);
+        watching_ = true;
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        window_ = SDL_CreateWindow("Partforge", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) return std::string("cannot open a window: ") + SDL_GetError();
+        return CreateContext();
+    }
+
     std::string CreateContext() {
         struct Try { int profile, major, minor; const char* header; };
         const Try tries[] = {{SDL_GL_CONTEXT_PROFILE_ES, 3, 0, "#version 300 es\n"},
@@ -311,6 +353,7 @@ private:
         GLuint p = glCreateProgram();
         glAttachShader(p, v);
         glAttachShader(p, f);
+        if (binaries_) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
         glLinkProgram(p);
         glDeleteShader(v);
         glDeleteShader(f);
@@ -339,12 +382,107 @@ private:
         return t;
     }
 
+    // ---- the program cache: linked programs kept in the data folder between runs ----
+
+    // A query the driver does not know leaves an error behind; a lost context may keep one.
+    static void ClearGlErrors() {
+        for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+        }
+    }
+
+    // Reads the cache once per backend; a file for another driver or other shaders, or a damaged
+    // one, is not used (and is written anew after the first frame).
+    void ReadProgramCache() {
+        if (cacheRead_) return;
+        cacheRead_ = true;
+        GLint formats = 0;
+        if (glProgramBinary && glGetProgramBinary && glProgramParameteri) glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+        ClearGlErrors();
+        binaries_ = formats > 0;
+        if (!binaries_ || cachePath_.empty()) return;
+        auto str = [](GLenum name) {
+            const char* v = reinterpret_cast<const char*>(glGetString(name));
+            return std::string(v ? v : "?");
+        };
+        cacheKey_ = GlProgramCache::Key(str(GL_VENDOR), str(GL_RENDERER), str(GL_VERSION),
+                                        {header_.c_str(), kMeshVS, kMeshFS, kSpriteVS, kSpriteFS});
+        Files::ReadResult r = Files::ReadRegular(cachePath_, GlProgramCache::kMaxFileBytes);
+        if (r.status == Files::ReadStatus::Missing) {
+            cacheState_ = "compiled (no cache yet)";
+            return;
+        }
+        std::string why = r.ok() ? "" : r.error;
+        GlProgramCache::Contents c;
+        if (r.ok() && GlProgramCache::Decode(r.text, c, &why) && c.key != cacheKey_)
+            why = "written for another driver or other shaders";
+        if (!why.empty()) {
+            cacheState_ = "compiled (cache " + why + ")";
+            return;
+        }
+        cached_ = std::move(c.programs);
+    }
+
+    // Program `slot` from the cache when the driver takes its binary, else compiled and linked.
+    GLuint Program(size_t slot, const char* vs, const char* fs, std::string& err) {
+        if (slot < cached_.size()) {
+            const GlProgramCache::Program& c = cached_[slot];
+            GLuint p = glCreateProgram();
+            glProgramBinary(p, c.format, c.binary.data(), GLsizei(c.binary.size()));
+            GLint ok = 0;
+            glGetProgramiv(p, GL_LINK_STATUS, &ok);
+            ClearGlErrors();
+            if (ok) {
+                if (cacheState_.empty()) cacheState_ = "from the cache";
+                programs_.resize(std::max(programs_.size(), slot + 1));
+                programs_[slot] = c;
+                return p;
+            }
+            glDeleteProgram(p);
+            cacheState_ = "compiled (the driver refused a cached program)";
+            cached_.clear();
+        }
+        GLuint p = Link(vs, fs, err);
+        if (p && binaries_ && !cachePath_.empty()) {
+            GlProgramCache::Program got;
+            GLint len = 0;
+            glGetProgramiv(p, GL_PROGRAM_BINARY_LENGTH, &len);
+            got.binary.resize(size_t(std::max(len, 0)));
+            GLenum format = 0;
+            GLsizei written = 0;
+            if (len > 0) glGetProgramBinary(p, len, &written, &format, got.binary.data());
+            got.binary.resize(size_t(std::max(written, 0)));
+            got.format = format;
+            ClearGlErrors();
+            programs_.resize(std::max(programs_.size(), slot + 1));
+            programs_[slot] = std::move(got);
+            cacheDirty_ = true;
+        }
+        return p;
+    }
+
+    // After the first frame is shown (never before it): the programs compiled this run, for the
+    // next start. Every program must have a binary, or nothing is written.
+    void WriteProgramCache() {
+        if (!cacheDirty_) return;
+        cacheDirty_ = false;
+        GlProgramCache::Contents c{cacheKey_, programs_};
+        for (const GlProgramCache::Program& p : c.programs)
+            if (p.binary.empty()) return;
+        std::string err;
+        if (!Files::WriteTextAtomic(cachePath_, GlProgramCache::Encode(c), &err))
+            Log::Info("GL program cache not kept: " + err);
+    }
+
     std::string CreateDeviceObjects() {
         std::string err;
-        meshProg_ = Link(kMeshVS, kMeshFS, err);
+        ReadProgramCache();
+        meshProg_ = Program(0, kMeshVS, kMeshFS, err);
         if (!meshProg_) return err;
-        spriteProg_ = Link(kSpriteVS, kSpriteFS, err);
+        spriteProg_ = Program(1, kSpriteVS, kSpriteFS, err);
         if (!spriteProg_) return err;
+        // A lost context builds its programs again from these.
+        if (cached_.empty() && programs_.size() == 2 && !programs_[0].binary.empty() && !programs_[1].binary.empty())
+            cached_ = programs_;
         uMVP_ = glGetUniformLocation(meshProg_, "uMVP");
         uNormalMat_ = glGetUniformLocation(meshProg_, "uNormalMat");
         uColor_ = glGetUniformLocation(meshProg_, "uColor");
@@ -674,6 +812,14 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext ctx_ = nullptr;
     bool sdlVideo_ = false, watching_ = false;
+    std::thread opener_;
+    std::string openError_;
+    // The program cache: where it lives, what it must have been written for, what it held, what
+    // this run linked, and how the programs came this time ("from the cache", "compiled (...)").
+    std::string cachePath_, cacheKey_, cacheState_;
+    std::vector<GlProgramCache::Program> cached_, programs_;
+    bool cacheRead_ = false, binaries_ = false, cacheDirty_ = false;
+    bool opened_ = false;  // Finish has run
     std::string header_, description_;
     uint32_t generation_ = 0;
     int width_ = 0, height_ = 0;

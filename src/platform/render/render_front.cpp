@@ -164,27 +164,50 @@ void RenderModule::Start() {
     const EngineOptions& o = Engine::Get().options();
     screenshotWritten_ = o.screenshotFile.empty();  // a shot asked for counts once it is on disk
     if (!o.headless) {
+        // The window opens while the first scene loads; until then the screen is the size asked for.
         backend_ = MakeGles3Backend();
-        if (std::string err = backend_->Init(o); !err.empty()) throw std::runtime_error(err);
+        if (std::string err = backend_->Init(o); !err.empty()) throw WindowError(err);
+        opening_ = true;
+        Screen::Set(o.windowWidth, o.windowHeight);
     } else {
         backend_ = MakeNullBackend(o);
         backend_->Init(o);
+        int w = 0, h = 0;
+        backend_->DrawableSize(w, h);
+        Screen::Set(w, h);
     }
-    int w = 0, h = 0;
-    backend_->DrawableSize(w, h);
-    Screen::Set(w, h);
     Screen::SetSafeArea(o.safeAreaGiven ? Vec4(o.safeArea[0], o.safeArea[1], o.safeArea[2], o.safeArea[3]) : Vec4(0));
 #ifdef __EMSCRIPTEN__
     if (!o.headless) web::ApplySafeArea();  // the phone's notch and corners, from the page
 #endif
 }
 
-bool RenderModule::headless() const { return !backend_ || !backend_->hasGL(); }
-bool RenderModule::hasGL() const { return backend_ && backend_->hasGL(); }
-std::string RenderModule::glDescription() const { return backend_ ? backend_->description() : std::string(); }
+void RenderModule::WaitForWindow() const {
+    if (!opening_) return;
+    opening_ = false;
+    if (std::string err = backend_->Finish(); !err.empty()) throw WindowError(err);
+    int w = 0, h = 0;
+    backend_->DrawableSize(w, h);
+    if (w > 0 && h > 0 && (w != Screen::width() || h != Screen::height())) Screen::Set(w, h);
+}
+
+bool RenderModule::headless() const { return !hasGL(); }
+bool RenderModule::hasGL() const {
+    WaitForWindow();
+    return backend_ && backend_->hasGL();
+}
+std::string RenderModule::glDescription() const {
+    WaitForWindow();
+    return backend_ ? backend_->description() : std::string();
+}
+
+std::string RenderModule::glProgramCache() const {
+    WaitForWindow();
+    return backend_ ? backend_->programCache() : std::string();
+}
 
 void RenderModule::PollInput() {
-    if (!backend_) return;
+    if (!backend_ || opening_) return;  // no window events before the window
     bool close = false;
     backend_->PumpEvents(close);
     if (close) closeRequested_ = true;
@@ -237,6 +260,13 @@ void RenderModule::UpdateVisibility() {
 
 void RenderModule::Draw() {
     if (!backend_) return;
+    if (opening_) {
+        int w = Screen::width(), h = Screen::height();
+        WaitForWindow();
+        // A drawable of another size than the window asked for (a scaled desktop): this frame
+        // was laid out for the wrong screen, so it is not shown; the next one is.
+        if (w != Screen::width() || h != Screen::height()) return;
+    }
     stats_ = {};
     Engine& eng = Engine::Get();
     const EngineOptions& o = eng.options();
@@ -429,6 +459,7 @@ std::string RenderModule::WriteScreenshot(const std::string& file) const {
 }
 
 void RenderModule::SimulateContextLoss() {
+    WaitForWindow();
     if (backend_) backend_->LoseContext();
 }
 
