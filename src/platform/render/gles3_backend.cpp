@@ -275,11 +275,26 @@ public:
 
 private:
     // SDL video, the window and a context with the device objects, current on the calling thread.
+    // On X11 the context comes through EGL, which opens sooner than GLX (SDL's GLX path makes a
+    // throw-away window and context first), with GLX as the fallback where EGL cannot; an
+    // SDL_VIDEO_X11_FORCE_EGL in the environment decides instead.
     std::string Open(int width, int height) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("cannot start SDL video: ") + SDL_GetError();
         sdlVideo_ = true;
         SDL_AddEventWatch(&WatchEvents, nullptr);
         watching_ = true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        bool viaEgl = driver && std::strcmp(driver, "x11") == 0 && SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+        std::string err = OpenWindow(width, height);
+        if (err.empty() || !viaEgl) return err;
+        if (window_) SDL_DestroyWindow(window_);  // lets go of the EGL library too
+        window_ = nullptr;
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+        std::string glx = OpenWindow(width, height);
+        return glx.empty() ? glx : err + "; through GLX: " + glx;
+    }
+
+    std::string OpenWindow(int width, int height) {
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
