@@ -3,10 +3,17 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <mutex>
+
 namespace pf::Log {
 namespace {
 bool g_capture = false;
 std::vector<std::string> g_lines;
+std::mutex g_linesMutex;  // background threads (the sound decoder) log too
+void Keep(std::string line) {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    g_lines.push_back(std::move(line));
+}
 std::shared_ptr<spdlog::logger> Logger() {
     static std::shared_ptr<spdlog::logger> l = [] {
         auto lg = spdlog::stderr_color_mt("partforge");
@@ -18,23 +25,27 @@ std::shared_ptr<spdlog::logger> Logger() {
 }  // namespace
 
 void Info(const std::string& line) {
-    if (g_capture) g_lines.push_back("info: " + line);
+    if (g_capture) Keep("info: " + line);
     Logger()->info(line);
 }
 void Warn(const std::string& line) {
-    if (g_capture) g_lines.push_back("warn: " + line);
+    if (g_capture) Keep("warn: " + line);
     Logger()->warn(line);
 }
 void Error(const std::string& line) {
-    if (g_capture) g_lines.push_back("error: " + line);
+    if (g_capture) Keep("error: " + line);
     Logger()->error(line);
 }
 void StartCapture() {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
     g_capture = true;
     g_lines.clear();
 }
 void StopCapture() { g_capture = false; }
 const std::vector<std::string>& Captured() { return g_lines; }
-void ClearCaptured() { g_lines.clear(); }
+void ClearCaptured() {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    g_lines.clear();
+}
 void SetConsoleLevelErrorsOnly(bool on) { Logger()->set_level(on ? spdlog::level::err : spdlog::level::info); }
 }  // namespace pf::Log

@@ -127,13 +127,39 @@ std::unique_ptr<AudioClip> AudioClip::OpenOgg(std::vector<uint8_t> bytes, const 
     return c;
 }
 
+namespace {
+// An Ogg Vorbis file's samples, the first two channels kept; throws AssetError. It makes no
+// objects (the background decoder runs it beside the frame loop).
+std::vector<int16_t> DecodeOggSamples(const std::vector<uint8_t>& b, const std::string& label, int& channels,
+                                      int& rate) {
+    short* out = nullptr;
+    int frames = stb_vorbis_decode_memory(b.data(), static_cast<int>(b.size()), &channels, &rate, &out);
+    if (frames < 0 || !out) {
+        if (out) std::free(out);
+        throw AssetError(label + ": not a readable Ogg Vorbis file");
+    }
+    std::vector<int16_t> samples(out, out + size_t(frames) * channels);
+    std::free(out);
+    if (channels > 2) {  // keep the first two channels
+        std::vector<int16_t> st(size_t(frames) * 2);
+        for (int i = 0; i < frames; ++i) {
+            st[2 * i] = samples[size_t(i) * channels];
+            st[2 * i + 1] = samples[size_t(i) * channels + 1];
+        }
+        samples = std::move(st);
+        channels = 2;
+    }
+    return samples;
+}
+}  // namespace
+
 const std::vector<int16_t>& AudioClip::samples() const {
     if (decoded_.load(std::memory_order_acquire)) return samples_;
     std::lock_guard<std::mutex> lock(decodeMutex_);
     if (decoded_.load(std::memory_order_relaxed)) return samples_;
     try {
-        auto full = DecodeOgg(ogg_, label_);
-        samples_ = std::move(full->samples_);
+        int channels = 0, rate = 0;
+        samples_ = DecodeOggSamples(ogg_, label_, channels, rate);
         // NOTE: the length was promised from the headers (timing already relies on it); a decoder
         // that yields a different count is cut or padded with silence to it.
         samples_.resize(frames_ * size_t(channels_));
@@ -198,25 +224,10 @@ std::unique_ptr<AudioClip> AudioClip::DecodeWav(const std::vector<uint8_t>& b, c
     }
 }
 
+
 std::unique_ptr<AudioClip> AudioClip::DecodeOgg(const std::vector<uint8_t>& b, const std::string& label) {
     int channels = 0, rate = 0;
-    short* out = nullptr;
-    int frames = stb_vorbis_decode_memory(b.data(), static_cast<int>(b.size()), &channels, &rate, &out);
-    if (frames < 0 || !out) {
-        if (out) std::free(out);
-        throw AssetError(label + ": not a readable Ogg Vorbis file");
-    }
-    std::vector<int16_t> samples(out, out + size_t(frames) * channels);
-    std::free(out);
-    if (channels > 2) {  // keep the first two channels
-        std::vector<int16_t> st(size_t(frames) * 2);
-        for (int i = 0; i < frames; ++i) {
-            st[2 * i] = samples[size_t(i) * channels];
-            st[2 * i + 1] = samples[size_t(i) * channels + 1];
-        }
-        samples = std::move(st);
-        channels = 2;
-    }
+    std::vector<int16_t> samples = DecodeOggSamples(b, label, channels, rate);
     try {
         return FromSamples(label, channels, rate, std::move(samples));
     } catch (const AssetError& e) {
