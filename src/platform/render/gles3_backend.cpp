@@ -7,10 +7,13 @@
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <future>
 #include <thread>
 
 #include "platform/files.h"
@@ -149,6 +152,44 @@ struct SpriteVertex {
     uint8_t r, g, b, a;
 };
 
+// Starts the GL driver (loading it and its shader compiler is most of a window's start) on a
+// display of its own, without a window, while SDL starts its video (hundreds of round trips on
+// X11); the window's display waits for it and then finds the driver loaded. Where there is no such display (no EGL, or not
+// Mesa's) nothing happens. What it returns is let go of once SDL's context holds the driver.
+struct DriverWarmUp {
+    void* egl = nullptr;
+    void* display = nullptr;
+    void (*terminate)(void*) = nullptr;
+};
+DriverWarmUp WarmGlDriver() {
+    DriverWarmUp w;
+#ifndef __EMSCRIPTEN__
+    w.egl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!w.egl) return w;
+    using GetProc = void* (*)(const char*);
+    using GetPlatformDisplay = void* (*)(unsigned, void*, const intptr_t*);
+    using Initialize = unsigned (*)(void*, int*, int*);
+    auto getProc = reinterpret_cast<GetProc>(dlsym(w.egl, "eglGetProcAddress"));
+    auto getDisplay = getProc ? reinterpret_cast<GetPlatformDisplay>(getProc("eglGetPlatformDisplay")) : nullptr;
+    auto init = reinterpret_cast<Initialize>(dlsym(w.egl, "eglInitialize"));
+    w.terminate = reinterpret_cast<void (*)(void*)>(dlsym(w.egl, "eglTerminate"));
+    const unsigned kSurfaceless = 0x31DD;  // EGL_PLATFORM_SURFACELESS_MESA
+    if (getDisplay && init && w.terminate) {
+        void* d = getDisplay(kSurfaceless, nullptr, nullptr);
+        int major = 0, minor = 0;
+        if (d && init(d, &major, &minor)) w.display = d;
+    }
+#endif
+    return w;
+}
+void LetGo(DriverWarmUp& w) {
+#ifndef __EMSCRIPTEN__
+    if (w.display) w.terminate(w.display);
+    if (w.egl) dlclose(w.egl);
+#endif
+    w = {};
+}
+
 std::atomic<bool> g_closeRequested{false};
 // Context generations are unique for the whole process, so a GL name kept from an older context
 // (or an older engine) is never mistaken for a live one.
@@ -166,6 +207,7 @@ class Gles3Backend final : public RenderBackend {
 public:
     ~Gles3Backend() override {
         Finish();  // a window still opening is waited for, so that it closes here
+        LetGo(warm_);
         if (ctx_) {
             DestroyDeviceObjects();
             SDL_GL_DeleteContext(ctx_);
@@ -188,6 +230,7 @@ public:
         openError_ = Open(o.windowWidth, o.windowHeight);
         return Finish();
 #else
+        warming_ = std::async(std::launch::async, &WarmGlDriver);
         opener_ = std::thread([this, w = o.windowWidth, h = o.windowHeight] {
             openError_ = Open(w, h);
             if (ctx_) SDL_GL_MakeCurrent(window_, nullptr);  // let go of it for the frame loop's thread
@@ -246,6 +289,7 @@ public:
     void Present() override {
         if (window_ && ctx_) SDL_GL_SwapWindow(window_);
         WriteProgramCache();
+        LetGo(warm_);
     }
 
     bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) override {
@@ -283,6 +327,8 @@ private:
         sdlVideo_ = true;
         SDL_AddEventWatch(&WatchEvents, nullptr);
         watching_ = true;
+        // The driver is not started on two displays at once: the window's waits for the warm-up.
+        if (warming_.valid()) warm_ = warming_.get();
         const char* driver = SDL_GetCurrentVideoDriver();
         bool viaEgl = driver && std::strcmp(driver, "x11") == 0 && SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
         std::string err = OpenWindow(width, height);
@@ -828,6 +874,8 @@ private:
     SDL_GLContext ctx_ = nullptr;
     bool sdlVideo_ = false, watching_ = false;
     std::thread opener_;
+    std::future<DriverWarmUp> warming_;
+    DriverWarmUp warm_;  // let go of after the first frame
     std::string openError_;
     // The program cache: where it lives, what it must have been written for, what it held, what
     // this run linked, and how the programs came this time ("from the cache", "compiled (...)").
