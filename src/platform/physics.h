@@ -3,7 +3,9 @@
 //
 //  - A Rigidbody makes its scene object move under physics. Colliders on the same object and on
 //    descendants that have no body of their own form one compound shape of that body; their
-//    contacts are reported to the body's scene object.
+//    contacts are reported to the body's scene object. A body with one collider turns about that
+//    collider's centre (a loose piece tumbles about its own middle); one with several turns about
+//    its object's origin.
 //  - A collider with no body above it is static (floors, walls, props). If code moves its transform
 //    it follows the transform as a kinematic collider from then on.
 //  - After each fixed step the world reports contacts that began in that step:

@@ -579,5 +579,114 @@ TEST_F(PhysicsTest, ABadSizeInTheDataIsReportedOncePerCollider) {
     }
 }
 
+TEST_F(PhysicsTest, OneColliderBodyMeetsThingsOnTheSameStepsAsACompound) {
+    // Each case runs twice: the body with its one collider, and the same body carrying a second,
+    // small box far above it that never touches anything (which makes it a compound). Every
+    // contact must begin on the same step both times.
+    struct Case {
+        std::string what;
+        const char* target;  // what it must meet
+        bool capsule;
+        Vec3 start, velocity, center;
+        bool gravity;
+    };
+    std::vector<Case> cases;
+    for (float y : {2.5f, 2.21f, 0.9f, 0.05f})
+        cases.push_back({"capsule dropped from " + std::to_string(y), "floor", true, {0, y, 0}, {0, 0, 0}, {}, true});
+    for (float v : {1.3f, 2.7f, 4.1f})
+        cases.push_back({"capsule into the wall at " + std::to_string(v), "wall", true, {0, 0, 0}, {v, 0, 0}, {}, false});
+    for (float v : {1.3f, 2.9f, 4.4f})
+        cases.push_back({"capsule past the wall's corner at " + std::to_string(v), "wall", true, {0, 0, -2.4f},
+                         {v, 0, v * 0.3f}, {}, false});
+    for (float v : {0.8f, 2.2f, 3.7f})
+        cases.push_back({"capsule glancing off a standing capsule at " + std::to_string(v), "post", true,
+                         {-1.5f, 0, 4.2f}, {v, 0, -v * 0.8f}, {}, false});
+    cases.push_back({"box dropped", "floor", false, {0, 2, 0}, {0, 0, 0}, {0, 0, 0}, true});
+    cases.push_back({"box off its centre into the wall", "wall", false, {-1, 0.6f, 0}, {3.3f, 0, 0}, {0.7f, 0, 0}, false});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, uint64_t>> begins[2];
+        for (int compound = 0; compound < 2; ++compound) {
+            Reboot(DefaultOptions());
+            Floor();
+            Box("wall", Vec3(3, 1, 0), Vec3(1, 2, 4));
+            Body(Capsule("post", Vec3(0.3f, 0, 2.4f)), 1, false, true)->SetKinematic(true);
+            GameObject* g = nullptr;
+            if (c.capsule) {
+                g = Capsule("mover", c.start);
+            } else {
+                g = Box("mover", c.start, Vec3(0.6f));
+                g->GetComponent<BoxCollider>()->center = c.center;
+            }
+            if (compound) Box("far", Vec3(0, 6, 0), Vec3(0.1f), &g->transform());
+            Body(g, 1, c.gravity, true)->SetVelocity(c.velocity);
+            ContactLog* log = Log(g);
+            StepSeconds(2);
+            for (auto& h : log->hits) begins[compound].emplace_back(h.other, h.step);
+            EXPECT_NE(std::find_if(begins[compound].begin(), begins[compound].end(),
+                                   [&](const auto& b) { return b.first == c.target; }),
+                      begins[compound].end())
+                << "it never met the " << c.target;
+        }
+        EXPECT_EQ(begins[0], begins[1]) << "the plain shape's contacts begin on other steps";
+    }
+}
+
+TEST_F(PhysicsTest, OneColliderBodyWithAnOffsetCollidesWhereItIsDrawn) {
+    // The box sits 1 m to the side of its object's origin; only a post under the box holds it.
+    Box("post", Vec3(1, 0.5f, 0), Vec3(0.5f, 1, 0.5f));
+    GameObject* g = Box("piece", Vec3(0, 3, 0), Vec3(0.4f));
+    g->GetComponent<BoxCollider>()->center = Vec3(1, 0, 0);
+    Rigidbody* body = Body(g, 1, true, true);
+    ContactLog* log = Log(g);
+    StepSeconds(2);
+    ASSERT_EQ(log->Count("collision"), 1);
+    EXPECT_EQ(log->First("collision")->other, "post");
+    EXPECT_NEAR(g->transform().position().x, 0.0f, 1e-4f) << "the object stays beside the post";
+    EXPECT_NEAR(g->transform().position().y, 1.2f, 0.02f) << "the box rests on the post's top";
+    EXPECT_NEAR(body->position().y, g->transform().position().y, 1e-4f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray{Vec3(1, 10, 0), Vec3(0, -1, 0)}, hit));
+    EXPECT_EQ(hit.collider, g->GetComponent<BoxCollider>());
+    EXPECT_NEAR(hit.point.y, 1.4f, 0.02f);
+    EXPECT_FALSE(Physics::Raycast(Ray{Vec3(0, 10, 0), Vec3(0, -1, 0)}, hit, 9)) << "nothing at the origin";
+
+    // Moved by code, and given a bigger box and a new scale, it is still where it is drawn.
+    body->SetUseGravity(false);
+    g->transform().SetPosition(Vec3(-5, 4, 0));
+    g->transform().SetLocalScale(Vec3(2));
+    Step();
+    ASSERT_TRUE(Physics::Raycast(Ray{Vec3(-3, 10, 0), Vec3(0, -1, 0)}, hit));
+    EXPECT_EQ(hit.collider, g->GetComponent<BoxCollider>());
+    EXPECT_NEAR(hit.point.y, 4.4f, 0.02f) << "centre and size grow with the scale";
+    EXPECT_NEAR(g->transform().position().x, -5.0f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, CodeTurnedAndGrowingOneColliderBodyKeepsItsBoxOnTheObject) {
+    // A boss turned and scaled by code every step (its box lifted off its origin) must keep its
+    // box exactly where its transform puts it, step after step.
+    GameObject* g = Box("boss", Vec3(0, 0, 0), Vec3(1, 2, 1));
+    g->GetComponent<BoxCollider>()->center = Vec3(0, 1, 0);
+    Rigidbody* body = Body(g, 6, false, true);
+    body->SetKinematic(true);
+    ContactLog* log = Log(g);
+    int k = 0;
+    log->eachStep = [&k](ContactLog& l) {
+        ++k;
+        l.transform().SetRotation(glm::angleAxis(0.05f * k, glm::normalize(Vec3(0.1f, 1, 0.05f))));
+        l.transform().SetLocalScale(Vec3(1.0f + 0.5f * std::sin(0.03f * k)));
+    };
+    StepSeconds(6);
+    ASSERT_GT(k, 250);
+    // A ray straight down the origin meets the top face (2 m up the object's own y axis).
+    float scale = g->transform().localScale().y;
+    Vec3 up = g->transform().rotation() * Vec3(0, 1, 0);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray{Vec3(0, 10, 0), Vec3(0, -1, 0)}, hit));
+    EXPECT_EQ(hit.collider, g->GetComponent<BoxCollider>());
+    EXPECT_NEAR(hit.point.y, 2 * scale / up.y, 0.01f);
+    EXPECT_NEAR(body->position().y, 0.0f, 1e-3f);
+}
+
 }  // namespace
 }  // namespace pf

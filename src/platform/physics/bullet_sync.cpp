@@ -1,5 +1,6 @@
 // Physics world on Bullet: bodies and colliders mirrored into Bullet. A body is one btRigidBody
-// with a compound of the solid colliders that belong to it; a collider with no body (static, or
+// with the shape of its one solid collider (placed at that collider's pose), or a compound of its
+// solid colliders when it has several (or none); a collider with no body (static, or
 // moved by code) and every trigger has a Bullet object of its own. Before each step and each ray,
 // Sync applies what changed since: added and removed components, a new owner or trigger flag, a
 // new size (a new shape) or a new scale (the same shape resized), and transforms moved by code.
@@ -141,6 +142,26 @@ btTransform Impl::ObjectPose(const Transform& t) {
     return tr;
 }
 
+void Impl::SetBulletPose(BodyEntry& b, const btTransform& objectPose, bool interpolation) {
+    btTransform pose = b.plain ? objectPose * b.offset : objectPose;
+    b.rb->setWorldTransform(pose);
+    if (interpolation) b.rb->setInterpolationWorldTransform(pose);
+}
+
+// A plain body's shape moved within its object (a new owner, centre or scale): the Bullet body
+// moves with the shape and the object stays where it is. Its pose of the step before moves
+// alike, so a code-moved body keeps the velocity of its motion.
+void Impl::SetOffset(BodyEntry& b, const btTransform& offset) {
+    bool same = offset.getOrigin() == b.offset.getOrigin() && offset.getRotation() == b.offset.getRotation();
+    if (same) return;
+    btTransform clean(offset.getRotation().normalized(), offset.getOrigin());
+    btTransform change = b.offsetInv * clean;
+    b.rb->setWorldTransform(b.rb->getWorldTransform() * change);
+    b.rb->setInterpolationWorldTransform(b.rb->getInterpolationWorldTransform() * change);
+    b.offset = clean;
+    b.offsetInv = clean.inverse();
+}
+
 // ---- colliders --------------------------------------------------------------------------------
 
 void Impl::AddCollider(Collider& c) {
@@ -217,7 +238,7 @@ void Impl::InsertOwnObject(int i, Collider& c) {
     e.object->setUserIndex(i);
     e.object->setUserIndex2(kKindCollider);
     e.object->setUserPointer(nullptr);
-    btTransform pose = e.body >= 0 ? bodies[e.body].rb->getWorldTransform() * e.local : ShapePose(c);
+    btTransform pose = e.body >= 0 ? ObjectPoseOf(bodies[e.body]) * e.local : ShapePose(c);
     e.object->setWorldTransform(pose);
     e.object->setInterpolationWorldTransform(pose);
     if (e.builtTrigger) {
@@ -267,6 +288,7 @@ void Impl::AddBody(Rigidbody& r) {
     b.depth = ChainDepth(&r.transform());
     r.physicsIndex_ = i;
     bodyOfObject[&r.gameObject()] = i;
+    ++ownersVersion;
     b.dirty = true;
     RebuildBody(i);
     b.rb->setLinearVelocity(B(r.velocity_));
@@ -299,6 +321,7 @@ void Impl::RemoveBodyEntry(int i) {
             bodyOfObject.erase(it);
             break;
         }
+    ++ownersVersion;
     b.rb.reset();
     b.compound.reset();
     b.live = false;
@@ -316,19 +339,28 @@ void Impl::RebuildBody(int i) {
     if (!r) return;
     std::sort(b.children.begin(), b.children.end(),
               [&](int x, int y) { return colliders[x].id < colliders[y].id; });
-    if (!SameShapes(b)) {
-        auto compound = std::make_unique<btCompoundShape>(false);
-        for (int c : b.children) compound->addChildShape(colliders[c].local, colliders[c].shape.get());
-        b.compound = std::move(compound);
+    bool plain = b.children.size() == 1;
+    if (plain) {
+        SetOffset(b, colliders[b.children[0]].local);
+        // The compound keeps no pointer to a shape that may be freed while it is unused.
+        if (b.compound->getNumChildShapes() > 0) b.compound = std::make_unique<btCompoundShape>(false);
     } else {
-        for (size_t k = 0; k < b.children.size(); ++k)
-            b.compound->updateChildTransform(static_cast<int>(k), colliders[b.children[k]].local, false);
-        b.compound->recalculateLocalAabb();
+        SetOffset(b, btTransform::getIdentity());
+        if (SameShapes(b)) {
+            for (size_t k = 0; k < b.children.size(); ++k)
+                b.compound->updateChildTransform(static_cast<int>(k), colliders[b.children[k]].local, false);
+            b.compound->recalculateLocalAabb();
+        } else {
+            auto compound = std::make_unique<btCompoundShape>(false);
+            for (int c : b.children) compound->addChildShape(colliders[c].local, colliders[c].shape.get());
+            b.compound = std::move(compound);
+        }
     }
+    b.plain = plain;
     for (size_t k = 0; k < b.children.size(); ++k) colliders[b.children[k]].childIndex = static_cast<int>(k);
     if (b.inWorld) world.removeRigidBody(b.rb.get());
     b.inWorld = false;
-    b.rb->setCollisionShape(b.compound.get());
+    b.rb->setCollisionShape(plain ? colliders[b.children[0]].shape.get() : b.compound.get());
     b.dirty = false;
     ApplySettings(i, /*reinsert=*/true);
 }
@@ -355,8 +387,8 @@ void Impl::ApplyMass(BodyEntry& b, Rigidbody& r) {
     }
     rb->setCollisionFlags(flags);
     btVector3 inertia(0, 0, 0);
-    if (b.compound->getNumChildShapes() > 0) {
-        b.compound->calculateLocalInertia(mass, inertia);
+    if (!b.children.empty()) {
+        b.rb->getCollisionShape()->calculateLocalInertia(mass, inertia);
     } else {
         float s = 0.4f * mass * 0.25f;  // a ball of radius 0.5
         inertia.setValue(s, s, s);
@@ -387,7 +419,7 @@ void Impl::ApplySettings(int i, bool reinsert) {
         rb->setAngularFactor(btVector3(1, 1, 1));
     }
     if (reinsert || !b.inWorld) {
-        bool empty = b.compound->getNumChildShapes() == 0;
+        bool empty = b.children.empty();
         int group = empty ? 0 : (kin ? kKinematicGroup : kDynamicGroup);
         int mask = empty ? 0 : (kin ? kNonDynamicMask : kAll);
         world.addRigidBody(rb, group, mask);
@@ -437,7 +469,7 @@ void Impl::DropVanished() {
 void Impl::SyncBody(BodyEntry& b) {
     Transform& t = b.ref->transform();
     bool moved = t.worldStamp() != b.stamp;
-    btTransform pose = b.rb->getWorldTransform();
+    btTransform pose = ObjectPoseOf(b);
     if (moved) {
         pose = ObjectPose(t);
         b.stamp = t.worldStamp();
@@ -447,11 +479,8 @@ void Impl::SyncBody(BodyEntry& b) {
     if (b.hasMovePos) pose.setOrigin(B(b.movePos));
     if (b.hasMoveRot) pose.setRotation(B(b.moveRot));
     if (!moved && !code) return;
-    b.rb->setWorldTransform(pose);  // a kinematic body gets the velocity of the motion from Bullet
-    if (!b.kinematic) {
-        b.rb->setInterpolationWorldTransform(pose);
-        b.rb->activate(true);
-    }
+    SetBulletPose(b, pose, !b.kinematic);  // a kinematic body gets the velocity of the motion from Bullet
+    if (!b.kinematic) b.rb->activate(true);
     if (b.inWorld) world.updateSingleAabb(b.rb.get());
     if (code && !b.kinematic) {
         // Show the new pose on the transform now; the step writes it again.
@@ -469,7 +498,11 @@ void Impl::SyncCollider(int i) {
     Transform& t = c->transform();
     uint64_t stamp = t.worldStamp();
     bool chainChanged = stamp != e.stamp || !e.placed;
-    int owner = OwnerOf(*c);
+    int owner = e.body;
+    if (chainChanged || e.ownersSeen != ownersVersion) {
+        owner = OwnerOf(*c);
+        e.ownersSeen = ownersVersion;
+    }
     bool trig = c->isTrigger();
     Vec3 scale = chainChanged ? t.lossyScale() : e.key.scale;
     ShapeKey key = KeyOf(e.key.kind != ShapeKind::None ? e.key.kind : KindOf(*c), *c, scale);
@@ -504,7 +537,10 @@ void Impl::PlaceCollider(int i, Collider& c, int owner, bool rebuildShape, const
     e.body = owner;
     if (owner >= 0) {
         BodyEntry& b = bodies[owner];
-        e.local = b.rb->getWorldTransform().inverse() * ShapePose(c);
+        // NOTE: a plain body's pose includes the offset this very pose sets; measuring from the
+        // object's own transform keeps the offset from feeding on its own rounding.
+        btTransform bodyPose = b.plain ? ObjectPose(b.ref->transform()) : b.rb->getWorldTransform();
+        e.local = bodyPose.inverse() * ShapePose(c);
         if (e.builtTrigger) {
             b.triggers.push_back(i);
             InsertOwnObject(i, c);
@@ -532,8 +568,13 @@ void Impl::FollowTransform(int i, Collider& c) {
         btTransform local = bodyPose.inverse() * ShapePose(c);
         if (!(local.getOrigin() == e.local.getOrigin()) || !(local.getRotation() == e.local.getRotation())) {
             e.local = local;
-            if (!e.builtTrigger && !b.dirty && e.childIndex >= 0)
-                b.compound->updateChildTransform(e.childIndex, local, true);
+            if (!e.builtTrigger && !b.dirty && e.childIndex >= 0) {
+                if (b.plain)
+                    SetOffset(b, local);
+                else
+                    b.compound->updateChildTransform(e.childIndex, local, true);
+                if (b.inWorld) world.updateSingleAabb(b.rb.get());  // the body may be asleep
+            }
         }
         if (e.builtTrigger) PlaceRider(i);
         return;
@@ -561,7 +602,7 @@ void Impl::FollowTransform(int i, Collider& c) {
 void Impl::PlaceRider(int i) {
     ColliderEntry& e = colliders[i];
     if (!e.object || e.body < 0) return;
-    btTransform pose = bodies[e.body].rb->getWorldTransform() * e.local;
+    btTransform pose = ObjectPoseOf(bodies[e.body]) * e.local;
     e.object->setWorldTransform(pose);
     e.object->setInterpolationWorldTransform(pose);
     world.updateSingleAabb(e.object.get());

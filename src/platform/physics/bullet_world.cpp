@@ -11,7 +11,37 @@ namespace pf {
 
 using namespace bullet;
 
+namespace {
+
+// Bullet tests a compound's child against the other object only while their own boxes overlap
+// (the broadphase boxes are padded and swept), and drops the child's contact record once they
+// part. A pair of plain shapes gets the same test here, so a body with one collider (a plain
+// shape) meets things on the very steps it would as a compound of that one collider.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    const btCollisionShape* s0 = o0->getCollisionShape();
+    const btCollisionShape* s1 = o1->getCollisionShape();
+    if (!s0->isCompound() && !s1->isCompound()) {
+        btVector3 min0, max0, min1, max1;
+        s0->getAabb(o0->getWorldTransform(), min0, max0);
+        s1->getAabb(o1->getWorldTransform(), min1, max1);
+        if (!TestAabbAgainstAabb2(min0, max0, min1, max1)) {
+            if (pair.m_algorithm) {
+                pair.m_algorithm->~btCollisionAlgorithm();
+                dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+                pair.m_algorithm = nullptr;
+            }
+            return;
+        }
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+}  // namespace
+
 PhysicsWorld::Impl::Impl() {
+    dispatcher.setNearCallback(&NearCallback);
     world.setGravity(btVector3(0, -9.81f, 0));
     // The solver's own shuffling stays off: same inputs, same results.
     world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
@@ -82,7 +112,7 @@ void PhysicsWorld::Impl::WriteBack() {
         BodyEntry& b = bodies[i];
         if (b.kinematic || !b.rb->isActive()) continue;
         Rigidbody* r = b.ref.get();
-        const btTransform& tr = b.rb->getWorldTransform();
+        btTransform tr = b.plain ? ObjectPoseOf(b) : b.rb->getWorldTransform();
         r->transform().SetPosition(V(tr.getOrigin()));
         r->transform().SetRotation(Q(tr.getRotation()));
     }

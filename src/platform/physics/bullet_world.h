@@ -94,6 +94,7 @@ struct PhysicsWorld::Impl {
         bool kinematic = false;  // standalone collider moved by code
         bool placed = false;
         uint64_t stamp = 0;  // the transform's world stamp when last mirrored
+        uint64_t ownersSeen = 0;  // ownersVersion when its owner was last looked up
         Vec3 lastPos{0};
         Quat lastRot{1, 0, 0, 0};
     };
@@ -102,7 +103,13 @@ struct PhysicsWorld::Impl {
         bool live = false;
         uint64_t id = 0;
         std::unique_ptr<btRigidBody> rb;
-        std::unique_ptr<btCompoundShape> compound;
+        std::unique_ptr<btCompoundShape> compound;  // the shape of a body with 0 or 2+ solid colliders
+        // A body with one solid collider has that collider's shape itself (no compound): the
+        // Bullet body then sits at the collider's pose, offset from the object by the collider's
+        // local pose. Identity for compounds.
+        bool plain = false;
+        btTransform offset = btTransform::getIdentity();
+        btTransform offsetInv = btTransform::getIdentity();
         std::vector<int> children;  // collider entries, in compound order
         std::vector<int> triggers;  // trigger colliders riding on this body
         bool dirty = true;          // compound must be rebuilt
@@ -154,6 +161,9 @@ struct PhysicsWorld::Impl {
     std::vector<BodyEntry> bodies;
     std::vector<int> freeBodies;
     std::unordered_map<const GameObject*, int> bodyOfObject;
+    // Bumped whenever a body joins or leaves: a collider whose transforms did not change keeps
+    // its owner until then.
+    uint64_t ownersVersion = 1;
     // Touching pairs, sorted by key (a flat map: no allocation once it has grown).
     std::vector<ActivePair> active;
     std::vector<Exit> pendingExits;
@@ -207,6 +217,10 @@ struct PhysicsWorld::Impl {
     void RemoveBody(Rigidbody& r);
     void RemoveBodyEntry(int i);
     void RebuildBody(int i);
+    // The pose of a body's scene object, from its Bullet body, and back.
+    static btTransform ObjectPoseOf(const BodyEntry& b) { return b.rb->getWorldTransform() * b.offsetInv; }
+    static void SetBulletPose(BodyEntry& b, const btTransform& objectPose, bool interpolation);
+    static void SetOffset(BodyEntry& b, const btTransform& offset);
     bool SameShapes(const BodyEntry& b) const;
     void ApplySettings(int i, bool reinsert);
     void ApplyMass(BodyEntry& b, Rigidbody& r);

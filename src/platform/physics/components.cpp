@@ -167,11 +167,11 @@ void Rigidbody::MoveRotation(const Quat& q) {
 }
 Vec3 Rigidbody::position() const {
     auto* e = Entry(*this);
-    return e ? V(e->rb->getWorldTransform().getOrigin()) : transform().position();
+    return e ? V(PhysicsWorld::Impl::ObjectPoseOf(*e).getOrigin()) : transform().position();
 }
 Quat Rigidbody::rotation() const {
     auto* e = Entry(*this);
-    return e ? Q(e->rb->getWorldTransform().getRotation()) : transform().rotation();
+    return e ? Q(PhysicsWorld::Impl::ObjectPoseOf(*e).getRotation()) : transform().rotation();
 }
 bool Rigidbody::IsSleeping() const {
     auto* e = Entry(*this);
