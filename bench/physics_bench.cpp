@@ -17,6 +17,7 @@
 
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/physics/bullet_world.h"
 #include "platform/scene.h"
 
 using namespace pf;
@@ -146,6 +147,9 @@ struct BareWorld {
     std::vector<btRigidBody*> walkers;
     void Build() {
         world.setGravity(btVector3(0, -9.81f, 0));
+        // The settings our world runs Bullet with (sleep time, boxes refreshed only when moving).
+        gDeactivationTime = bullet::kSleepAfterSeconds;
+        world.setForceUpdateAllAabbs(false);
         for (const Item& it : Arena()) {
             btTransform tr = btTransform::getIdentity();
             if (it.kind == Item::Box) {

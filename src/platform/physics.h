@@ -21,6 +21,8 @@
 //    once; triggers get their exit.
 //  - Code that sets a transform moves the body at the next step; each step writes the bodies'
 //    poses back to their transforms.
+//  - A body that has barely moved for half a second sleeps (IsSleeping) until something moving
+//    touches it, code moves it or gives it a velocity or force, or WakeUp.
 //  - Changes to colliders and bodies (added, removed, enabled, resized, trigger flag) take effect
 //    by the next step or ray cast.
 #pragma once

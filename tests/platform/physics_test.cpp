@@ -632,6 +632,25 @@ TEST_F(PhysicsTest, OneColliderBodyMeetsThingsOnTheSameStepsAsACompound) {
     }
 }
 
+TEST_F(PhysicsTest, RestingPieceSleepsSoonAndWakesWhenSomethingRunsIntoIt) {
+    Floor();
+    GameObject* piece = Box("piece", Vec3(0, 1, 0), Vec3(0.45f));
+    Rigidbody* body = Body(piece, 1, true);
+    ASSERT_TRUE(StepUntil([&] { return body->IsSleeping(); }, 3)) << "still awake on the floor";
+    EXPECT_LT(PhysicsWorld::Get().stepCount() * Engine::kFixedStep, 1.5f) << "a dropped piece settles and sleeps soon";
+    EXPECT_NEAR(piece->transform().position().y, 0.225f, 0.01f);
+
+    GameObject* hero = Capsule("hero", Vec3(-3, 0, 0));
+    Body(hero, 1, true, true)->SetVelocity(Vec3(4, 0, 0));
+    ContactLog* heroLog = Log(hero);
+    StepSeconds(1.5f);
+    ASSERT_NE(heroLog->First("collision"), nullptr);
+    bool metPiece = false;
+    for (auto& h : heroLog->hits) metPiece |= h.other == "piece";
+    EXPECT_TRUE(metPiece);
+    EXPECT_GT(piece->transform().position().x, 0.2f) << "the sleeping piece was pushed away";
+}
+
 TEST_F(PhysicsTest, OneColliderBodyWithAnOffsetCollidesWhereItIsDrawn) {
     // The box sits 1 m to the side of its object's origin; only a post under the box holds it.
     Box("post", Vec3(1, 0.5f, 0), Vec3(0.5f, 1, 0.5f));

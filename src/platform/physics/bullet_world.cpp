@@ -45,6 +45,12 @@ PhysicsWorld::Impl::Impl() {
     world.setGravity(btVector3(0, -9.81f, 0));
     // The solver's own shuffling stays off: same inputs, same results.
     world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+    // Only moving objects' boxes are refreshed each step; whatever code moves, resizes or
+    // re-inserts gets its box updated there.
+    world.setForceUpdateAllAabbs(false);
+    // A body that has stayed below Bullet's resting speeds for this long falls asleep until
+    // something touches or moves it (Bullet's own default is 2 s).
+    gDeactivationTime = kSleepAfterSeconds;
 }
 
 PhysicsWorld::Impl::~Impl() {

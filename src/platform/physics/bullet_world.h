@@ -40,6 +40,8 @@ constexpr float kTouchSlop = 0.005f;
 // Bullet now and then drops a resting pair's manifold for a step and rebuilds it; a solid pair
 // ends only after this many steps in a row without points.
 constexpr int kSolidGraceSteps = 3;
+// Resting bodies (debris on the floor) stop being simulated after this long at rest.
+constexpr float kSleepAfterSeconds = 0.5f;
 
 inline btVector3 B(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 inline btQuaternion B(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
