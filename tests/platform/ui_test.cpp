@@ -249,6 +249,34 @@ TEST_F(UiTest, APressThatBeganOnAnObjectIsReleasedOnItWhereverItEnds) {
     EXPECT_EQ(cube->ups, 1);
 }
 
+TEST_F(UiTest, TwoFingersEachKeepWhatTheyPressed) {
+    UiPointerProbe* cube = MakeCubeUnderCamera();
+    GameObject* canvas = MakeCanvas();
+    int clicks = 0;
+    MakeButton(canvas, "Button", {0, 0}, {300, 300}, &clicks);
+
+    Press({150, 150}, 0);  // the button
+    Press(Center(), 1);    // the cube
+    EXPECT_TRUE(UI::IsTouchOnUI(0));
+    EXPECT_FALSE(UI::IsTouchOnUI(1));
+    EXPECT_EQ(cube->downs, 1);
+
+    Release(Center(), 1);
+    EXPECT_EQ(cube->ups, 1);
+    EXPECT_TRUE(UI::IsTouchOnUI(0));  // the first finger still holds the button
+    EXPECT_EQ(clicks, 0);
+    Release({150, 150}, 0);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(UI::IsTouchOnUI(0));
+
+    // The same finger again after its release starts a new press.
+    Press(Center(), 0);
+    Release(Center(), 0);
+    EXPECT_EQ(cube->downs, 2);
+    EXPECT_EQ(cube->ups, 2);
+    EXPECT_EQ(clicks, 1);
+}
+
 struct BlockCase {
     const char* what;
     void (*setup)(GameObject& button);

@@ -636,7 +636,8 @@ private:
     }
 
     void EmptyTrash() {
-        for (const GpuTrash::Item& it : GpuTrash::Take()) {
+        GpuTrash::Take(trash_);
+        for (const GpuTrash::Item& it : trash_) {
             if (it.generation != generation_) continue;  // died with an older context
             GLuint h = it.handle;
             if (it.kind == GpuTrash::Item::kTexture) glDeleteTextures(1, &h);
@@ -667,7 +668,8 @@ private:
             glDeleteBuffers(1, &g.vbo);
             glDeleteBuffers(1, &g.ibo);
         }
-        std::vector<MeshVertex> v(m->positions.size());
+        std::vector<MeshVertex>& v = meshVerts_;
+        v.resize(m->positions.size());
         for (size_t i = 0; i < v.size(); ++i) {
             const Vec3& p = m->positions[i];
             Vec3 n = i < m->normals.size() ? m->normals[i] : Vec3(0, 1, 0);
@@ -891,7 +893,10 @@ private:
     GLint uSpriteMVP_ = -1;
     GLuint whiteTex_ = 0, dotTex_ = 0, blobTex_ = 0;
     GLuint spriteVao_ = 0, spriteVbo_ = 0, spriteIbo_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
-    // Sprite lists of the frame, kept so that a steady frame allocates nothing.
+    // Lists of the frame, kept so that a steady frame allocates nothing: the GL names to delete,
+    // a mesh's vertices on their way to the GPU (a rebuilt batch), the sprites.
+    std::vector<GpuTrash::Item> trash_;
+    std::vector<MeshVertex> meshVerts_;
     std::vector<SpriteVertex> spriteVerts_;
     std::vector<uint32_t> spriteIdx_;
     std::vector<std::pair<GLuint, std::pair<uint32_t, uint32_t>>> spriteBatches_;

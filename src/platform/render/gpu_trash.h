@@ -15,7 +15,8 @@ struct Item {
 void Texture(uint32_t handle, uint32_t generation);
 void Buffer(uint32_t handle, uint32_t generation);
 void VertexArray(uint32_t handle, uint32_t generation);
-// Takes the queued items.
-std::vector<Item> Take();
+// Moves the queued items into `out` (replacing what it held); the two lists trade their room, so
+// emptying the queue every frame allocates nothing once both have grown.
+void Take(std::vector<Item>& out);
 
 }  // namespace pf::GpuTrash

@@ -35,9 +35,10 @@ void Push(Item::Kind k, uint32_t h, uint32_t g) {
 void Texture(uint32_t h, uint32_t g) { Push(Item::kTexture, h, g); }
 void Buffer(uint32_t h, uint32_t g) { Push(Item::kBuffer, h, g); }
 void VertexArray(uint32_t h, uint32_t g) { Push(Item::kVertexArray, h, g); }
-std::vector<Item> Take() {
+void Take(std::vector<Item>& out) {
+    out.clear();
     std::lock_guard lock(g_mu);
-    return std::exchange(g_items, {});
+    out.swap(g_items);
 }
 }  // namespace GpuTrash
 
@@ -301,7 +302,8 @@ void RenderModule::Draw() {
 // Every renderer's world box for this frame, and the boxes that cast and catch blob shadows.
 void RenderModule::CollectBounds() {
     Scratch& s = *scratch_;
-    s.bounds.assign(renderers_.size(), Bounds());
+    s.bounds.resize(renderers_.size());  // grows by doubling, where assign would take the exact size
+    std::fill(s.bounds.begin(), s.bounds.end(), Bounds());
     s.casters.clear();
     s.grounds.clear();
     for (size_t i = 0; i < renderers_.size(); ++i) {

@@ -162,6 +162,12 @@ float Font::Kern(uint32_t a, uint32_t b) const {
 
 std::vector<uint32_t> DecodeUtf8(const std::string& s) {
     std::vector<uint32_t> out;
+    DecodeUtf8(s, out);
+    return out;
+}
+
+void DecodeUtf8(const std::string& s, std::vector<uint32_t>& out) {
+    out.clear();
     out.reserve(s.size());
     size_t i = 0;
     while (i < s.size()) {
@@ -187,7 +193,6 @@ std::vector<uint32_t> DecodeUtf8(const std::string& s) {
         out.push_back(cp);
         i += static_cast<size_t>(extra) + 1;
     }
-    return out;
 }
 
 PF_REGISTER_LOADER(ttf, ".ttf", [](const std::string& full, const std::string& path) -> std::unique_ptr<Asset> {

@@ -50,5 +50,7 @@ private:
 
 // Decodes UTF-8 into code points (bad bytes read as U+FFFD).
 std::vector<uint32_t> DecodeUtf8(const std::string& s);
+// The same into `out` (cleared first; it keeps its room).
+void DecodeUtf8(const std::string& s, std::vector<uint32_t>& out);
 
 }  // namespace pf

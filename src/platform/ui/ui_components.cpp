@@ -127,8 +127,9 @@ void Text::Describe(Fields& f) {
 }
 
 Vec2 Text::PreferredSize() const {
-    TextLayout l = LayoutText(Font::Default(), text_, fontSize_, UiRect{}, alignment_, false, false);
-    return l.extent;
+    static TextLayout scratch;  // asked about often, and its quads are not wanted here
+    LayoutText(Font::Default(), text_, fontSize_, UiRect{}, alignment_, false, false, scratch);
+    return scratch.extent;
 }
 PF_REGISTER_COMPONENT(Text);
 

@@ -44,9 +44,9 @@ float Width(const Font& f, const std::vector<uint32_t>& cps, size_t b, size_t e)
     return w;
 }
 
-// Lines at kBakeSize pixels; maxWidth <= 0 means no wrapping.
-std::vector<Line> BreakLines(const Font& f, const std::vector<uint32_t>& cps, float maxWidth) {
-    std::vector<Line> lines;
+// Lines at kBakeSize pixels into `lines`; maxWidth <= 0 means no wrapping.
+void BreakLines(const Font& f, const std::vector<uint32_t>& cps, float maxWidth, std::vector<Line>& lines) {
+    lines.clear();
     size_t start = 0;
     while (start <= cps.size()) {
         size_t nl = start;
@@ -82,7 +82,16 @@ std::vector<Line> BreakLines(const Font& f, const std::vector<uint32_t>& cps, fl
         if (nl >= cps.size()) break;
         start = nl + 1;
     }
-    return lines;
+}
+
+// The code points and lines of the label being laid out, kept between layouts.
+struct LayoutScratch {
+    std::vector<uint32_t> cps;
+    std::vector<Line> lines;
+};
+LayoutScratch& TheLayoutScratch() {
+    static LayoutScratch s;
+    return s;
 }
 
 }  // namespace
@@ -90,13 +99,22 @@ std::vector<Line> BreakLines(const Font& f, const std::vector<uint32_t>& cps, fl
 TextLayout LayoutText(const Font& font, const std::string& text, float size, const UiRect& rect, TextAlignment align,
                       bool wrap, bool bestFit) {
     TextLayout out;
-    std::vector<uint32_t> cps = DecodeUtf8(text);
+    LayoutText(font, text, size, rect, align, wrap, bestFit, out);
+    return out;
+}
+
+void LayoutText(const Font& font, const std::string& text, float size, const UiRect& rect, TextAlignment align,
+                bool wrap, bool bestFit, TextLayout& out) {
+    out.quads.clear();
+    LayoutScratch& scratch = TheLayoutScratch();
+    std::vector<uint32_t>& cps = scratch.cps;
+    std::vector<Line>& lines = scratch.lines;
+    DecodeUtf8(text, cps);
     const float lineBake = font.ascent() - font.descent() + font.lineGap();
     float s = size;
-    std::vector<Line> lines;
     for (;;) {
         float k = s / Font::kBakeSize;
-        lines = BreakLines(font, cps, wrap && rect.width > 0 ? rect.width / k : 0.0f);
+        BreakLines(font, cps, wrap && rect.width > 0 ? rect.width / k : 0.0f, lines);
         if (!bestFit || s <= size / 3.0f) break;
         float widest = 0;
         for (auto& l : lines) widest = std::max(widest, l.width * k);
@@ -136,7 +154,6 @@ TextLayout LayoutText(const Font& font, const std::string& text, float size, con
             x += Advance(font, cps, i) * k;
         }
     }
-    return out;
 }
 
 namespace {
@@ -170,7 +187,7 @@ const TextLayout& LayoutFor(const Font& font, const pf::Text& txt, const UiRect&
         e.align = txt.alignment();
         e.wrap = txt.wrap();
         e.bestFit = txt.bestFit();
-        e.layout = LayoutText(font, txt.text(), txt.fontSize(), rect, txt.alignment(), txt.wrap(), txt.bestFit());
+        LayoutText(font, txt.text(), txt.fontSize(), rect, txt.alignment(), txt.wrap(), txt.bestFit(), e.layout);
     }
     return e.layout;
 }

@@ -25,6 +25,10 @@ struct TextLayout {
 // Lays out text inside `rect` (element-local units).
 TextLayout LayoutText(const Font& font, const std::string& text, float size, const UiRect& rect, TextAlignment align,
                       bool wrap, bool bestFit);
+// The same into `out`, whose quad list keeps its room: laying out a label again allocates nothing
+// once it has held that many glyphs.
+void LayoutText(const Font& font, const std::string& text, float size, const UiRect& rect, TextAlignment align,
+                bool wrap, bool bestFit, TextLayout& out);
 
 namespace UiDraw {
 void Image(UiDrawList& out, const pf::Image& img, const ElementGeom& g, const CanvasMap& map, float alpha, Color tint);

@@ -235,12 +235,22 @@ void UiModule::Visit(GameObject& go, const ElementGeom& g, const CanvasMap& map,
 
 std::vector<UiModule::HitItem> UiModule::BuildHitList() {
     std::vector<HitItem> hits;
+    BuildHitList(hits);
+    return hits;
+}
+
+void UiModule::BuildHitList(std::vector<HitItem>& hits) {
+    hits.clear();
     for (Canvas* c : RootsInOrder()) {
         CanvasMap map = MapFor(*c);
         if (!map.valid) continue;
         Visit(c->gameObject(), RootGeometry(*c), map, 1.0f, true, nullptr, &hits);
     }
-    return hits;
+}
+
+GameObject* UiModule::ElementAt(Vec2 screen) {
+    BuildHitList(queryHits_);
+    return TopAt(queryHits_, screen);
 }
 
 static bool InQuad(const Vec2 q[4], Vec2 p) {
@@ -265,8 +275,28 @@ GameObject* UiModule::TopAt(const std::vector<HitItem>& hits, Vec2 p) const {
 }
 
 bool UiModule::IsCaptured(int finger) const {
-    auto it = captures_.find(finger);
-    return it != captures_.end() && it->second.ui;
+    for (const auto& [f, cap] : captures_)
+        if (f == finger) return cap.ui;
+    return false;
+}
+
+UiModule::Capture* UiModule::FindCapture(int finger) {
+    for (auto& [f, cap] : captures_)
+        if (f == finger) return &cap;
+    return nullptr;
+}
+
+void UiModule::SetCapture(int finger, const Capture& cap) {
+    if (Capture* c = FindCapture(finger)) *c = cap;
+    else captures_.emplace_back(finger, cap);
+}
+
+// Tells every component of the object, on handles of a snapshot (a handler may destroy or add).
+void UiModule::TellComponents(GameObject& target, void (Component::*what)()) {
+    told_.clear();
+    for (auto& c : target.components()) told_.emplace_back(c.get());
+    for (auto& r : told_)
+        if (Component* c = r.get(); c && c->isActiveAndEnabled()) (c->*what)();
 }
 
 void UiModule::DrawAll(UiDrawList& out) {
@@ -300,22 +330,20 @@ void UiModule::Press3D(int finger, Vec2 pos) {
             GameObject* target = &hit.collider->gameObject();
             if (Rigidbody* body = hit.collider->attachedRigidbody()) target = &body->gameObject();
             cap.object3d = Ref<GameObject>(target);
-            std::vector<Ref<Component>> comps;
-            for (auto& c : target->components()) comps.emplace_back(c.get());
-            for (auto& r : comps)
-                if (Component* c = r.get(); c && c->isActiveAndEnabled()) c->OnPointerDown();
+            TellComponents(*target, &Component::OnPointerDown);
         }
     }
-    captures_[finger] = cap;
+    SetCapture(finger, cap);
 }
 
 void UiModule::PollInput() {
     const auto& touches = Input::touches();
     if (touches.empty() && captures_.empty()) return;
-    std::vector<HitItem> hits;
+    std::vector<HitItem>& hits = pressHits_;
     bool built = false;
     // Work on a copy: handlers may inject input or change the UI.
-    std::vector<Touch> list(touches.begin(), touches.end());
+    std::vector<Touch>& list = touches_;
+    list.assign(touches.begin(), touches.end());
     for (const Touch& t : list) {
         PointerEvent ev;
         ev.fingerId = t.fingerId;
@@ -323,7 +351,7 @@ void UiModule::PollInput() {
         ev.delta = t.deltaPosition;
         if (t.phase == TouchPhase::Began) {
             if (!built) {
-                hits = BuildHitList();
+                BuildHitList(hits);
                 built = true;
             }
             GameObject* top = TopAt(hits, t.position);
@@ -343,17 +371,17 @@ void UiModule::PollInput() {
                     }
                 if (auto* cv = tr->gameObject().GetComponent<Canvas>(); cv && cv->isRootCanvas()) break;
             }
-            captures_[t.fingerId] = cap;
+            SetCapture(t.fingerId, cap);
             ev.pressPosition = t.position;
             if (auto* h = HandlerOf(cap.handler)) h->OnUiPointerDown(ev);
             continue;
         }
-        auto it = captures_.find(t.fingerId);
-        if (it == captures_.end()) continue;
-        Capture cap = it->second;
+        Capture* held = FindCapture(t.fingerId);
+        if (!held) continue;
+        Capture cap = *held;
         ev.pressPosition = cap.press;
         bool ended = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
-        if (ended) captures_.erase(t.fingerId);
+        if (ended) std::erase_if(captures_, [&](const auto& kv) { return kv.first == t.fingerId; });
         if (cap.ui) {
             UiPointerHandler* h = HandlerOf(cap.handler);
             if (!h) continue;
@@ -368,12 +396,7 @@ void UiModule::PollInput() {
                 h->OnUiPointerUp(ev, inside);
             }
         } else if (ended) {
-            if (GameObject* g = cap.object3d.get()) {
-                std::vector<Ref<Component>> comps;
-                for (auto& c : g->components()) comps.emplace_back(c.get());
-                for (auto& r : comps)
-                    if (Component* c = r.get(); c && c->isActiveAndEnabled()) c->OnPointerUp();
-            }
+            if (GameObject* g = cap.object3d.get()) TellComponents(*g, &Component::OnPointerUp);
         }
     }
     // Fingers that vanished without an end (input reset) release what they held.
@@ -392,9 +415,7 @@ namespace UI {
 bool IsTouchOnUI(int fingerId) { return UiModule::Get().IsCaptured(fingerId); }
 bool IsPointOverUI(Vec2 screen) { return ElementAt(screen) != nullptr; }
 GameObject* ElementAt(Vec2 screen) {
-    auto& m = UiModule::Get();
-    auto hits = m.BuildHitList();
-    return m.TopAt(hits, screen);
+    return UiModule::Get().ElementAt(screen);
 }
 void DrawTo(UiDrawList& out) { UiModule::Get().DrawAll(out); }
 }  // namespace UI

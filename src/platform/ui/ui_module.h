@@ -1,7 +1,7 @@
 // The UI facility behind platform/ui.h: element geometry, drawing into the renderer's UI layer,
 // and touch routing (UI first, then the 3D object under the finger).
 #pragma once
-#include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/engine.h"
@@ -72,7 +72,10 @@ public:
     };
     // Elements that receive touches, bottom first.
     std::vector<HitItem> BuildHitList();
+    void BuildHitList(std::vector<HitItem>& out);  // into a kept list (cleared first)
     GameObject* TopAt(const std::vector<HitItem>& hits, Vec2 p) const;
+    // The topmost element that receives touches at a screen point, or null.
+    GameObject* ElementAt(Vec2 screen);
     bool IsCaptured(int finger) const;
     // Lays out and draws every canvas into `out` (the renderer's UI layer by default).
     void DrawAll(UiDrawList& out);
@@ -90,8 +93,17 @@ private:
     void Visit(GameObject& go, const ElementGeom& g, const CanvasMap& map, float alpha, bool blocks,
                UiDrawList* out, std::vector<HitItem>* hits);
     void Press3D(int finger, Vec2 pos);
+    Capture* FindCapture(int finger);
+    void SetCapture(int finger, const Capture& cap);
+    void TellComponents(GameObject& target, void (Component::*what)());
     std::vector<Ref<Canvas>> canvases_;
-    std::map<int, Capture> captures_;
+    // What each finger that is down holds, by finger id (a few at most).
+    std::vector<std::pair<int, Capture>> captures_;
+    // Kept between frames, so that routing a held finger allocates nothing: the frame's touches,
+    // the hit lists of touch routing and of ElementAt, and the components told of a 3D press.
+    std::vector<Touch> touches_;
+    std::vector<HitItem> pressHits_, queryHits_;
+    std::vector<Ref<Component>> told_;
 };
 
 }  // namespace pf
