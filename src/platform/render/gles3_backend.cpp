@@ -203,8 +203,15 @@ int WatchEvents(void*, SDL_Event* e) {
 
 uint8_t Byte(float v) { return uint8_t(std::lround(std::min(std::max(v, 0.0f), 1.0f) * 255.0f)); }
 
+constexpr size_t kSpriteRoom = 1024;  // quads
+
 class Gles3Backend final : public RenderBackend {
 public:
+    Gles3Backend() {
+        // Room for a fight's worth of particles and shadows, so that a burst does not allocate.
+        spriteVerts_.reserve(4 * kSpriteRoom);
+        spriteIdx_.reserve(6 * kSpriteRoom);
+    }
     ~Gles3Backend() override {
         Finish();  // a window still opening is waited for, so that it closes here
         LetGo(warm_);

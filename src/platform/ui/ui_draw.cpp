@@ -171,6 +171,8 @@ struct CachedLayout {
     TextLayout layout;
 };
 
+constexpr size_t kLabelRoom = 32;  // glyphs
+
 const TextLayout& LayoutFor(const Font& font, const pf::Text& txt, const UiRect& rect) {
     static std::vector<CachedLayout> cache;
     if (txt.Slot() >= cache.size()) cache.resize(txt.Slot() + 1);
@@ -187,6 +189,9 @@ const TextLayout& LayoutFor(const Font& font, const pf::Text& txt, const UiRect&
         e.align = txt.alignment();
         e.wrap = txt.wrap();
         e.bestFit = txt.bestFit();
+        // Room for a label that grows by a few characters (a count passing 9, 99) at no cost: a
+        // label's first layout allocates its list anyway.
+        if (e.layout.quads.capacity() < kLabelRoom) e.layout.quads.reserve(kLabelRoom);
         LayoutText(font, txt.text(), txt.fontSize(), rect, txt.alignment(), txt.wrap(), txt.bestFit(), e.layout);
     }
     return e.layout;
