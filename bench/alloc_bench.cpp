@@ -3,14 +3,21 @@
 // (the fight is on by then), taking the first fight that lasts that long so that no scene loads
 // in between. Reports the mean, the median and the maximum per frame.
 //
+// Beside those (the C++ allocations, the game's own), c_mean and c_max count the C allocations
+// (malloc, calloc, realloc, the aligned ones) made on the main thread in the same frames: what the
+// GL driver and SDL allocate for the game's draws and window. The game itself makes none.
+//
 // PF_ALLOC_TRACE=N prints the N call sites that allocated most in those frames (addresses and
-// symbols; resolve the rest with addr2line -e bench/alloc_bench).
+// symbols; resolve the rest with addr2line -e bench/alloc_bench); with PF_ALLOC_TRACE_C=1 the
+// sites of the C allocations instead.
 #include <benchmark/benchmark.h>
 #include <execinfo.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,10 +34,20 @@
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+}
+
 namespace {
 std::atomic<long> g_allocs{0};
+std::atomic<long> g_cAllocs{0};  // C allocations on the main thread
 bool g_trace = false;
+bool g_traceC = false;  // trace the C allocations rather than the C++ ones
 thread_local bool t_inTrace = false;
+thread_local bool t_main = false;
 
 // Call sites of traced allocations: a fixed table, so that tracing itself never allocates.
 constexpr int kDepth = 10;
@@ -68,11 +85,48 @@ __attribute__((always_inline)) inline void Trace() {
 
 __attribute__((always_inline)) inline void* Allocate(size_t n) {
     g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (g_trace) Trace();
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    if (g_trace && !g_traceC) Trace();
+    if (void* p = __libc_malloc(n ? n : 1)) return p;  // not counted again as a C allocation
     throw std::bad_alloc();
 }
+
+__attribute__((always_inline)) inline void CountC() {
+    if (!t_main) return;
+    g_cAllocs.fetch_add(1, std::memory_order_relaxed);
+    if (g_trace && g_traceC) Trace();
+}
 }  // namespace
+
+extern "C" {
+void* malloc(size_t n) {
+    CountC();
+    return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t size) {
+    CountC();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t n) {
+    CountC();
+    return __libc_realloc(p, n);
+}
+void* memalign(size_t align, size_t n) {
+    CountC();
+    return __libc_memalign(align, n);
+}
+void* aligned_alloc(size_t align, size_t n) {
+    CountC();
+    return __libc_memalign(align, n);
+}
+int posix_memalign(void** out, size_t align, size_t n) {
+    if (align < sizeof(void*) || (align & (align - 1)) != 0) return EINVAL;
+    CountC();
+    void* p = __libc_memalign(align, n);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
+}
+}
 
 void* operator new(size_t n) { return Allocate(n); }
 void* operator new[](size_t n) { return Allocate(n); }
@@ -96,7 +150,9 @@ static void BM_GameFightAllocationsPerFrame(benchmark::State& st) {
     setenv("ALSOFT_DRIVERS", "null", 0);
     const char* traceEnv = std::getenv("PF_ALLOC_TRACE");
     int traceTop = traceEnv ? std::atoi(traceEnv) : 0;
-    std::vector<long> perFrame;
+    g_traceC = std::getenv("PF_ALLOC_TRACE_C") != nullptr;
+    t_main = true;
+    std::vector<long> perFrame, perFrameC;
     for (auto _ : st) {
         std::string dir = (std::filesystem::temp_directory_path() / "partforge-alloc-XXXXXX").string();
         if (!mkdtemp(dir.data())) {
@@ -115,6 +171,7 @@ static void BM_GameFightAllocationsPerFrame(benchmark::State& st) {
         SceneManager::sceneLoaded().Add([&](std::string name) {
             sinceLoad = name == "Game" ? 0 : -1;  // the frame that loads counts as frame 0
             perFrame.clear();
+            perFrameC.clear();
             std::memset(g_sites, 0, sizeof g_sites);
         });
         SceneManager::LoadNow("Game");
@@ -123,11 +180,16 @@ static void BM_GameFightAllocationsPerFrame(benchmark::State& st) {
             bool measured = sinceLoad >= first && sinceLoad <= last;
             g_trace = traceTop > 0 && measured;
             long before = g_allocs.load(std::memory_order_relaxed);
+            long beforeC = g_cAllocs.load(std::memory_order_relaxed);
             eng.FrameFixed();
             long n = g_allocs.load(std::memory_order_relaxed) - before;
+            long nC = g_cAllocs.load(std::memory_order_relaxed) - beforeC;
             g_trace = false;
             if (sinceLoad < 0) continue;  // not in a fight, or this frame loaded a scene
-            if (measured) perFrame.push_back(n);
+            if (measured) {
+                perFrame.push_back(n);
+                perFrameC.push_back(nC);
+            }
             if (++sinceLoad > last) break;
         }
         if (perFrame.size() != static_cast<size_t>(last - first + 1)) st.SkipWithError("no fight lasted 900 frames");
@@ -149,6 +211,14 @@ static void BM_GameFightAllocationsPerFrame(benchmark::State& st) {
     st.counters["max_at_frame"] =
         static_cast<double>(first + (std::max_element(perFrame.begin(), perFrame.end()) - perFrame.begin()));
     st.counters["frames_without"] = static_cast<double>(zero);
+    double sumC = 0;
+    long maxC = 0;
+    for (long n : perFrameC) {
+        sumC += static_cast<double>(n);
+        maxC = std::max(maxC, n);
+    }
+    st.counters["c_mean"] = sumC / static_cast<double>(perFrameC.size());
+    st.counters["c_max"] = static_cast<double>(maxC);
     st.counters["frames"] = static_cast<double>(perFrame.size());
     if (traceTop > 0) {
         std::vector<const Site*> sites;
