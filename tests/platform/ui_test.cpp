@@ -206,6 +206,11 @@ TEST_F(UiTest, ImagesFillFromTheLeftAndTextStaysInItsBox) {
     UI::DrawTo(moved);
     ASSERT_EQ(moved.vertices().size(), smaller.vertices().size());
     EXPECT_NEAR(moved.vertices()[0].y, smaller.vertices()[0].y - 100, 0.01f);
+    // A shorter text leaves nothing of the longer one behind.
+    t->SetText("Lv 3");
+    UiDrawList shorter;
+    UI::DrawTo(shorter);
+    EXPECT_EQ(shorter.vertices().size(), 3u * 4);
 }
 
 // ---- routing --------------------------------------------------------------------------------
