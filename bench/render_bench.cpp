@@ -2,8 +2,10 @@
 //  - ArenaFrame: one whole engine frame of a test arena (floor, walls, 30 props, 3 characters,
 //    100 particles) drawn at 1080 x 1920 through the machine's GL (SDL offscreen driver unless
 //    SDL_VIDEODRIVER says otherwise). A frame counts once the GPU has finished it (glFinish), and
-//    times are wall time. Counters: draw calls per frame, and the main thread's CPU time per frame
-//    and per draw call (what the engine and the driver spend on the calling thread).
+//    times are wall time. Counters: draw calls and 3D triangles per frame, and the main thread's
+//    CPU time per frame and per draw call (what the engine and the driver spend on the calling
+//    thread). With a software driver (llvmpipe) most of it is the driver's work on the vertices
+//    and triangles sent, which fewer draws do not reduce: merging draws raises cpu_us_draw.
 //  - GameSceneFrame: the same for the real "Game" scene (the first arena behind the level's start
 //    screen), two seconds after it loaded, so that still level geometry has settled.
 //  - StartupToFirstFrame: the whole partforge process, from spawn to exit after writing the
@@ -132,6 +134,7 @@ void TimeFrames(benchmark::State& state) {
     const RenderStats& s = RenderModule::Get().stats();
     double frames = double(state.iterations());
     state.counters["draws"] = s.drawCalls;
+    state.counters["triangles"] = s.triangles;
     state.counters["cpu_ms_frame"] = cpu * 1e3 / frames;
     state.counters["cpu_us_draw"] = draws > 0 ? cpu * 1e6 / double(draws) : 0.0;
     state.counters["meshes"] = s.meshesDrawn;
