@@ -33,6 +33,7 @@ void ArenaObjects::Start() {
     _bonuses.clear();
     for (LevelUpBonus* b : GetComponentsInChildren<LevelUpBonus>(false)) _bonuses.emplace_back(b);
     _numberBonuses = static_cast<int>(_bonuses.size());
+    _nextBonuses.reserve(_bonuses.size());  // every bonus taken leaves its next copy here
     for (auto& b : _bonuses) b->OnDestroyed.Add(this, &ArenaObjects::CheckNumberBonuses);
 }
 

@@ -43,7 +43,7 @@ void PartOfBody::SetMesh(const PartOfBodyData* partOfBodyData, bool isShow, int 
     _numberActiveParts = numberActiveParts;
     if (auto* own = GetComponent<SkinnedMeshRenderer>()) {
         _mesh = own->sharedMesh();
-        _materials = own->materials();
+        _materials.assign(own->materials().begin(), own->materials().end());
     }
     _partOfBodyData = partOfBodyData;
     transform().SetLocalScale(Vec3(0));

@@ -19,11 +19,12 @@ constexpr float kLegsTurnSeconds = 2.0f;
 
 bool IsLive(const Ref<LevelUpBonus>& b) { return b != nullptr; }
 
-std::vector<Ref<LevelUpBonus>> ActiveBonuses() {
-    std::vector<Ref<LevelUpBonus>> out;
-    for (LevelUpBonus* b : CurrentScene().FindAll<LevelUpBonus>())
+// The bonuses on the arena now, into a list that keeps its room.
+void ActiveBonuses(EnemyMovement::BonusList& out) {
+    out.clear();
+    CurrentScene().ForEach<LevelUpBonus>([&](LevelUpBonus* b) {
         if (b->enabled()) out.emplace_back(b);
-    return out;
+    });
 }
 }  // namespace
 
@@ -41,7 +42,7 @@ void EnemyMovement::Init() {
         Log::Error("EnemyMovement '" + gameObject().Name() + "': no Rigidbody on its object");
     _character = Ref<Hero>(CurrentScene().FindFirst<Hero>());
     _rng = Rng(Random::NewSeed());
-    _levelUpBonuses = ActiveBonuses();
+    ActiveBonuses(_levelUpBonuses);
     if (auto* keeper = CurrentScene().FindFirst<ArenaObjects>()) {
         keeper->OnSpawnNewBonuses.Remove(this, &EnemyMovement::SetNewBonuses);
         keeper->OnSpawnNewBonuses.Add(this, &EnemyMovement::SetNewBonuses);
@@ -54,7 +55,7 @@ void EnemyMovement::Init() {
     StartRoutine(SetSpeedMultiplier());
 }
 
-void EnemyMovement::SetNewBonuses() { _levelUpBonuses = ActiveBonuses(); }
+void EnemyMovement::SetNewBonuses() { ActiveBonuses(_levelUpBonuses); }
 
 void EnemyMovement::ClearBonuses() { _levelUpBonuses.clear(); }
 

@@ -29,7 +29,8 @@ public:
     // Empties the bonus list (the current target stays) so that the enemy chases the hero.
     void ClearBonuses();
 
-    const std::vector<Ref<LevelUpBonus>>& LevelUpBonuses() const { return _levelUpBonuses; }
+    using BonusList = std::vector<Ref<LevelUpBonus>, PoolAllocator<Ref<LevelUpBonus>>>;
+    const BonusList& LevelUpBonuses() const { return _levelUpBonuses; }
     LevelUpBonus* CurrentBonus() const;
     Hero* TargetCharacter() const;
     float Horizontal() const { return _horizontal; }
@@ -47,11 +48,12 @@ private:
 
     Ref<GameObject> _body;
     Ref<GameObject> _head;
-    std::vector<Ref<GameObject>> _leftArms;
-    std::vector<Ref<GameObject>> _rightArms;
+    // In recycled storage, as the enemy is.
+    std::vector<Ref<GameObject>, PoolAllocator<Ref<GameObject>>> _leftArms;
+    std::vector<Ref<GameObject>, PoolAllocator<Ref<GameObject>>> _rightArms;
     Ref<GameObject> _legs;
     Ref<Hero> _character;
-    std::vector<Ref<LevelUpBonus>> _levelUpBonuses;
+    BonusList _levelUpBonuses;  // in recycled storage, as the enemy is
     Ref<LevelUpBonus> _levelUpBonus;
     int _speed = 14;
     float _horizontal = 0;

@@ -101,13 +101,13 @@ Routine ArenaFeedback::Glow(int gen) {
         if (!m) co_return;
         float k = 1.0f - t / kGlowSeconds;
         Color c(1.0f + 0.8f * k, 1.0f + 0.7f * k, 1.0f + 0.25f * k, 1.0f);
-        for (Renderer* r : m->gameObject().GetComponentsInChildren<Renderer>(false)) r->SetColor(c);
+        m->gameObject().ForEachInChildren<Renderer>([&](Renderer* r) { r->SetColor(c); });
         t += Time::deltaTime();
         co_await NextFrame();
     }
     if (gen == _glowGen)
         if (Transform* m = _model.get())
-            for (Renderer* r : m->gameObject().GetComponentsInChildren<Renderer>(false)) r->SetColor(Color(1, 1, 1, 1));
+            m->gameObject().ForEachInChildren<Renderer>([](Renderer* r) { r->SetColor(Color(1, 1, 1, 1)); });
 }
 
 }  // namespace pf

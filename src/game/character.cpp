@@ -64,6 +64,9 @@ void Character::DescribeMethods(Methods& m) {
 }
 
 void Character::Start() {
+    _heldContacts.reserve(kHeldContactsKept);
+    _dueContacts.reserve(kHeldContactsKept);
+    _repeatedContact.contacts.reserve(1);
     _characterMovement = GetComponent<CharacterMovement>();
     _characterMovement->Init(_speed);
     for (auto& arm : _arms)
@@ -162,7 +165,8 @@ void Character::FixedUpdate() {
     // NOTE: a stronger enemy can pin the hero in a corner in one unbroken touch; counting the touch
     // again at a steady interval makes such a fight end one way or the other.
     PhysicsWorld& physics = PhysicsWorld::Get();
-    std::vector<Ref<GameObject>> due;
+    std::vector<Ref<GameObject>>& due = _dueContacts;
+    due.clear();
     std::erase_if(_heldContacts, [&](HeldContact& h) {
         GameObject* other = h.other.get();
         if (!other || other->IsDestroying() || !physics.AreTouching(gameObject(), *other)) return true;
@@ -176,7 +180,10 @@ void Character::FixedUpdate() {
     for (auto& ref : due) {
         GameObject* other = ref.get();
         if (!other || _isDead) continue;
-        Collision again;
+        Collision& again = _repeatedContact;  // kept, so that its contact list keeps its room
+        again.contacts.clear();
+        again.collider = nullptr;
+        again.relativeVelocity = Vec3(0);
         again.gameObject = other;
         again.rigidbody = other->GetComponent<Rigidbody>();
         ContactPoint point;

@@ -9,6 +9,7 @@
 #include "arena/hero.h"
 #include "platform/assets.h"
 #include "platform/event.h"
+#include "platform/physics.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 
@@ -123,6 +124,9 @@ private:
         float held = 0;
     };
     std::vector<HeldContact> _heldContacts;
+    std::vector<Ref<GameObject>> _dueContacts;  // held touches that count again this step
+    Collision _repeatedContact;  // the contact counted again while a touch is held
+    static constexpr size_t kHeldContactsKept = 16;  // room kept for contacts at once
     uint64_t _refusedBonusId = 0;
     uint64_t _refusedBonusStep = 0;
     int _refusedBonusLevel = 0;

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pool.h"
+
 #include "platform/assets.h"
 #include "platform/engine.h"
 #include "platform/scene.h"
@@ -157,6 +159,8 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+    // Room for a few voices at once, taken as the source wakes.
+    void AddWakeStorage(pool::Demand& d) const override;
 
     const AudioClip* clip() const { return clip_.get(); }
     void SetClip(const AudioClip* c) { clip_ = c; }
@@ -202,7 +206,9 @@ private:
     float reverbZoneMix_ = 1;
     bool loop_ = false;
     bool playOnAwake_ = false;
-    std::vector<Voice> voices_;
+    // In recycled storage: a sound played by an object copied during play allocates nothing.
+    std::vector<Voice, PoolAllocator<Voice>> voices_;
+    static constexpr size_t kVoicesKept = 8;
 };
 
 }  // namespace pf

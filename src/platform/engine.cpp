@@ -18,6 +18,7 @@ namespace pf {
 namespace {
 std::unique_ptr<Engine> g_engine;
 constexpr int kMaxFixedSteps = 5;
+constexpr size_t kScratchDepth = 8;
 }  // namespace
 
 namespace {
@@ -385,6 +386,28 @@ void Engine::Compact() {
         }
         listsDirty_ = false;
     }
+}
+
+void Engine::KeepRoom(size_t extra) {
+    auto keep = [extra](auto& v) {
+        if (v.capacity() < v.size() + extra) v.reserve(v.size() + extra);
+    };
+    keep(updaters_);
+    keep(fixedUpdaters_);
+    keep(lateUpdaters_);
+    keep(pendingStart_);
+    keep(delayed_);
+    keep(toDestroy_);
+    keep(scene_.objects_);
+    Object::KeepRoom(extra);
+    Routines::KeepRoom(extra);
+    Tweens::KeepRoom(extra);
+    // Destroying and waking nest these lists a few deep (a handler destroying what it touched).
+    Scratch<RefBase>::KeepReady(kScratchDepth);
+    Scratch<GameObject*>::KeepReady(kScratchDepth);
+    Scratch<Transform*>::KeepReady(kScratchDepth);
+    Scratch<Component*>::KeepReady(kScratchDepth);
+    for (auto* m : moduleOrder_) m->KeepRoom(extra);
 }
 
 void Engine::RequestSceneLoad(const std::string& name) {

@@ -93,6 +93,9 @@ public:
     virtual void OnObjectFreed(GameObject&) {}
     // Called after a scene has been unloaded, before the next is built.
     virtual void OnSceneUnloaded() {}
+    // Called once a scene has loaded: make room in per-object lists for `extra` more objects,
+    // so that objects made during play do not grow them.
+    virtual void KeepRoom(size_t /*extra*/) {}
     // Return false to ask the frame loop to quit (window closed).
     virtual bool KeepRunning() { return true; }
 };
@@ -157,6 +160,10 @@ public:
     void Attached(Component& c);
     // While > 0, new objects and components do not wake (scene building).
     int buildDepth = 0;
+
+    // Room in the engine's and modules' lists for `extra` more objects and components, made
+    // when a scene has loaded so that play does not grow them.
+    void KeepRoom(size_t extra);
 
     // Scene loading at the end of the frame.
     void RequestSceneLoad(const std::string& name);

@@ -8,9 +8,11 @@
 #pragma once
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/object.h"
+#include "platform/pool.h"
 
 namespace pf {
 
@@ -24,7 +26,8 @@ public:
         l.hasOwner = true;
         std::memcpy(l.key, &method, sizeof(method));
         l.keySize = sizeof(method);
-        l.fn = [method](Object* o, Args... a) { (static_cast<T*>(o)->*method)(a...); };
+        l.fn = MakePooled<std::function<void(Object*, Args...)>>(
+            [method](Object* o, Args... a) { (static_cast<T*>(o)->*method)(a...); });
         listeners_.push_back(std::move(l));
     }
     // Removes one registration of this object's method; nothing happens when there is none.
@@ -42,7 +45,7 @@ public:
     int Add(std::function<void(Args...)> fn) {
         Listener l;
         l.id = ++nextId_;
-        l.plain = std::move(fn);
+        l.plain = MakePooled<std::function<void(Args...)>>(std::move(fn));
         listeners_.push_back(std::move(l));
         return nextId_;
     }
@@ -64,11 +67,13 @@ public:
                     Drop(listeners_[i]);
                     continue;
                 }
-                auto fn = listeners_[i].fn;  // the list may grow while it runs
-                fn(o, args...);
+                // The function lives apart from the list, which may grow while it runs, and
+                // dropped listeners are only removed once no raise is running.
+                auto* fn = listeners_[i].fn.get();
+                (*fn)(o, args...);
             } else {
-                auto fn = listeners_[i].plain;
-                fn(args...);
+                auto* fn = listeners_[i].plain.get();
+                if (*fn) (*fn)(args...);
             }
         }
         --raising_;
@@ -94,8 +99,9 @@ private:
         int id = 0;
         unsigned char key[2 * sizeof(void*)] = {};
         size_t keySize = 0;
-        std::function<void(Object*, Args...)> fn;
-        std::function<void(Args...)> plain;
+        // Kept apart from the list, in recycled storage: a raise calls them in place.
+        PoolPtr<std::function<void(Object*, Args...)>> fn;
+        PoolPtr<std::function<void(Args...)>> plain;
     };
     void Drop(Listener& l) {
         l.dead = true;
@@ -106,7 +112,7 @@ private:
         std::erase_if(listeners_, [](const Listener& l) { return l.dead; });
         holes_ = false;
     }
-    std::vector<Listener> listeners_;
+    std::vector<Listener, PoolAllocator<Listener>> listeners_;  // in recycled storage, as listeners come and go
     int raising_ = 0;
     bool holes_ = false;
     int nextId_ = 0;

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/pool.h"
 #include "platform/math.h"
 #include "platform/object.h"
 
@@ -58,6 +59,8 @@ struct ListAccess {
     virtual void Resize(size_t n) = 0;
     // Visit element i as one unnamed field.
     virtual void Element(size_t i, Fields& f) = 0;
+    // What a copy of the list takes from the pool (lists kept in recycled storage).
+    virtual size_t PooledBytes() const { return 0; }
 };
 
 struct RecordAccess {
@@ -119,14 +122,18 @@ public:
         } acc(rec);
         Record(n, acc);
     }
-    template <class T>
-    void operator()(const char* n, std::vector<T>& vec) {
+    template <class T, class A>
+    void operator()(const char* n, std::vector<T, A>& vec) {
         struct Acc : ListAccess {
-            std::vector<T>& v;
-            explicit Acc(std::vector<T>& x) : v(x) {}
+            std::vector<T, A>& v;
+            explicit Acc(std::vector<T, A>& x) : v(x) {}
             size_t Size() const override { return v.size(); }
             void Resize(size_t k) override { v.resize(k); }
             void Element(size_t i, Fields& f) override { f("", v[i]); }
+            size_t PooledBytes() const override {
+                if constexpr (std::is_same_v<A, PoolAllocator<T>>) return v.size() * sizeof(T);
+                else return 0;
+            }
         } acc(vec);
         List(n, acc);
     }

@@ -56,4 +56,11 @@ Object* Object::FromHandle(uint32_t slot, uint32_t generation) {
 
 size_t Object::LiveCount() { return g_live; }
 
+void Object::KeepRoom(size_t extra) {
+    auto& slots = Slots();
+    if (slots.capacity() < slots.size() + extra) slots.reserve(slots.size() + extra);
+    // Every slot can come free at once.
+    if (FreeSlots().capacity() < slots.capacity()) FreeSlots().reserve(slots.capacity());
+}
+
 }  // namespace pf

@@ -9,6 +9,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/pool.h"
+
 namespace pf {
 
 class Object {
@@ -17,6 +19,10 @@ public:
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+    // Objects live in recycled storage: an object made where another of its size ended costs
+    // no heap allocation.
+    static void* operator new(size_t n) { return pool::Allocate(n); }
+    static void operator delete(void* p, size_t n) noexcept { pool::Free(p, n); }
 
     uint64_t Id() const { return id_; }
     const std::string& Name() const { return name_; }
@@ -30,6 +36,8 @@ public:
 
     static Object* FromHandle(uint32_t slot, uint32_t generation);
     static size_t LiveCount();
+    // Room in the handle table for `extra` more objects.
+    static void KeepRoom(size_t extra);
 
 protected:
     std::string name_;

@@ -30,6 +30,8 @@ public:
         f("maxParticles", maxParticles);
     }
     void Awake() override;
+    // A copy takes a particle buffer as it wakes.
+    void AddWakeStorage(pool::Demand& d) const override;
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
@@ -66,11 +68,16 @@ public:
         Vec3 position, velocity;
         float age, life;
     };
-    const std::vector<Particle>& particles() const { return particles_; }
+    using ParticleList = std::vector<Particle, PoolAllocator<Particle>>;
+    const ParticleList& particles() const { return particles_; }
 
 private:
     void Simulate(float dt);
-    std::vector<Particle> particles_;
+    // Room for the particles of two cycles of these settings at once (within maxParticles).
+    size_t TypicalCapacity() const;
+    // The buffer is taken from the pool at wake-up with room for a typical cycle, and goes back
+    // to it with the system, so an effect copied during play allocates nothing for it.
+    ParticleList particles_;
     bool playing_ = false;
     bool emitting_ = false;
     float cycleTime_ = 0;

@@ -90,9 +90,15 @@ public:
     static constexpr const char* kTypeName = "Renderer";
     const char* TypeName() const override { return kTypeName; }
 
-    const std::vector<AssetRef<Material>>& materials() const { return materials_; }
-    void SetMaterials(const std::vector<AssetRef<Material>>& m) {
+    // In recycled storage, as the renderer is: a renderer copied during play allocates nothing.
+    using MaterialList = std::vector<AssetRef<Material>, PoolAllocator<AssetRef<Material>>>;
+    const MaterialList& materials() const { return materials_; }
+    void SetMaterials(const MaterialList& m) {
         materials_ = m;
+        ++drawChanges_;
+    }
+    void SetMaterials(const std::vector<AssetRef<Material>>& m) {
+        materials_.assign(m.begin(), m.end());
         ++drawChanges_;
     }
     void SetMaterials(const std::vector<const Material*>& m);
@@ -124,7 +130,7 @@ protected:
         f("materials", materials_);
         f("castShadow", castShadow_);
     }
-    std::vector<AssetRef<Material>> materials_;
+    MaterialList materials_;
     bool castShadow_ = false;
     Color tint_{1, 1, 1, 1};
     // Bumped by every change of what is drawn other than the transform (mesh, materials, tint).
@@ -294,6 +300,7 @@ public:
     bool windowOpening() const { return opening_; }
 
     int Order() const override { return 1000; }  // draws after every other module
+    void KeepRoom(size_t extra) override;
     void PollInput() override;
     void AfterLateUpdate() override;
     void Draw() override;

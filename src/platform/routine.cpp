@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/pool.h"
+#include "platform/scratch.h"
 
 namespace pf {
 namespace {
@@ -64,9 +66,9 @@ void Run(long idx) {
     --g.depth;
     g.current = saved;
     if (g.depth == 0 && !g.doomed.empty()) {
-        auto d = std::move(g.doomed);
-        g.doomed.clear();
-        for (auto h : d) h.destroy();
+        Scratch<Routine::Handle> d;  // swapped, so that both lists keep their room
+        d->swap(g.doomed);
+        for (auto h : *d) h.destroy();
     }
 }
 
@@ -137,43 +139,9 @@ void NextFrame::await_suspend(std::coroutine_handle<> h) const noexcept {
     e.wakeFrame = Engine::Get().frameCount() + 1;
 }
 
-namespace {
+void* Routine::promise_type::operator new(size_t size) { return pool::Allocate(size); }
 
-// Free blocks of routine frames by size class (64-byte steps); the game runs routines on the
-// main thread only. Sanitizer builds use the heap directly so that it can check every frame.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kPoolClasses = 0;
-#else
-constexpr size_t kPoolClasses = 32;
-#endif
-constexpr size_t kPoolStep = 64;
-struct FreeBlock {
-    FreeBlock* next;
-};
-FreeBlock* g_free[kPoolClasses ? kPoolClasses : 1] = {};
-
-}  // namespace
-
-void* Routine::promise_type::operator new(size_t size) {
-    size_t cls = (size + kPoolStep - 1) / kPoolStep;
-    if (cls == 0 || cls > kPoolClasses) return ::operator new(size);
-    if (FreeBlock* b = g_free[cls - 1]) {
-        g_free[cls - 1] = b->next;
-        return b;
-    }
-    return ::operator new(cls * kPoolStep);
-}
-
-void Routine::promise_type::operator delete(void* p, size_t size) noexcept {
-    size_t cls = (size + kPoolStep - 1) / kPoolStep;
-    if (cls == 0 || cls > kPoolClasses) {
-        ::operator delete(p);
-        return;
-    }
-    auto* b = static_cast<FreeBlock*>(p);
-    b->next = g_free[cls - 1];
-    g_free[cls - 1] = b;
-}
+void Routine::promise_type::operator delete(void* p, size_t size) noexcept { pool::Free(p, size); }
 
 namespace Routines {
 
@@ -219,6 +187,12 @@ void Advance() {
         Run(static_cast<long>(i));
     }
     Compact();
+}
+
+void KeepRoom(size_t extra) {
+    Scheduler& g = G();
+    if (g.entries.capacity() < g.entries.size() + extra) g.entries.reserve(g.entries.size() + extra);
+    if (g.doomed.capacity() < extra) g.doomed.reserve(extra);
 }
 
 size_t PendingCount() {

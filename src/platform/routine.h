@@ -92,6 +92,8 @@ void StopAll(Component& owner);
 // Resume every routine whose wait is over (frame step 5).
 void Advance();
 size_t PendingCount();
+// Room for `extra` more routines at once.
+void KeepRoom(size_t extra);
 }  // namespace Routines
 
 }  // namespace pf

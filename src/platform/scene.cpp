@@ -25,13 +25,14 @@ const TypeInfo* FindType(const std::string& name) {
     return it == t.end() ? nullptr : it->second.get();
 }
 
-const TypeInfo& RegisterType(const std::string& name, Component* (*create)(GameObject&), uint32_t hooks,
+const TypeInfo& RegisterType(const std::string& name, size_t size, Component* (*create)(GameObject&), uint32_t hooks,
                              TypeCheck check) {
     auto& t = Types();
     auto& slot = t[name];
     if (!slot) {
         slot = std::make_unique<TypeInfo>();
         slot->name = name;
+        slot->size = size;
         slot->create = create;
         slot->hooks = hooks;
         slot->check = check;

@@ -27,6 +27,10 @@ struct Collision;
 class Routine;
 struct TypeInfo;
 
+// The lists inside scene objects live in recycled storage, as the objects do.
+using ChildList = std::vector<Transform*, PoolAllocator<Transform*>>;
+using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+
 enum Hook : uint32_t {
     kHookUpdate = 1u << 0,
     kHookFixedUpdate = 1u << 1,
@@ -55,6 +59,10 @@ public:
     virtual void Describe(Fields&) {}
     // Handlers that scene files bind by name (buttons).
     virtual void DescribeMethods(Methods&) {}
+    // What a copy of this component takes from the pool as it wakes (buffers, lists), beyond
+    // its object and its place in lists: asked at scene load of the templates' prototypes, so
+    // that copies made during play find their storage ready.
+    virtual void AddWakeStorage(pool::Demand& /*d*/) const {}
 
     // Called once when the object is first active in the hierarchy.
     virtual void Awake() {}
@@ -83,6 +91,7 @@ public:
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T> T* GetComponentInParent() const;
     template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T, class F> void ForEachInChildren(F&& f, bool includeInactive = false) const;
 
     bool started() const { return started_; }
     bool awoken() const { return awoken_; }
@@ -144,7 +153,7 @@ public:
     void SetParent(Transform* p, bool worldPositionStays = true);
     size_t childCount() const { return children_.size(); }
     Transform* GetChild(size_t i) const { return children_[i]; }
-    const std::vector<Transform*>& children() const { return children_; }
+    const ChildList& children() const { return children_; }
     Transform* root();
     Transform* Find(const std::string& childName) const;
     int GetSiblingIndex() const;
@@ -176,12 +185,13 @@ private:
     Quat localRot_{1, 0, 0, 0};
     Vec3 localScale_{1};
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    ChildList children_;
     uint32_t changes_ = 0;
 };
 
 struct TypeInfo {
     std::string name;
+    size_t size = 0;  // of the component's class
     Component* (*create)(GameObject&) = nullptr;
     uint32_t hooks = 0;
     TypeCheck check = nullptr;
@@ -208,14 +218,19 @@ public:
     template <class T> std::vector<T*> GetComponents() const;
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    // Calls f(T*) for each T on this object and below, as GetComponentsInChildren lists them,
+    // without making a list (f may add or destroy objects).
+    template <class T, class F> void ForEachInChildren(F&& f, bool includeInactive = false) const;
     template <class T> T* GetComponentInParent() const;
     Component* GetComponentByTypeName(const std::string& typeName) const;
     Component* FindComponent(TypeCheck check) const;
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
 
     void SetSceneId(std::string id) { sceneId_ = std::move(id); }
     // Room for n components in all (the transform included), for code that adds many at once.
     void ReserveComponents(size_t n) { components_.reserve(n); }
+    // Room for n children, for code that adds many at once.
+    void ReserveChildren(size_t n) { transform_->children_.reserve(n); }
 
 private:
     friend class Scene;
@@ -226,7 +241,7 @@ private:
     void Attach(Component* c, const TypeInfo* type, uint32_t hooks);
     void CollectInChildren(TypeCheck check, bool includeInactive, std::vector<Component*>& out,
                            bool firstOnly) const;
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
     Transform* transform_ = nullptr;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;  // set when placed in the scene
@@ -248,12 +263,12 @@ constexpr uint32_t HooksOf() {
 }
 
 const TypeInfo* FindType(const std::string& name);
-const TypeInfo& RegisterType(const std::string& name, Component* (*create)(GameObject&), uint32_t hooks,
+const TypeInfo& RegisterType(const std::string& name, size_t size, Component* (*create)(GameObject&), uint32_t hooks,
                              TypeCheck check);
 template <class T>
 const TypeInfo& TypeOf() {
     static const TypeInfo& info = RegisterType(
-        T::kTypeName, [](GameObject& g) -> Component* { return g.AddComponent<T>(); }, HooksOf<T>(), &IsA<T>);
+        T::kTypeName, sizeof(T), [](GameObject& g) -> Component* { return g.AddComponent<T>(); }, HooksOf<T>(), &IsA<T>);
     return info;
 }
 
@@ -297,6 +312,12 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
     for (auto* c : *out) r.push_back(CastTo<T>(c));
     return r;
 }
+template <class T, class F>
+void GameObject::ForEachInChildren(F&& f, bool includeInactive) const {
+    Scratch<Component*> out;
+    CollectInChildren(&IsA<T>, includeInactive, *out, false);
+    for (auto* c : *out) f(CastTo<T>(c));
+}
 template <class T>
 T* GameObject::GetComponentInParent() const {
     for (Transform* t = transform_; t; t = t->parent())
@@ -310,6 +331,9 @@ template <class T> T* Component::GetComponentInChildren(bool inc) const { return
 template <class T> T* Component::GetComponentInParent() const { return go_->GetComponentInParent<T>(); }
 template <class T> std::vector<T*> Component::GetComponentsInChildren(bool inc) const {
     return go_->GetComponentsInChildren<T>(inc);
+}
+template <class T, class F> void Component::ForEachInChildren(F&& f, bool inc) const {
+    go_->ForEachInChildren<T>(static_cast<F&&>(f), inc);
 }
 inline Transform& Component::transform() const { return go_->transform(); }
 
@@ -338,6 +362,16 @@ public:
                 if (auto* t = CastTo<T>(c.get())) out.push_back(t);
         }
         return out;
+    }
+    // Calls f(T*) for each T that FindAll would list, without making the list. Objects made
+    // by f are not visited.
+    template <class T, class F> void ForEach(F&& f, bool includeInactive = false) const {
+        for (size_t i = 0, n = objects_.size(); i < n; ++i) {
+            GameObject* g = objects_[i];
+            if (!g || (!includeInactive && !g->activeInHierarchy())) continue;
+            for (size_t k = 0; k < g->components().size(); ++k)
+                if (auto* t = CastTo<T>(g->components()[k].get())) f(t);
+        }
     }
     GameObject* FindBySceneId(const std::string& id) const;
     GameObject* FindByName(const std::string& name) const;

@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/pool.h"
 #include "platform/scene_manager.h"
 #include "platform/serialize.h"
 
@@ -205,10 +206,10 @@ void ApplyPending(BuildCtx& c) {
     c.pending.clear();
 }
 
-// Collects the required references of one component that are unset.
-class MissingRequired : public Fields {
+// A look at described fields that changes nothing: what a reader does not override it passes
+// over (records are looked into, lists are not).
+class FieldLook : public Fields {
 public:
-    std::vector<std::string> missing;
     void Bool(const char*, bool&) override {}
     void Int(const char*, int&) override {}
     void Float(const char*, float&) override {}
@@ -218,6 +219,12 @@ public:
     void AssetField(const char*, AssetRefBase&, TypeCheck, const char*) override {}
     void List(const char*, ListAccess&) override {}
     void Record(const char*, RecordAccess& rec) override { rec.Describe(*this); }
+};
+
+// Collects the required references of one component that are unset.
+class MissingRequired : public FieldLook {
+public:
+    std::vector<std::string> missing;
     void RequiredRef(const char* name, RefBase& r, TypeCheck, const char* typeName) override {
         if (!r.GetObject()) missing.push_back(std::string("field '") + name + "': a required reference to a " + typeName + " is not set");
     }
@@ -275,6 +282,96 @@ const nlohmann::json& SceneFile(const std::string& name) {
     return Scenes().sceneFiles.emplace(name, std::move(j)).first->second;
 }
 
+// ---- storage kept ready for a scene ---------------------------------------------------------
+// A fight copies templates all the time (enemies, effects, debris, boss shots). When a scene
+// loads, the pool is filled with what copies of every template the scene can reach take, for a
+// few copies of each at once, and with a few blocks of every small size for what the game makes
+// on its own (routine frames, copies of scene objects); frames after the load then make those
+// copies without a heap allocation.
+
+constexpr size_t kTemplateCopiesKept = 4;
+constexpr size_t kSmallBlocksKept = 32;
+constexpr size_t kSmallBlockBytes = 512;
+constexpr size_t kLargeBlocksKept = 16;
+constexpr size_t kLargeBlockBytes = 2048;
+constexpr size_t kObjectRoom = 512;  // more objects and components than the scene has
+
+// Finds the templates that the described fields of objects and assets lead to, through data
+// assets and other templates.
+class TemplateFinder final : public FieldLook {
+public:
+    std::vector<const Template*> found;
+
+    void Visit(GameObject& go) {
+        for (auto& c : go.components()) c->Describe(*this);
+        for (auto* k : go.transform().children()) Visit(k->gameObject());
+    }
+    void AssetField(const char*, AssetRefBase& r, TypeCheck, const char*) override {
+        Asset* a = r.GetAsset();
+        if (!a || std::find(seen_.begin(), seen_.end(), a) != seen_.end()) return;
+        seen_.push_back(a);
+        if (auto* t = dynamic_cast<const Template*>(a)) {
+            GameObject* proto = nullptr;
+            try {
+                proto = &t->prototype();
+            } catch (const AssetError&) {
+                return;  // a broken template says so when it is first copied, as before
+            }
+            found.push_back(t);
+            Visit(*proto);
+        } else {
+            a->Describe(*this);
+        }
+    }
+    void List(const char*, ListAccess& list) override {
+        for (size_t i = 0, n = list.Size(); i < n; ++i) list.Element(i, *this);
+    }
+
+private:
+    std::vector<const Asset*> seen_;
+};
+
+// The pooled lists among described fields, as a copy's fields take them.
+class ListStorage final : public FieldLook {
+public:
+    explicit ListStorage(pool::Demand& d) : d_(d) {}
+    void List(const char*, ListAccess& list) override {
+        if (size_t bytes = list.PooledBytes()) d_.Add(bytes);
+        for (size_t i = 0, n = list.Size(); i < n; ++i) list.Element(i, *this);
+    }
+
+private:
+    pool::Demand& d_;
+};
+
+// What one copy of the tree takes from the pool: its objects, components and lists as CopyTree
+// makes them, and what its components take as they wake.
+void AddCopyStorage(const GameObject& g, pool::Demand& d) {
+    d.Add(sizeof(GameObject));
+    d.Add(sizeof(Transform));
+    d.Add(g.components().size() * sizeof(ComponentList::value_type));
+    if (g.transform().childCount()) d.Add(g.transform().childCount() * sizeof(ChildList::value_type));
+    for (size_t i = 1; i < g.components().size(); ++i) {
+        const Component& c = *g.components()[i];
+        if (c.typeInfo()) d.Add(c.typeInfo()->size);
+        ListStorage lists(d);
+        const_cast<Component&>(c).Describe(lists);
+        c.AddWakeStorage(d);
+    }
+    for (auto* k : g.transform().children()) AddCopyStorage(k->gameObject(), d);
+}
+
+void KeepStorageReady(const std::vector<GameObject*>& roots) {
+    TemplateFinder finder;
+    for (auto* r : roots) finder.Visit(*r);
+    pool::Demand demand;
+    for (const Template* t : finder.found) AddCopyStorage(t->prototype(), demand);
+    demand.Reserve(kTemplateCopiesKept);
+    pool::ReserveSmall(kSmallBlockBytes, kSmallBlocksKept);
+    pool::ReserveSmall(kLargeBlockBytes, kLargeBlocksKept);
+    Engine::Get().KeepRoom(kObjectRoom);
+}
+
 void BuildScene(const std::string& name) {
     std::string path = ScenePath(name);
     const nlohmann::json& j = SceneFile(name);
@@ -306,6 +403,7 @@ void BuildScene(const std::string& name) {
         eng.UpdateActiveState(*r);
         eng.WakeTree(*r);
     }
+    KeepStorageReady(roots);
     SceneManager::sceneLoaded().Raise(name);
 }
 
@@ -515,6 +613,7 @@ GameObject* CopyTree(const GameObject& src, Transform* parent, bool inScene, con
             s.comps.emplace_back(sc, dc);
         }
         const auto& kids = stf.children();
+        d->ReserveChildren(kids.size());
         for (auto k = kids.rbegin(); k != kids.rend(); ++k) s.stack.push_back({&(*k)->gameObject(), &dt});
     }
     std::sort(s.remap.begin(), s.remap.end());

@@ -15,6 +15,8 @@ public:
         if (!pool.empty()) {
             v_ = std::move(pool.back());
             pool.pop_back();
+        } else {
+            v_.reserve(kFirstRoom);  // a new list starts with room, so that it seldom grows later
         }
     }
     ~Scratch() {
@@ -24,9 +26,18 @@ public:
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
     std::vector<T>& operator*() { return v_; }
+    // Keeps n lists ready, for n scratches of this type in use at once.
+    static void KeepReady(size_t n) {
+        auto& pool = Pool();
+        while (pool.size() < n) {
+            pool.emplace_back();
+            pool.back().reserve(kFirstRoom);
+        }
+    }
     std::vector<T>* operator->() { return &v_; }
 
 private:
+    static constexpr size_t kFirstRoom = 64;
     static std::vector<std::vector<T>>& Pool() {
         static std::vector<std::vector<T>> pool;
         return pool;

@@ -1,9 +1,10 @@
 #include "platform/tween.h"
 
-#include <unordered_map>
+#include <algorithm>
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/pool.h"
 #include "platform/scene.h"
 
 namespace pf {
@@ -28,6 +29,7 @@ float Evaluate(Ease e, float t) {
 namespace {
 
 enum class StepKind : uint8_t { Tween, Interval, Callback };
+constexpr size_t kStepsKept = 4;  // room a new sequence starts with
 
 struct TweenData {
     uint32_t id = 0;
@@ -54,7 +56,7 @@ struct Step {
 struct SequenceData {
     uint32_t id = 0;
     RefBase owner;
-    std::vector<Step> steps;
+    std::vector<Step, PoolAllocator<Step>> steps;  // in recycled storage: a sequence allocates nothing
     size_t current = 0;
     float intervalLeft = 0;
     bool intervalBegun = false;
@@ -63,8 +65,9 @@ struct SequenceData {
 };
 
 struct Manager : EngineState<Manager> {
+    // In order of id: ids only grow, new tweens go at the end and compaction keeps the order,
+    // so a tween is found by a binary search.
     std::vector<TweenData> tweens;
-    std::unordered_map<uint32_t, size_t> index;  // id -> place in tweens
     std::vector<SequenceData> sequences;
     uint32_t nextId = 1;
     bool holes = false;
@@ -75,10 +78,10 @@ Manager& M() { return Manager::Get("tweens"); }
 
 TweenData* FindTween(uint32_t id) {
     Manager& m = *Manager::instance;
-    auto it = m.index.find(id);
-    if (it == m.index.end()) return nullptr;
-    TweenData& t = m.tweens[it->second];
-    return t.dead ? nullptr : &t;
+    auto it = std::lower_bound(m.tweens.begin(), m.tweens.end(), id,
+                               [](const TweenData& t, uint32_t k) { return t.id < k; });
+    if (it == m.tweens.end() || it->id != id) return nullptr;
+    return it->dead ? nullptr : &*it;
 }
 
 SequenceData* FindSequence(uint32_t id) {
@@ -153,7 +156,7 @@ void StepSequence(uint32_t id, float dt) {
                 finished = s->intervalLeft <= 1e-6f;
                 break;
             case StepKind::Callback: {
-                auto fn = st.fn;
+                auto fn = std::move(st.fn);  // a callback step runs once
                 s->current++;
                 if (fn) fn();
                 continue;
@@ -235,7 +238,6 @@ TweenHandle To(Object& target, TweenGetter get, TweenSetter set, const Vec4& to,
     t.set = set;
     t.to = to;
     t.duration = duration;
-    m.index[t.id] = m.tweens.size();
     m.tweens.push_back(std::move(t));
     TweenHandle h(m.tweens.back().id);
     // A 0 s tween sets its value at once.
@@ -269,6 +271,7 @@ Sequence NewSequence(Object& owner) {
     SequenceData s;
     s.id = m.nextId++;
     s.owner = RefBase(&owner);
+    s.steps.reserve(kStepsKept);
     m.sequences.push_back(std::move(s));
     return Sequence(m.sequences.back().id);
 }
@@ -298,12 +301,8 @@ void Advance(float dt) {
     if (m.holes) {
         size_t w = 0;
         for (size_t r = 0; r < m.tweens.size(); ++r) {
-            if (m.tweens[r].dead) {
-                m.index.erase(m.tweens[r].id);
-                continue;
-            }
+            if (m.tweens[r].dead) continue;
             if (w != r) m.tweens[w] = std::move(m.tweens[r]);
-            m.index[m.tweens[w].id] = w;
             ++w;
         }
         m.tweens.resize(w);
@@ -316,6 +315,12 @@ void Advance(float dt) {
         ++w;
     }
     m.sequences.resize(w);
+}
+
+void KeepRoom(size_t extra) {
+    Manager& m = M();
+    if (m.tweens.capacity() < m.tweens.size() + extra) m.tweens.reserve(m.tweens.size() + extra);
+    if (m.sequences.capacity() < m.sequences.size() + extra) m.sequences.reserve(m.sequences.size() + extra);
 }
 
 size_t ActiveCount() {

@@ -66,6 +66,8 @@ Sequence NewSequence(Object& owner);
 void KillAll(Object& target);
 void Advance(float dt);
 size_t ActiveCount();
+// Room for `extra` more tweens and sequences at once.
+void KeepRoom(size_t extra);
 }  // namespace Tweens
 
 }  // namespace pf

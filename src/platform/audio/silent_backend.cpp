@@ -12,6 +12,7 @@ namespace {
 
 class SilentBackend final : public AudioBackend {
 public:
+    SilentBackend() { voices_.reserve(kVoicesKept); }
     const char* Name() const override { return "silent"; }
     bool NeedsSamples() const override { return false; }  // only lengths: nothing is decoded
 
@@ -87,6 +88,7 @@ private:
 
     // A handful of voices at a time: a plain list, reused, so that playing allocates nothing.
     std::vector<Voice> voices_;
+    static constexpr size_t kVoicesKept = 64;  // room from the start: a busy fight never grows it
     uint32_t next_ = 1;
 };
 

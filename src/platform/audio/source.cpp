@@ -128,8 +128,11 @@ void AudioSource::Describe(Fields& f) {
 }
 
 void AudioSource::OnEnable() {
+    if (voices_.capacity() < kVoicesKept) voices_.reserve(kVoicesKept);
     if (playOnAwake_ && clip_) Play();
 }
+
+void AudioSource::AddWakeStorage(pool::Demand& d) const { d.Add(kVoicesKept * sizeof(Voice)); }
 
 void AudioSource::OnDisable() { Stop(); }
 

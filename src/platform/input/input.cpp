@@ -8,6 +8,7 @@
 #include "platform/camera.h"
 #include "platform/files.h"
 #include "platform/input/input_module.h"
+#include "platform/scratch.h"
 #include "platform/log.h"
 #include "platform/render.h"
 
@@ -269,8 +270,14 @@ void InputModule::PollSdl() {
 // Takes the queued events this frame can show: a finger or key changes phase at most once per
 // frame; later events of that finger or key wait for the next frame, in order.
 void InputModule::TakeFrameEvents(std::vector<RawInputEvent>& out) {
-    std::vector<RawInputEvent> later;
-    std::vector<int> changedFingers, blockedFingers, changedKeys, blockedKeys;
+    // Kept lists: a frame of input allocates nothing.
+    Scratch<RawInputEvent> laterList;
+    Scratch<int> changedFingersList, blockedFingersList, changedKeysList, blockedKeysList;
+    std::vector<RawInputEvent>& later = *laterList;
+    std::vector<int>& changedFingers = *changedFingersList;
+    std::vector<int>& blockedFingers = *blockedFingersList;
+    std::vector<int>& changedKeys = *changedKeysList;
+    std::vector<int>& blockedKeys = *blockedKeysList;
     auto has = [](const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); };
     bool blockAll = false;
     for (auto& e : queue_) {
@@ -302,7 +309,7 @@ void InputModule::TakeFrameEvents(std::vector<RawInputEvent>& out) {
         }
         out.push_back(e);
     }
-    queue_ = std::move(later);
+    queue_.swap(later);
 }
 
 void InputModule::Apply(const std::vector<RawInputEvent>& events) {
@@ -376,7 +383,8 @@ void InputModule::WriteFrame(const std::vector<RawInputEvent>& events) {
 
 void InputModule::PollInput() {
     PollSdl();
-    std::vector<RawInputEvent> frame;
+    Scratch<RawInputEvent> frameList;
+    std::vector<RawInputEvent>& frame = *frameList;
     if (replayMode_) {
         queue_.clear();  // live input does not mix into a replay
         if (replayNext_ < replay_.size()) {

@@ -62,8 +62,8 @@ Rigidbody* Collider::attachedRigidbody() const {
         if (e.live && e.placed) return e.body >= 0 ? m.bodies[e.body].ref.get() : nullptr;
     }
     for (const Transform* t = &transform(); t; t = t->parent())
-        for (auto* r : t->gameObject().GetComponents<Rigidbody>())
-            if (r->physicsIndex_ >= 0) return r;
+        for (auto& c : t->gameObject().components())
+            if (auto* r = CastTo<Rigidbody>(c.get()); r && r->physicsIndex_ >= 0) return r;
     return nullptr;
 }
 

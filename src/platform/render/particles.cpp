@@ -9,8 +9,20 @@
 
 namespace pf {
 
+size_t ParticleSystem::TypicalCapacity() const {
+    float life = std::max(lifetime, 1e-3f);
+    // Bursts overlap when particles outlive a looping cycle.
+    float bursts = loop && duration > 0 ? std::ceil(life / duration) + 1 : 1;
+    float n = float(std::max(burst, 0)) * bursts + std::ceil(std::max(rate, 0.0f) * life) + 1;
+    n *= 2;  // played again while the last cycle's particles still live
+    return static_cast<size_t>(std::clamp(n, 1.0f, float(std::max(maxParticles, 1))));
+}
+
+void ParticleSystem::AddWakeStorage(pool::Demand& d) const { d.Add(TypicalCapacity() * sizeof(Particle)); }
+
 void ParticleSystem::Awake() {
     rng_ = Rng(Random::NewSeed());
+    particles_.reserve(TypicalCapacity());
     if (playOnAwake) Play(false);
 }
 
@@ -24,16 +36,20 @@ void ParticleSystem::Play(bool withChildren) {
     emitCarry_ = 0;
     Emit(burst);
     if (withChildren)
-        for (ParticleSystem* c : GetComponentsInChildren<ParticleSystem>(false))
+        ForEachInChildren<ParticleSystem>([this](ParticleSystem* c) {
             if (c != this) c->Play(false);
+        });
 }
 
 void ParticleSystem::Stop(bool withChildren) {
     playing_ = false;
     emitting_ = false;
     if (withChildren)
-        for (ParticleSystem* c : GetComponentsInChildren<ParticleSystem>(true))
-            if (c != this) c->Stop(false);
+        ForEachInChildren<ParticleSystem>(
+            [this](ParticleSystem* c) {
+                if (c != this) c->Stop(false);
+            },
+            true);
 }
 
 void ParticleSystem::Clear() {

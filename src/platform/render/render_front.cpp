@@ -225,6 +225,14 @@ void RenderModule::Unregister(Renderer* r) {
     scratch_->statics.Forget(*r);
 }
 
+void RenderModule::KeepRoom(size_t extra) {
+    // Renderers copied during play, and pieces going out of sight, find room in the lists.
+    size_t room = renderers_.size() + extra;
+    if (renderers_.capacity() < room) renderers_.reserve(room);
+    if (scratch_->gone.capacity() < room) scratch_->gone.reserve(room);
+    if (scratch_->receivers.capacity() < 64) scratch_->receivers.reserve(64);
+}
+
 void RenderModule::AfterLateUpdate() { UpdateVisibility(); }
 
 // NOTE: the same in headless and windowed runs (nothing here depends on the backend), so that a

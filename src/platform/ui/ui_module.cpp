@@ -154,6 +154,14 @@ bool ComputeGeometry(const GameObject& go, ElementGeom& geom, CanvasMap& map, Ca
 
 UiModule& UiModule::Get() { return Engine::Get().Module<UiModule>(); }
 
+void UiModule::KeepRoom(size_t extra) {
+    // Canvases copied during play (labels over pieces) find room in the lists.
+    size_t room = canvases_.size() + extra;
+    if (canvases_.capacity() < room) canvases_.reserve(room);
+    if (roots_.capacity() < room) roots_.reserve(room);
+    if (overlayRoots_.capacity() < room) overlayRoots_.reserve(room);
+}
+
 void UiModule::Register(Canvas* c) {
     for (auto& r : canvases_)
         if (r.get() == c) return;

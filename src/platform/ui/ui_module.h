@@ -62,6 +62,7 @@ public:
     void PollInput() override;
     void Draw() override;
     void OnSceneUnloaded() override { captures_.clear(); }
+    void KeepRoom(size_t extra) override;
 
     void Register(Canvas* c);
     void Unregister(Canvas* c);

@@ -1,0 +1,302 @@
+// A fight allocates nothing: the built-in player plays real levels of the Game scene headless,
+// and every frame between one scene load and the next is counted through this test program's
+// own operator new and malloc. Enemies, bonuses, effects and debris made during the fight come
+// from storage kept since the scene loaded.
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "platform/scene_manager.h"
+#include "platform/ui.h"
+#include "support/headless_game.h"
+#include "ui/autoplay/autoplay.h"
+#include "platform/prefs.h"
+#include "ui/game/fight_hint_ui.h"
+#include "ui/game/finish_ui.h"
+#include "ui/game/game_ui.h"
+
+#if !defined(__SANITIZE_ADDRESS__)
+
+// ---- the counting hook: operator new and malloc of this program ------------------------------
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+}
+
+namespace {
+
+constexpr int kDepth = 24;
+constexpr int kKept = 8192;  // call stacks kept per frame
+struct Stack {
+    void* frames[kDepth];
+    int depth;
+};
+
+// Counted on the thread that plays the game only, while armed. The stacks live in a fixed table
+// so that taking one never allocates.
+thread_local bool t_armed = false;
+thread_local bool t_inHook = false;
+long g_counted = 0;
+int g_kept = 0;
+Stack g_stacks[kKept];
+
+inline void Count() {
+    if (!t_armed || t_inHook) return;
+    t_inHook = true;
+    ++g_counted;
+    if (g_kept < kKept) {
+        Stack& s = g_stacks[g_kept++];
+        s.depth = backtrace(s.frames, kDepth);
+    }
+    t_inHook = false;
+}
+
+void* NewBlock(size_t n) {
+    Count();
+    if (void* p = __libc_malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+
+void* NewAligned(size_t n, std::align_val_t a) {
+    Count();
+    if (void* p = __libc_memalign(static_cast<size_t>(a), n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+extern "C" {
+void* malloc(size_t n) {
+    Count();
+    return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t m) {
+    Count();
+    return __libc_calloc(n, m);
+}
+void* realloc(void* p, size_t n) {
+    Count();
+    return __libc_realloc(p, n);
+}
+void* memalign(size_t a, size_t n) {
+    Count();
+    return __libc_memalign(a, n);
+}
+void* aligned_alloc(size_t a, size_t n) {
+    Count();
+    return __libc_memalign(a, n);
+}
+int posix_memalign(void** out, size_t a, size_t n) {
+    Count();
+    void* p = __libc_memalign(a, n);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
+}
+void free(void* p) { __libc_free(p); }
+}
+
+void* operator new(size_t n) { return NewBlock(n); }
+void* operator new[](size_t n) { return NewBlock(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return t_armed ? (Count(), __libc_malloc(n ? n : 1)) : __libc_malloc(n ? n : 1); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return t_armed ? (Count(), __libc_malloc(n ? n : 1)) : __libc_malloc(n ? n : 1); }
+void* operator new(size_t n, std::align_val_t a) { return NewAligned(n, a); }
+void* operator new[](size_t n, std::align_val_t a) { return NewAligned(n, a); }
+void operator delete(void* p) noexcept { __libc_free(p); }
+void operator delete[](void* p) noexcept { __libc_free(p); }
+void operator delete(void* p, size_t) noexcept { __libc_free(p); }
+void operator delete[](void* p, size_t) noexcept { __libc_free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { __libc_free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { __libc_free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { __libc_free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { __libc_free(p); }
+
+namespace pf::test {
+namespace {
+
+// Whose allocation a call stack shows. The built-in player and the physics backend are kept
+// apart while they still allocate; everything else is the game's and the engine's own.
+enum class Share { Ours, Player, Physics };
+
+std::string SymbolOf(void* addr, const char** file = nullptr) {
+    Dl_info info{};
+    if (!dladdr(addr, &info)) return "?";
+    if (file) *file = info.dli_fname ? info.dli_fname : "";
+    if (!info.dli_sname) return std::string("? in ") + (info.dli_fname ? info.dli_fname : "?");
+    return info.dli_sname;
+}
+
+std::string Demangled(const std::string& mangled) {
+    int status = 0;
+    char* d = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+    std::string out = status == 0 && d ? d : mangled;
+    std::free(d);
+    return out.size() > 140 ? out.substr(0, 140) + "..." : out;
+}
+
+// The library's own helpers (containers, strings, operator new, the hook) say nothing about who
+// allocated: the first frame past them does.
+bool IsHelper(const std::string& sym, const char* file) {
+    if (file && std::strstr(file, "libstdc++")) return true;
+    if (file && std::strstr(file, "libc.so")) return true;
+    static const char* kHelpers[] = {"_ZNSt", "_ZSt", "_ZN9__gnu_cxx", "_Znw", "_Zna", "malloc", "calloc", "realloc",
+                                     "memalign", "posix_memalign", "aligned_alloc", "_ZN2pf4pool", "?"};
+    for (const char* h : kHelpers)
+        if (sym.rfind(h, 0) == 0) return true;
+    return false;
+}
+
+Share ShareOf(const Stack& s, std::string* where) {
+    int first = -1;
+    bool player = false;
+    for (int i = 1; i < s.depth; ++i) {  // frame 0 is the hook itself
+        const char* file = nullptr;
+        std::string sym = SymbolOf(s.frames[i], &file);
+        if (sym.find("10AutoPlayer") != std::string::npos) player = true;
+        if (first < 0 && !IsHelper(sym, file)) {
+            first = i;
+            *where = Demangled(sym);
+            if (file && std::strstr(file, "libBullet")) *where += " (Bullet)";
+        }
+    }
+    if (player) return Share::Player;
+    if (first < 0) return Share::Ours;
+    const char* file = nullptr;
+    std::string sym = SymbolOf(s.frames[first], &file);
+    if ((file && std::strstr(file, "libBullet")) || sym.find("12PhysicsWorld4Impl") != std::string::npos ||
+        sym.find("N2pf6bullet") != std::string::npos)
+        return Share::Physics;
+    return Share::Ours;
+}
+
+std::string Describe(const Stack& s) {
+    std::ostringstream out;
+    int shown = 0;
+    for (int i = 1; i < s.depth && shown < 8; ++i) {
+        const char* file = nullptr;
+        std::string sym = SymbolOf(s.frames[i], &file);
+        if (IsHelper(sym, file) && shown == 0) continue;
+        Dl_info info{};
+        dladdr(s.frames[i], &info);
+        // The offset resolves to a line: addr2line -e <file> <offset>
+        out << "\n      " << Demangled(sym) << "  [" << (file ? std::strrchr(file, '/') ? std::strrchr(file, '/') + 1 : file : "?")
+            << "+0x" << std::hex
+            << (reinterpret_cast<uintptr_t>(s.frames[i]) - reinterpret_cast<uintptr_t>(info.dli_fbase) - 1) << std::dec
+            << "]";
+        ++shown;
+    }
+    return out.str();
+}
+
+bool Shown(BaseUI* panel) {
+    Canvas* c = panel ? panel->parentCanvas() : nullptr;
+    return c && c->enabled() && panel->gameObject().activeInHierarchy();
+}
+
+// The fight is on while the game panel is up and the finish panel is not.
+bool FightOn() {
+    Scene& s = Engine::Get().scene();
+    return Shown(s.FindFirst<GameUI>()) && !Shown(s.FindFirst<FinishUI>());
+}
+
+class FightAllocations : public HeadlessGame {};
+
+TEST_F(FightAllocations, EveryFrameOfAFightBetweenSceneLoadsAllocatesNothing) {
+    // The hook counts: one allocation on this thread while armed is seen, with its call stack.
+    void* warm[2];
+    backtrace(warm, 2);  // the unwinder loads itself on first use
+    t_armed = true;
+    g_counted = 0;
+    g_kept = 0;
+    void* probe = std::malloc(24);
+    t_armed = false;
+    std::free(probe);
+    ASSERT_EQ(g_counted, 1) << "the counting hook is not in place";
+    ASSERT_GT(g_stacks[0].depth, 1);
+
+    // Counted: every frame that starts and ends with the fight on, in fights on the Game scene
+    // as the built-in player plays them. The frame that presses play and the one that ends the
+    // fight (analytics, saves, the finish panel) are events, not fight frames.
+    constexpr int kLevels = 8;
+    EngineOptions o = DefaultOptions();
+    o.seed = 7;
+    GameOptions game;
+    game.autoplay = true;
+    game.autoplayLevels = kLevels;
+    Reboot(o, game);
+    // The player has seen the hint to move: dismissing it saves the preferences, and a save is
+    // an event of the game, not a fight frame.
+    Prefs::SetInt(FightHintUI::kPrefKey, 1);
+    ASSERT_NE(AutoPlayer::Instance(), nullptr);
+    AutoPlayer::Instance()->SetPrintResults(false);
+
+    int loads = 0, fights = 0;
+    SceneManager::sceneLoaded().Add([&](std::string) { ++loads; });
+    LoadScene("Game");
+
+    long counted = 0, playerShare = 0, physicsShare = 0, sinceStart = 0;
+    std::string firstPlayer, firstPhysics;
+    bool wasOn = false;
+    for (long f = 0; f < 60 * 60 * 10 && !engine().quitRequested(); ++f) {
+        const int loadsBefore = loads;
+        const bool on = wasOn && SceneManager::ActiveSceneName() == "Game";
+        g_counted = 0;
+        g_kept = 0;
+        t_armed = on;
+        engine().FrameFixed();
+        t_armed = false;
+        const bool nowOn = loads == loadsBefore && SceneManager::ActiveSceneName() == "Game" && FightOn();
+        if (nowOn && !wasOn) {
+            ++fights;
+            sinceStart = 0;
+        }
+        wasOn = nowOn;
+        ++sinceStart;
+        if (!on || !nowOn) continue;
+        ++counted;
+        long ours = g_counted - g_kept;  // stacks beyond the table are counted as ours
+        std::ostringstream sites;
+        for (int i = 0; i < g_kept; ++i) {
+            std::string where;
+            Share share = ShareOf(g_stacks[i], &where);
+            if (share == Share::Player) {
+                ++playerShare;
+                if (firstPlayer.empty()) firstPlayer = where;
+            } else if (share == Share::Physics) {
+                ++physicsShare;
+                if (firstPhysics.empty()) firstPhysics = where;
+            } else {
+                ++ours;
+                if (ours <= 4) sites << "\n  allocation " << ours << ":" << Describe(g_stacks[i]);
+            }
+        }
+        ASSERT_EQ(ours, 0) << "fight " << fights << ", frame " << sinceStart << " of the fight: "
+                           << ours << " heap allocation(s) outside the built-in player and the physics backend"
+                           << sites.str();
+    }
+    EXPECT_GE(fights, kLevels) << "the built-in player did not play " << kLevels << " levels";
+    EXPECT_GT(counted, 1000) << "too few fight frames were counted to say anything";
+    // Still to go: their allocations are named here, not failed on.
+    if (playerShare)
+        std::printf("note: the built-in player allocated %ld times in %ld fight frames (first: %s)\n", playerShare,
+                    counted, firstPlayer.c_str());
+    if (physicsShare)
+        std::printf("note: the physics backend allocated %ld times in %ld fight frames (first: %s)\n", physicsShare,
+                    counted, firstPhysics.c_str());
+}
+
+}  // namespace
+}  // namespace pf::test
+
+#endif
