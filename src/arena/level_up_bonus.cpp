@@ -37,6 +37,10 @@ void ArenaObjects::Start() {
     for (auto& b : _bonuses) b->OnDestroyed.Add(this, &ArenaObjects::CheckNumberBonuses);
 }
 
+void ArenaObjects::AddPlayCopies(pool::Demand& d) const {
+    ForEachInChildren<LevelUpBonus>([&](LevelUpBonus* b) { AddCopyStorage(b->gameObject(), d); }, true);
+}
+
 void ArenaObjects::CheckNumberBonuses(LevelUpBonus* levelUpBonus) {
     _numberBonuses -= 1;
     GameObject* copy = Instantiate(levelUpBonus->gameObject(), levelUpBonus->transform().position(),

@@ -32,6 +32,8 @@ class ArenaObjects : public Component {
 public:
     void Describe(Fields& f) override { f("_spawnParticle", _spawnParticle); }
     void Start() override;
+    // Every bonus taken leaves a copy of itself for the next round.
+    void AddPlayCopies(pool::Demand& d) const override;
     void CheckNumberBonuses(LevelUpBonus* levelUpBonus);
 
     int NumberBonuses() const { return _numberBonuses; }

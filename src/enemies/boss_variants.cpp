@@ -53,7 +53,11 @@ GameObject* MakeBlow(const AssetRef<Template>& bullet, const Vec3& at, const std
 }  // namespace
 
 void DestroyLevelUpBonuses() {
-    for (LevelUpBonus* bonus : CurrentScene().FindAll<LevelUpBonus>()) {
+    // The bonuses there are now (taking one makes its next copy), in a kept list.
+    Scratch<Component*> found;
+    CurrentScene().ForEach<LevelUpBonus>([&](LevelUpBonus* b) { found->push_back(b); });
+    for (Component* c : *found) {
+        auto* bonus = static_cast<LevelUpBonus*>(c);
         if (!bonus->enabled() || bonus->IsDestroying()) continue;
         bonus->Destroy();
         pf::Destroy(bonus);

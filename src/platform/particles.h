@@ -73,7 +73,7 @@ public:
 
 private:
     void Simulate(float dt);
-    // Room for the particles of two cycles of these settings at once (within maxParticles).
+    // Room for the particles of three cycles of these settings at once (within maxParticles).
     size_t TypicalCapacity() const;
     // The buffer is taken from the pool at wake-up with room for a typical cycle, and goes back
     // to it with the system, so an effect copied during play allocates nothing for it.

@@ -40,7 +40,7 @@ struct FreeBlock {
 // NOTE: plain globals with constant initialisation: objects freed while the program ends still
 // find the pool in place. A sound thread may free a block, hence the lock.
 FreeBlock* g_free[kClasses] = {};
-size_t g_count[kClasses] = {};
+size_t g_count[kClasses] = {};  // free blocks
 std::mutex g_lock;
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -63,6 +63,9 @@ public:
     // its object and its place in lists: asked at scene load of the templates' prototypes, so
     // that copies made during play find their storage ready.
     virtual void AddWakeStorage(pool::Demand& /*d*/) const {}
+    // What the copies this component makes of scene objects during play take (copies of
+    // templates are counted apart): asked of the scene's components at load.
+    virtual void AddPlayCopies(pool::Demand& /*d*/) const {}
 
     // Called once when the object is first active in the hierarchy.
     virtual void Awake() {}
@@ -410,6 +413,9 @@ T* Instantiate(const T& original, const Vec3& position, const Quat& rotation, Tr
     GameObject* g = Instantiate(original.gameObject(), position, rotation, parent);
     return g->GetComponent<T>();
 }
+
+// What one copy of the tree takes from the pool as Instantiate makes it and it wakes.
+void AddCopyStorage(const GameObject& original, pool::Demand& d);
 
 Scene& CurrentScene();
 

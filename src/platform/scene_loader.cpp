@@ -285,12 +285,13 @@ const nlohmann::json& SceneFile(const std::string& name) {
 // ---- storage kept ready for a scene ---------------------------------------------------------
 // A fight copies templates all the time (enemies, effects, debris, boss shots). When a scene
 // loads, the pool is filled with what copies of every template the scene can reach take, for a
-// few copies of each at once, and with a few blocks of every small size for what the game makes
-// on its own (routine frames, copies of scene objects); frames after the load then make those
-// copies without a heap allocation.
+// few copies of each at once, with what the copies that components make of scene objects take,
+// and with a few blocks of every small size for what the game makes on its own (routine frames);
+// frames after the load then make those copies without a heap allocation. The pool keeps what
+// it once held, so a later load only tops it up.
 
-constexpr size_t kTemplateCopiesKept = 4;
-constexpr size_t kSmallBlocksKept = 32;
+constexpr size_t kTemplateCopiesKept = 8;
+constexpr size_t kSmallBlocksKept = 64;
 constexpr size_t kSmallBlockBytes = 512;
 constexpr size_t kLargeBlocksKept = 16;
 constexpr size_t kLargeBlockBytes = 2048;
@@ -344,21 +345,9 @@ private:
     pool::Demand& d_;
 };
 
-// What one copy of the tree takes from the pool: its objects, components and lists as CopyTree
-// makes them, and what its components take as they wake.
-void AddCopyStorage(const GameObject& g, pool::Demand& d) {
-    d.Add(sizeof(GameObject));
-    d.Add(sizeof(Transform));
-    d.Add(g.components().size() * sizeof(ComponentList::value_type));
-    if (g.transform().childCount()) d.Add(g.transform().childCount() * sizeof(ChildList::value_type));
-    for (size_t i = 1; i < g.components().size(); ++i) {
-        const Component& c = *g.components()[i];
-        if (c.typeInfo()) d.Add(c.typeInfo()->size);
-        ListStorage lists(d);
-        const_cast<Component&>(c).Describe(lists);
-        c.AddWakeStorage(d);
-    }
-    for (auto* k : g.transform().children()) AddCopyStorage(k->gameObject(), d);
+void PlayCopies(const GameObject& g, pool::Demand& d) {
+    for (auto& c : g.components()) c->AddPlayCopies(d);
+    for (auto* k : g.transform().children()) PlayCopies(k->gameObject(), d);
 }
 
 void KeepStorageReady(const std::vector<GameObject*>& roots) {
@@ -367,6 +356,9 @@ void KeepStorageReady(const std::vector<GameObject*>& roots) {
     pool::Demand demand;
     for (const Template* t : finder.found) AddCopyStorage(t->prototype(), demand);
     demand.Reserve(kTemplateCopiesKept);
+    pool::Demand copies;
+    for (auto* r : roots) PlayCopies(*r, copies);
+    copies.Reserve(1);
     pool::ReserveSmall(kSmallBlockBytes, kSmallBlocksKept);
     pool::ReserveSmall(kLargeBlockBytes, kLargeBlocksKept);
     Engine::Get().KeepRoom(kObjectRoom);
@@ -565,6 +557,23 @@ void CopyFieldsThroughJson(Component& sc, Component& dc, CopyScratch& s) {
 }
 
 }  // namespace
+
+// What one copy of the tree takes from the pool: its objects, components and lists as CopyTree
+// makes them, and what its components take as they wake.
+void AddCopyStorage(const GameObject& g, pool::Demand& d) {
+    d.Add(sizeof(GameObject));
+    d.Add(sizeof(Transform));
+    d.Add(g.components().size() * sizeof(ComponentList::value_type));
+    if (g.transform().childCount()) d.Add(g.transform().childCount() * sizeof(ChildList::value_type));
+    for (size_t i = 1; i < g.components().size(); ++i) {
+        const Component& c = *g.components()[i];
+        if (c.typeInfo()) d.Add(c.typeInfo()->size);
+        ListStorage lists(d);
+        const_cast<Component&>(c).Describe(lists);
+        c.AddWakeStorage(d);
+    }
+    for (auto* k : g.transform().children()) AddCopyStorage(k->gameObject(), d);
+}
 
 GameObject* CopyTree(const GameObject& src, Transform* parent, bool inScene, const std::string* keepIdsPrefix) {
     static CopyScratch shared;

@@ -228,7 +228,7 @@ TEST_F(FightAllocations, EveryFrameOfAFightBetweenSceneLoadsAllocatesNothing) {
     // Counted: every frame that starts and ends with the fight on, in fights on the Game scene
     // as the built-in player plays them. The frame that presses play and the one that ends the
     // fight (analytics, saves, the finish panel) are events, not fight frames.
-    constexpr int kLevels = 8;
+    constexpr int kLevels = 12;  // boss fights among them
     EngineOptions o = DefaultOptions();
     o.seed = 7;
     GameOptions game;

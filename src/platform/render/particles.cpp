@@ -14,7 +14,7 @@ size_t ParticleSystem::TypicalCapacity() const {
     // Bursts overlap when particles outlive a looping cycle.
     float bursts = loop && duration > 0 ? std::ceil(life / duration) + 1 : 1;
     float n = float(std::max(burst, 0)) * bursts + std::ceil(std::max(rate, 0.0f) * life) + 1;
-    n *= 2;  // played again while the last cycle's particles still live
+    n *= 3;  // played again, twice, while earlier cycles still live
     return static_cast<size_t>(std::clamp(n, 1.0f, float(std::max(maxParticles, 1))));
 }
 
