@@ -83,12 +83,16 @@ void Reserve(size_t bytes, size_t count) {
     int c = kPooled ? ClassOf(bytes) : -1;
     if (c < 0) return;
     std::lock_guard<std::mutex> l(g_lock);
-    while (g_count[c] < count) {
-        auto* b = static_cast<FreeBlock*>(::operator new(ClassBytes(c)));
+    if (g_count[c] >= count) return;
+    // The missing blocks in one piece of memory, never given back (the pool never shrinks).
+    size_t missing = count - g_count[c], block = ClassBytes(c);
+    auto* chunk = static_cast<char*>(::operator new(missing * block));
+    for (size_t i = 0; i < missing; ++i) {
+        auto* b = reinterpret_cast<FreeBlock*>(chunk + i * block);
         b->next = g_free[c];
         g_free[c] = b;
-        ++g_count[c];
     }
+    g_count[c] = count;
 }
 
 size_t FreeBlocks(size_t bytes) {
