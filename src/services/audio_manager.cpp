@@ -19,6 +19,12 @@ namespace {
 // down) means nothing is carried.
 // NOTE: kept by the engine, so a new engine never sees a track whose clip the old one freed.
 struct KeptMusic : EngineState<KeptMusic> {
+    // Sound draws its chances (effect pitch, the next track) from a stream of its own, so that
+    // switching the sound off, or a track ending sooner or later on a real device than on the
+    // silent one, never changes what the game's own randomness does next: a seeded run and a
+    // replay play the same with or without sound.
+    explicit KeptMusic(Engine& e) : random(e.options().seed ^ 0x50D5EED50D5EEDull) {}
+    Rng random;
     Ref<pf::AudioSource> source;
     bool isMusicLoop = false;
     int backgroundMusicNumber = -1;
@@ -129,7 +135,7 @@ void AudioManager::PlayEffect(AssetRef<AudioClip> clip) {
         return;
     }
     float pitch = found->Pitch();
-    if (found->IsRandomPitch()) pitch += Random::Range(-0.2f, 0.2f);
+    if (found->IsRandomPitch()) pitch += Kept().random.Range(-0.2f, 0.2f);
     pf::AudioSource* src = found->AudioSource();
     if (!src) return;  // the manager's object was never awake
     src->SetPitch(pitch);
@@ -166,7 +172,7 @@ Audio AudioManager::GetBackgroundMusic() {
     if (n == 1) return _musicList[0];
     int k;
     do {
-        k = Random::Range(0, n);
+        k = Kept().random.Range(0, n);
     } while (k == _backgroundMusicNumber);
     _backgroundMusicNumber = k;
     return _musicList[k];

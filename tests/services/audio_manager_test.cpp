@@ -6,6 +6,7 @@
 
 #include "data/settings_info.h"
 #include "platform/log.h"
+#include "platform/random.h"
 #include "platform/scene_manager.h"
 #include "services/audio_manager.h"
 #include "support/headless_game.h"
@@ -137,6 +138,23 @@ TEST_F(AudioManagerTest, RandomPitchStaysWithinAFifthOfATone) {
     EXPECT_LE(hi, 1.2f);
     EXPECT_LT(lo, 0.85f);  // really drawn over the range
     EXPECT_GT(hi, 1.15f);
+}
+
+// Effects with a random pitch and tracks that end and start again draw nothing from the game's
+// own randomness: with the sound on or off, the game's next draws are the same.
+TEST_F(AudioManagerTest, SoundOnOrOffTheGamesRandomnessGoesTheSameWay) {
+    std::vector<float> draws[2];
+    for (int on = 0; on < 2; ++on) {
+        Reboot(DefaultOptions());
+        AudioManager* m = MakeManager(TwoEffects(true), 3, on == 1);
+        m->PlayMusic();
+        for (int i = 0; i < 20; ++i) {
+            m->PlayEffect(shot.get());
+            Step(6);  // the short tracks end and the next is chosen
+        }
+        for (int i = 0; i < 4; ++i) draws[on].push_back(Random::value());
+    }
+    EXPECT_EQ(draws[0], draws[1]);
 }
 
 TEST_F(AudioManagerTest, TwoQuickPlaysOverlapOnOneSourceAndTheSecondSetsPitchAnew) {
