@@ -207,6 +207,65 @@ TEST_F(PhysicsTest, TriggerGetsOneEnterAndOneExitExactlyAtTheEdges) {
     }
 }
 
+TEST_F(PhysicsTest, TriggerOverlapsCountWhenOneSideMovesAndNeverWithItsOwnBody) {
+    // Each case overlaps a 2 m trigger "zone" with a 1 m box "other" from the first step; the
+    // zone's log says whether the pair was reported.
+    struct Case {
+        const char* how;
+        std::function<void(GameObject* zone, GameObject* other)> setup;
+        bool reported;
+    };
+    auto floating = [](GameObject* g) { Body(g, 1, false, true); };
+    std::vector<Case> cases = {
+        {"static zone, static box", [](GameObject*, GameObject*) {}, false},
+        {"static zone, box on a body", [&](GameObject*, GameObject* o) { floating(o); }, true},
+        {"zone on a body, static box", [&](GameObject* z, GameObject*) { floating(z); }, true},
+        {"zone and box on one body",
+         [&](GameObject* z, GameObject* o) {
+             o->transform().SetParent(&z->transform());
+             floating(z);
+         },
+         false},
+        {"zone and box on two bodies",
+         [&](GameObject* z, GameObject* o) {
+             floating(z);
+             floating(o);
+         },
+         true},
+        {"zone moved by code, static box",
+         [](GameObject* z, GameObject*) {
+             z->GetComponent<ContactLog>()->eachStep = [](ContactLog& l) { l.transform().Translate(Vec3(0.001f, 0, 0)); };
+         },
+         true},
+        {"static zone, static trigger", [](GameObject*, GameObject* o) { o->GetComponent<BoxCollider>()->SetTrigger(true); },
+         false},
+        {"static zone, trigger on a body",
+         [&](GameObject*, GameObject* o) {
+             o->GetComponent<BoxCollider>()->SetTrigger(true);
+             floating(o);
+         },
+         true},
+        {"static zone, second box of a two-box body",
+         [&](GameObject*, GameObject* o) {
+             Box("far", Vec3(0, 5, 0), Vec3(1, 1, 1), &o->transform());
+             floating(o);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Reboot(DefaultOptions());
+        GameObject* zone = Box("zone", Vec3(0, 0, 0), Vec3(2, 2, 2), nullptr, true);
+        GameObject* other = Box("other", Vec3(0.5f, 0, 0), Vec3(1, 1, 1));
+        ContactLog* zoneLog = Log(zone);
+        c.setup(zone, other);
+        StepSeconds(0.2f);
+        EXPECT_EQ(zoneLog->Count("enter"), c.reported ? 1 : 0);
+        EXPECT_EQ(zoneLog->Count("exit"), 0);
+        if (c.reported && zoneLog->First("enter")) EXPECT_EQ(zoneLog->First("enter")->other, "other");
+    }
+}
+
 TEST_F(PhysicsTest, ChildBoxOfABodyIsPartOfItAndReportsToTheBodysObject) {
     GameObject* wall = Box("wall", Vec3(3, 1, 0), Vec3(1, 4, 4));
     GameObject* hero = Capsule("hero", Vec3(0, 0, 0));

@@ -67,6 +67,25 @@ btScalar Impl::TriggerCallback::addSingleResult(btManifoldPoint& cp, const btCol
     return 0;
 }
 
+bool Impl::TriggerMayPair(int t, const btCollisionObject* o) const {
+    const ColliderEntry& e = colliders[t];
+    int idx = o->getUserIndex();
+    if (o->getUserIndex2() == kKindBody) {
+        // Every collider of a body is on that body, so it moves and shares the body's entry.
+        if (idx < 0 || idx >= static_cast<int>(bodies.size())) return false;
+        const BodyEntry& b = bodies[idx];
+        return b.live && !b.children.empty() && idx != e.body;
+    }
+    if (o->getUserIndex2() != kKindCollider || idx < 0 || idx >= static_cast<int>(colliders.size())) return false;
+    if (idx == t || !(Moving(t) || Moving(idx))) return false;
+    return e.body < 0 || e.body != colliders[idx].body;
+}
+
+bool Impl::TriggerCallback::needsCollision(btBroadphaseProxy* proxy) const {
+    if (!ContactResultCallback::needsCollision(proxy)) return false;
+    return world->TriggerMayPair(selfIndex, static_cast<const btCollisionObject*>(proxy->m_clientObject));
+}
+
 Impl::ActivePair* Impl::FindActive(const Key& key) {
     auto it = std::lower_bound(active.begin(), active.end(), key,
                                [](const ActivePair& p, const Key& k) { return p.first < k; });
@@ -150,9 +169,10 @@ void Impl::AddManifoldPoints(const btPersistentManifold& man, int c0, Found& f) 
     }
 }
 
-// Triggers by an exact contact test.
+// Triggers by an exact contact test against the objects a pair could count with.
 void Impl::FindTriggerPairs() {
     TriggerCallback cb;
+    cb.world = this;
     cb.hits = &triggerHits;
     cb.m_collisionFilterGroup = kQueryGroup;
     cb.m_collisionFilterMask = kSolidGroups | kTriggerGroup;
@@ -161,6 +181,7 @@ void Impl::FindTriggerPairs() {
         if (!e.live || !e.builtTrigger || !e.inWorld) continue;
         triggerHits.clear();
         cb.self = e.object.get();
+        cb.selfIndex = static_cast<int>(i);
         world.contactTest(e.object.get(), cb);
         int self = static_cast<int>(i);
         for (auto& [obj, index] : triggerHits) {

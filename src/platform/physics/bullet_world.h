@@ -146,8 +146,12 @@ struct PhysicsWorld::Impl {
         Ref<Collider> a, b;
     };
     struct TriggerCallback : btCollisionWorld::ContactResultCallback {
+        const Impl* world = nullptr;
         const btCollisionObject* self = nullptr;
+        int selfIndex = -1;  // the trigger's collider entry
         std::vector<std::pair<const btCollisionObject*, int>>* hits = nullptr;
+        // Objects that could never make a pair with this trigger are not measured at all.
+        bool needsCollision(btBroadphaseProxy* proxy) const override;
         btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                                  const btCollisionObjectWrapper* w1, int, int index1) override;
     };
@@ -238,6 +242,9 @@ struct PhysicsWorld::Impl {
     // ---- contacts (bullet_contacts.cpp) ----
     int ColliderAt(const btCollisionObject* o, int childIndex) const;
     bool Moving(int c) const { return colliders[c].body >= 0 || colliders[c].kinematic; }
+    // Whether any pair of trigger t with a collider of Bullet object o could count (the same
+    // test FindTriggerPairs makes of each hit, made before measuring).
+    bool TriggerMayPair(int t, const btCollisionObject* o) const;
     bool Dynamic(int c) const { return colliders[c].body >= 0 && !bodies[colliders[c].body].kinematic; }
     Vec3 VelocityOf(int c, bool pre) const;
     // The scene object whose components hear about a solid contact of this collider.
