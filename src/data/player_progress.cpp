@@ -41,7 +41,7 @@ void PlayerProgress::Load() {
     _playerProgressData = pf::PlayerProgressData();
     LoadResistances();
     LoadCharacters();
-    for (const char* hero : kStartingHeroes) SetCharacterAvailable(hero, false);
+    for (const char* hero : kStartingHeroes) MarkCharacterAvailable(hero);
 
     std::string text = _saveSystem.Load(PlayerProgressFile);
     if (!text.empty()) {
@@ -66,18 +66,20 @@ void PlayerProgress::Load() {
     Save();
 }
 
+// NOTE: nothing is saved on the way: the lists are rebuilt from scratch, and a save between two
+// unlocks would write a file with fewer buffs than the player has (Load saves once at the end).
 void PlayerProgress::SetLevelProgress() {
     const int level = _playerProgressData.LevelNumber;
     _playerProgressData.Characters.clear();
     LoadCharacters();
-    for (const char* hero : kStartingHeroes) SetCharacterAvailable(hero, false);
+    for (const char* hero : kStartingHeroes) MarkCharacterAvailable(hero);
     for (const Unlock& u : kHeroUnlocks)
-        if (level > u.above) SetCharacterAvailable(u.name, false);
+        if (level > u.above) MarkCharacterAvailable(u.name);
 
     _playerProgressData.Buffs.clear();
     LoadResistances();
     for (const Unlock& u : kBuffUnlocks)
-        if (level > u.above) SetBuffAvailable(u.name);
+        if (level > u.above) MarkBuffAvailable(u.name);
 }
 
 void PlayerProgress::Save() { _saveSystem.Save(WriteRecord(_playerProgressData), PlayerProgressFile); }
@@ -99,12 +101,16 @@ bool PlayerProgress::GetCharacterAvailabilty(const std::string& characterName) c
     return false;
 }
 
-void PlayerProgress::SetCharacterAvailable(const std::string& characterName, bool isSave) {
+void PlayerProgress::MarkCharacterAvailable(const std::string& characterName) {
     for (auto& c : _playerProgressData.Characters)
         if (c.CharacterName == characterName) {
             c.IsAvailability = true;
             break;
         }
+}
+
+void PlayerProgress::SetCharacterAvailable(const std::string& characterName, bool isSave) {
+    MarkCharacterAvailable(characterName);
     if (isSave) Save();
 }
 
@@ -114,12 +120,16 @@ bool PlayerProgress::GetBuffsAvailabilty(const std::string& buffName) const {
     return false;
 }
 
-void PlayerProgress::SetBuffAvailable(const std::string& buffName) {
+void PlayerProgress::MarkBuffAvailable(const std::string& buffName) {
     for (auto& b : _playerProgressData.Buffs)
         if (b.BuffName == buffName) {
             b.IsAvailability = true;
             break;
         }
+}
+
+void PlayerProgress::SetBuffAvailable(const std::string& buffName) {
+    MarkBuffAvailable(buffName);
     Save();
 }
 

@@ -56,6 +56,9 @@ private:
     void LoadResistances();
     void LoadCharacters();
     void SetLevelProgress();
+    // Set the flag without saving.
+    void MarkCharacterAvailable(const std::string& characterName);
+    void MarkBuffAvailable(const std::string& buffName);
 
     pf::PlayerProgressData _playerProgressData;
     SaveSystem _saveSystem;

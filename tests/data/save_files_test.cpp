@@ -176,6 +176,22 @@ TEST_F(SaveFilesTest, UnchangedSavesAreNotWrittenAgain) {
     EXPECT_EQ(nlohmann::json::parse(Text("watch"))["PlayerMoney"], 100) << "the old file was changed in place";
 }
 
+// Each scene load loads the progress again: at a level with many unlocks the file it finds is
+// already the one it would write, so nothing is written (no passing save of half the unlocks).
+TEST_F(SaveFilesTest, LoadingTheSameProgressAgainWritesNothing) {
+    Write("PlayerProgress.txt", R"({"PlayerMoney":5,"LevelNumber":20,"NumberArms":2,"NumberLegs":3})");
+    LoadProgress();
+    std::string full = Text("PlayerProgress.txt");
+    ASSERT_EQ(::link(DataFile("PlayerProgress.txt").c_str(), DataFile("watch").c_str()), 0);
+    PlayerProgress* again = LoadProgress();
+    struct stat st {};
+    ::stat(DataFile("PlayerProgress.txt").c_str(), &st);
+    EXPECT_EQ(st.st_nlink, 2u) << "loading unchanged progress wrote the file again";
+    EXPECT_EQ(Text("PlayerProgress.txt"), full);
+    EXPECT_TRUE(again->GetBuffsAvailabilty("Speed"));
+    EXPECT_TRUE(again->GetCharacterAvailabilty("Batman"));
+}
+
 // Saves that start failing while the game runs (the file's name taken by a folder): the player
 // is told once, on top of every panel; each save tries again, and the first one that works is
 // logged.
