@@ -18,9 +18,12 @@ AssetStore& AssetStore::Get() {
 
 namespace {
 // The assets the booted engine has loaded, by path, and the paths being loaded right now.
+// NOTE: folder listings are kept for the life of the engine too: the asset folders are the
+// game's own files and do not change while it runs (a new boot lists them afresh).
 struct LoadedAssets : EngineState<LoadedAssets> {
     std::map<std::string, std::unique_ptr<Asset>> cache;
     std::vector<std::string> loading;
+    std::map<std::string, std::vector<std::string>, std::less<>> folders;
 };
 PF_ENGINE_STATE(LoadedAssets, 50);
 LoadedAssets& L() { return LoadedAssets::Get("loaded assets"); }
@@ -55,8 +58,10 @@ bool AssetStore::Exists(const std::string& path) const {
     return fs::exists(FullPath(path), ec);
 }
 
-std::vector<std::string> AssetStore::ListFolder(const std::string& folder) const {
-    std::vector<std::string> out;
+const std::vector<std::string>& AssetStore::ListFolder(const std::string& folder) const {
+    auto& folders = L().folders;
+    if (auto it = folders.find(folder); it != folders.end()) return it->second;
+    std::vector<std::string>& out = folders[folder];
     std::error_code ec;
     std::string full = FullPath(folder);
     if (!fs::is_directory(full, ec)) return out;

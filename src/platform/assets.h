@@ -72,7 +72,9 @@ public:
         }
         return out;
     }
-    std::vector<std::string> ListFolder(const std::string& folder) const;
+    // The asset paths in a folder ("Specifications/Characters/Batman.json"), sorted by file name;
+    // listed once per engine boot (valid until it shuts down).
+    const std::vector<std::string>& ListFolder(const std::string& folder) const;
     std::string FullPath(const std::string& path) const;
     bool Exists(const std::string& path) const;
 
