@@ -310,6 +310,7 @@ void Engine::DestroyNow(Object* thing) {
 
 void Engine::FreeComponent(Component* c) {
     RemoveFromLists(*c);
+    scene_.Forget(*c);
     auto& v = c->go_->components_;
     for (auto it = v.begin(); it != v.end(); ++it)
         if (it->get() == c) {
@@ -320,7 +321,10 @@ void Engine::FreeComponent(Component* c) {
 
 void Engine::FreeObject(GameObject* go) {
     for (auto* m : moduleOrder_) m->OnObjectFreed(*go);
-    for (auto& c : go->components_) RemoveFromLists(*c);
+    for (auto& c : go->components_) {
+        RemoveFromLists(*c);
+        scene_.Forget(*c);
+    }
     if (go->inScene_) {
         scene_.objects_[go->sceneIndex_] = nullptr;
         scene_.hasHoles_ = true;

@@ -34,7 +34,12 @@ public:
     // The registered type name ("Character"), for messages and reports.
     virtual const char* TypeName() const { return "Object"; }
 
-    static Object* FromHandle(uint32_t slot, uint32_t generation);
+    // The live object in a slot with that generation, or nullptr. Inline: every Ref read comes here.
+    static Object* FromHandle(uint32_t slot, uint32_t generation) {
+        if (slot >= s_slotCount) return nullptr;
+        const SlotEntry& e = s_slots[slot];
+        return e.gen == generation ? e.obj : nullptr;
+    }
     static size_t LiveCount();
     // Room in the handle table for `extra` more objects.
     static void KeepRoom(size_t extra);
@@ -45,6 +50,14 @@ protected:
 private:
     friend class Scene;
     friend class Engine;
+    // The process's slot table (see object.cpp): where each handle's object lives, if it does.
+    struct SlotEntry {
+        Object* obj = nullptr;
+        uint32_t gen = 1;
+    };
+    static std::vector<SlotEntry>& SlotTable();
+    inline static SlotEntry* s_slots = nullptr;
+    inline static size_t s_slotCount = 0;
     uint64_t id_;
     uint32_t slot_;
     uint32_t generation_;

@@ -171,7 +171,10 @@ void GameObject::Attach(Component* c, const TypeInfo* type, uint32_t hooks) {
     c->type_ = type;
     c->hooks_ = hooks;
     components_.emplace_back(c);
-    if (inScene_) Engine::Get().Attached(*c);
+    if (inScene_) {
+        Engine::Get().scene().Remember(*c);
+        Engine::Get().Attached(*c);
+    }
 }
 
 Component* GameObject::AddComponentByType(const TypeInfo& type) { return type.create(*this); }
@@ -219,6 +222,64 @@ std::vector<GameObject*> Scene::RootObjects() const {
     for (auto* g : objects_)
         if (g && !g->transform().parent()) r.push_back(g);
     return r;
+}
+
+void Scene::Remember(Component& c) {
+    const std::type_info* type = &typeid(c);
+    Kind* kind = nullptr;
+    for (Kind& k : kinds_)
+        if (k.type == type) {
+            kind = &k;
+            break;
+        }
+    if (!kind) {
+        kind = &kinds_.emplace_back();
+        kind->type = type;
+    }
+    c.kindIdx_ = static_cast<int>(kind->members.size());
+    kind->members.push_back(&c);
+}
+
+void Scene::Forget(Component& c) {
+    if (c.kindIdx_ < 0) return;
+    const std::type_info* type = &typeid(c);
+    for (Kind& k : kinds_) {
+        if (k.type != type) continue;
+        auto& m = k.members;
+        assert(static_cast<size_t>(c.kindIdx_) < m.size() && m[c.kindIdx_] == &c && "component list corrupted");
+        m[c.kindIdx_] = m.back();
+        m[c.kindIdx_]->kindIdx_ = c.kindIdx_;
+        m.pop_back();
+        break;
+    }
+    c.kindIdx_ = -1;
+}
+
+namespace {
+size_t PlaceOnObject(const Component* c) {
+    const auto& cs = c->gameObject().components();
+    for (size_t i = 0; i < cs.size(); ++i)
+        if (cs[i].get() == c) return i;
+    return cs.size();
+}
+}  // namespace
+
+void Scene::Collect(TypeCheck check, bool includeInactive, bool firstOnly, std::vector<Component*>& out) const {
+    // Objects in creation order (their place in the scene's list), then components in order.
+    auto before = [](const Component* a, const Component* b) {
+        size_t ia = a->gameObject().sceneIndex_, ib = b->gameObject().sceneIndex_;
+        return ia != ib ? ia < ib : PlaceOnObject(a) < PlaceOnObject(b);
+    };
+    for (const Kind& k : kinds_) {
+        if (k.members.empty() || !check(k.members[0])) continue;
+        for (Component* c : k.members) {
+            if (!includeInactive && !c->gameObject().activeInHierarchy()) continue;
+            if (!firstOnly) out.push_back(c);
+            else if (out.empty()) out.push_back(c);
+            else if (before(c, out[0])) out[0] = c;
+        }
+    }
+    if (!firstOnly && out.size() > 1) std::sort(out.begin(), out.end(), before);
 }
 
 GameObject* Scene::FindBySceneId(const std::string& id) const {

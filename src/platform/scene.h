@@ -115,6 +115,7 @@ private:
     bool pendingStart_ = false;
     int pendingIdx_ = -1;  // place in the pending-Start list while pendingStart_
     int listIdx_[3] = {-1, -1, -1};  // places in the update lists
+    int kindIdx_ = -1;  // place in the scene's list of components of its class
 };
 
 class Transform final : public Component {
@@ -349,22 +350,42 @@ public:
     // All objects, in creation order.
     const std::vector<GameObject*>& objects() const { return objects_; }
 
+    // The first T on an object active in the hierarchy (or on any, with includeInactive), objects
+    // in creation order and each object's components in order: what GetComponent<T> on each
+    // object in turn would find. A disabled component is found too, as GetComponent finds it.
     template <class T> T* FindFirst(bool includeInactive = false) const {
-        for (auto* g : objects_) {
-            if (!g || (!includeInactive && !g->activeInHierarchy())) continue;
-            // NOTE: a disabled component is found too, as GetComponent finds it.
-            if (auto* c = g->GetComponent<T>()) return c;
+        if constexpr (std::is_base_of_v<T, Transform>) {
+            for (auto* g : objects_) {
+                if (!g || (!includeInactive && !g->activeInHierarchy())) continue;
+                if (auto* c = g->GetComponent<T>()) return c;
+            }
+            return nullptr;
+        } else {
+            Scratch<Component*> found;
+            Collect(&IsA<T>, includeInactive, true, *found);
+            return found->empty() ? nullptr : CastTo<T>((*found)[0]);
         }
-        return nullptr;
     }
+    // Every T on objects active in the hierarchy (or on all), in the order of FindFirst.
     template <class T> std::vector<T*> FindAll(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (auto* g : objects_) {
-            if (!g || (!includeInactive && !g->activeInHierarchy())) continue;
-            for (auto& c : g->components())
-                if (auto* t = CastTo<T>(c.get())) out.push_back(t);
-        }
+        FindAll(out, includeInactive);
         return out;
+    }
+    // The same into a kept list (cleared first), for code that searches often.
+    template <class T> void FindAll(std::vector<T*>& out, bool includeInactive = false) const {
+        out.clear();
+        if constexpr (std::is_base_of_v<T, Transform>) {
+            for (auto* g : objects_) {
+                if (!g || (!includeInactive && !g->activeInHierarchy())) continue;
+                for (auto& c : g->components())
+                    if (auto* t = CastTo<T>(c.get())) out.push_back(t);
+            }
+        } else {
+            Scratch<Component*> found;
+            Collect(&IsA<T>, includeInactive, false, *found);
+            for (Component* c : *found) out.push_back(CastTo<T>(c));
+        }
     }
     // Calls f(T*) for each T that FindAll would list, without making the list. Objects made
     // by f are not visited.
@@ -384,10 +405,22 @@ private:
     friend class Engine;
     friend class GameObject;
     friend class Transform;
+    // Components of scene objects (transforms aside) by their class, kept as they are attached
+    // and freed, so that a search looks only at the classes it wants.
+    struct Kind {
+        const std::type_info* type = nullptr;
+        std::vector<Component*> members;
+    };
+    void Remember(Component& c);
+    void Forget(Component& c);
+    // The components that pass `check` (every component of a class passes or none does), in
+    // creation order of their objects, then component order; only the first with firstOnly.
+    void Collect(TypeCheck check, bool includeInactive, bool firstOnly, std::vector<Component*>& out) const;
     std::string name_;
     std::vector<GameObject*> objects_;  // owned; nulls are compacted at the end of the frame
     size_t liveObjects_ = 0;
     bool hasHoles_ = false;
+    std::vector<Kind> kinds_;
 };
 
 // Creates an empty scene object in the world (active, at the origin, no parent).

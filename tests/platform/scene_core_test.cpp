@@ -271,6 +271,57 @@ TEST_F(SceneCore, LookupsFindDerivedTypesAndSkipInactiveUnlessAsked) {
     EXPECT_NE(a->GetComponentInParent<Quiet>(), nullptr);
 }
 
+// Searches keep lists of components by class; what they find must be what a walk over every
+// object in creation order finds, through components added late to old objects, several on one
+// object, deactivation, destroys (still found until the frame ends) and the list's compaction.
+TEST_F(SceneCore, SearchesFindWhatAWalkOverEveryObjectFinds) {
+    auto walk = [&](bool includeInactive) {
+        std::vector<Recorder*> out;
+        for (GameObject* g : scene().objects()) {
+            if (!g || (!includeInactive && !g->activeInHierarchy())) continue;
+            for (auto& c : g->components())
+                if (auto* r = CastTo<Recorder>(c.get())) out.push_back(r);
+        }
+        return out;
+    };
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (bool inactive : {false, true}) {
+            std::vector<Recorder*> expected = walk(inactive);
+            EXPECT_EQ(scene().FindAll<Recorder>(inactive), expected);
+            std::vector<Recorder*> kept{nullptr};
+            scene().FindAll(kept, inactive);
+            EXPECT_EQ(kept, expected);
+            EXPECT_EQ(scene().FindFirst<Recorder>(inactive), expected.empty() ? nullptr : expected[0]);
+        }
+    };
+    GameObject* old = CreateGameObject("old");
+    GameObject* mid = CreateGameObject("mid", &old->transform());
+    GameObject* late = CreateGameObject("late");
+    late->AddComponent<Recorder>();
+    mid->AddComponent<Quiet>();
+    mid->AddComponent<Derived>();
+    check("one each");
+    old->AddComponent<Recorder>();  // attached last, found first: its object is the oldest
+    old->AddComponent<Derived>();
+    mid->AddComponent<Recorder>();
+    check("added to old objects");
+    mid->SetActive(false);
+    check("a part deactivated");
+    mid->SetActive(true);
+    Destroy(old->GetComponent<Recorder>());
+    Destroy(late);
+    check("marked for destruction");
+    Step(1);
+    check("destroyed");
+    for (int i = 0; i < 5; ++i) CreateGameObject("new")->AddComponent<Derived>();
+    old->SetActive(false);
+    check("new objects, the old tree inactive");
+    Destroy(old);
+    Step(1);
+    check("everything but the new ones gone");
+}
+
 TEST_F(SceneCore, WorldTransformsAndReparentingKeepWorldPlace) {
     GameObject* p = CreateGameObject("p");
     p->transform().SetLocalPosition({10, 0, 0});

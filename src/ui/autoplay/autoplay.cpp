@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "game/arenas_spawner.h"
 #include "game/character.h"
@@ -56,6 +57,23 @@ bool IsUnder(const GameObject* child, const GameObject* parent) {
 
 Vec2 Ground(const Vec3& p) { return {p.x, p.z}; }
 
+// Whether a button binding ("#creator/CharacterCreator.AddArm") names this method.
+bool BindsMethod(const std::string& binding, const char* method) {
+    size_t n = std::strlen(method);
+    return binding.size() > n && binding[binding.size() - n - 1] == '.' &&
+           binding.compare(binding.size() - n, n, method) == 0;
+}
+
+// What the scene holds of a kind now, as handles, in the scene's order; allocates nothing once
+// the lists have grown.
+template <class T>
+void Look(const Scene& scene, std::vector<Ref<T>>& into) {
+    Scratch<T*> found;
+    scene.FindAll(*found);
+    into.clear();
+    for (T* t : *found) into.emplace_back(t);
+}
+
 void StartAutoPlayer(Engine&) {
     if (GameOptions::Current().autoplay) AutoPlayer::Create();
 }
@@ -102,12 +120,12 @@ void AutoPlayer::Tap(Vec2 screen) {
 }
 
 Button* AutoPlayer::TappableButton(const char* method) const {
-    std::string suffix = std::string(".") + method;
-    for (Button* b : Engine::Get().scene().FindAll<Button>()) {
+    Scratch<Button*> buttons;
+    Engine::Get().scene().FindAll(*buttons);
+    for (Button* b : *buttons) {
         bool bound = false;
         for (const auto& binding : b->bindings())
-            if (binding.size() >= suffix.size() && binding.compare(binding.size() - suffix.size(), suffix.size(), suffix) == 0)
-                bound = true;
+            if (BindsMethod(binding, method)) bound = true;
         if (!bound || !b->IsInteractable()) continue;
         auto* rect = b->GetComponent<RectTransform>();
         if (!rect) continue;
@@ -176,12 +194,13 @@ void AutoPlayer::PlayCreator() {
     }
     auto* creator = scene.FindFirst<CharacterCreator>();
     if (!creator || Waiting()) return;
-    std::vector<PartOfBody*> offered;
+    Scratch<PartOfBody*> offeredList, withExtraList;
+    std::vector<PartOfBody*>& offered = *offeredList;
     for (const auto& p : creator->CurrentPartsOfBody())
         if (p != nullptr && p->gameObject().activeInHierarchy()) offered.push_back(p.get());
     if (offered.empty()) return;
     // Parts that bring a resistance or a buff first.
-    std::vector<PartOfBody*> withExtra;
+    std::vector<PartOfBody*>& withExtra = *withExtraList;
     for (PartOfBody* p : offered)
         if (p->Resistance() && p->Resistance()->ResistanceType() != ResistanceData::Type::None) withExtra.push_back(p);
     const auto& pool = withExtra.empty() ? offered : withExtra;
@@ -235,20 +254,19 @@ void AutoPlayer::Rescan() {
     // again now and then, and for boss blows often while a boss is about.
     if (now >= v.nextScan) {
         v.nextScan = now + 0.5f;
-        v.bonuses.clear();
-        for (LevelUpBonus* b : scene.FindAll<LevelUpBonus>()) v.bonuses.emplace_back(b);
-        v.bombs.clear();
-        for (Bomb* b : scene.FindAll<Bomb>()) v.bombs.emplace_back(b);
-        v.bosses.clear();
-        for (Boss* b : scene.FindAll<Boss>()) v.bosses.emplace_back(b);
+        Look(scene, v.bonuses);
+        Look(scene, v.bombs);
+        Look(scene, v.bosses);
         v.walls = Bounds();
-        for (ArenaWall* w : scene.FindAll<ArenaWall>())
-            for (Collider* c : w->gameObject().GetComponents<Collider>()) v.walls.Encapsulate(c->bounds());
+        Scratch<ArenaWall*> walls;
+        scene.FindAll(*walls);
+        for (ArenaWall* w : *walls)
+            for (const auto& c : w->gameObject().components())
+                if (auto* col = CastTo<Collider>(c.get())) v.walls.Encapsulate(col->bounds());
     }
     if (!v.bosses.empty() && now >= v.nextBulletScan) {
         v.nextBulletScan = now + 0.1f;
-        v.bullets.clear();
-        for (BossBullet* b : scene.FindAll<BossBullet>()) v.bullets.emplace_back(b);
+        Look(scene, v.bullets);
     }
 }
 
