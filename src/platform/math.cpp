@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pf {
 
 Vec3 Normalized(const Vec3& v) {
@@ -68,5 +72,61 @@ Quat LookRotation(const Vec3& forward, const Vec3& up) {
 }
 
 float Repeat360(float angle) { return std::fmod(angle, 360.0f); }
+
+namespace {
+Mat4 TrsProduct(const Vec3& p, const glm::mat3& r, const Vec3& s) {
+    return glm::translate(Mat4(1), p) * Mat4(r) * glm::scale(Mat4(1), s);
+}
+}  // namespace
+
+// NOTE: world matrices feed physics and every rule that asks where things are, so this must give
+// the very bits of the glm product, or a seeded run would play differently. Each entry of
+// translate * rotate * scale is a sum of four products of which one at most is not a zero: it is
+// that product, and when that is zero as well the sum is -0 exactly when all four zeros are -0.
+// The tests compare the two on millions of values, zeros, tiny and huge ones included.
+Mat4 TrsMatrix(const Vec3& p, const Quat& q, const Vec3& s) {
+    const glm::mat3 r = glm::mat3_cast(q);
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const float sc[3] = {s.x, s.y, s.z};
+    __m128 col[3], v[3];
+    __m128 check = _mm_mul_ps(_mm_setr_ps(p.x, p.y, p.z, 0.0f), zero);  // NaN once anything is not finite
+    int zeros = 0;
+    for (int j = 0; j < 3; ++j) {
+        col[j] = _mm_setr_ps(r[j][0], r[j][1], r[j][2], 0.0f);
+        v[j] = _mm_mul_ps(col[j], _mm_set1_ps(sc[j]));
+        check = _mm_add_ps(check, _mm_mul_ps(v[j], zero));
+        zeros |= _mm_movemask_ps(_mm_cmpeq_ps(v[j], zero)) & 7;
+    }
+    if (_mm_movemask_ps(_mm_cmpunord_ps(check, check))) return TrsProduct(p, r, s);
+    // The translation as translate gives it: -0 reads as +0.
+    const __m128 t = _mm_add_ps(_mm_setr_ps(p.x, p.y, p.z, 0.0f), zero);
+    if (zeros) {
+        // translate * rotate: a zero entry is -0 when its rotation column and the translation's
+        // row are all negative; then times the scale, a zero being -0 when every term was.
+        __m128 a[3];
+        for (int j = 0; j < 3; ++j) {
+            __m128 z = (_mm_movemask_ps(col[j]) & 7) == 7 ? _mm_and_ps(t, sign) : zero;
+            __m128 isZero = _mm_cmpeq_ps(col[j], zero);
+            a[j] = _mm_or_ps(_mm_and_ps(isZero, z), _mm_andnot_ps(isZero, col[j]));
+        }
+        const __m128 allNeg = _mm_and_ps(_mm_and_ps(_mm_and_ps(a[0], a[1]), _mm_and_ps(a[2], t)), sign);
+        const __m128 allPos = _mm_andnot_ps(_mm_or_ps(_mm_or_ps(a[0], a[1]), _mm_or_ps(a[2], t)), sign);
+        for (int j = 0; j < 3; ++j) {
+            v[j] = _mm_mul_ps(a[j], _mm_set1_ps(sc[j]));
+            __m128 z = std::signbit(sc[j]) ? allPos : allNeg;
+            __m128 isZero = _mm_cmpeq_ps(v[j], zero);
+            v[j] = _mm_or_ps(_mm_and_ps(isZero, z), _mm_andnot_ps(isZero, v[j]));
+        }
+    }
+    Mat4 out;
+    for (int j = 0; j < 3; ++j) _mm_storeu_ps(&out[j][0], v[j]);
+    _mm_storeu_ps(&out[3][0], _mm_add_ps(_mm_setr_ps(p.x, p.y, p.z, 1.0f), zero));
+    return out;
+#else
+    return TrsProduct(p, r, s);
+#endif
+}
 
 }  // namespace pf

@@ -41,6 +41,9 @@ Vec3 ToEuler(const Quat& q);
 Quat LookRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0));
 Quat AngleAxis(float degrees, const Vec3& axis);
 inline Vec3 Rotate(const Quat& q, const Vec3& v) { return q * v; }
+// translate(position) * rotate(rotation) * scale(scale), bit for bit what the three glm matrices
+// multiplied give (the sign of every zero included), without the two general matrix products.
+Mat4 TrsMatrix(const Vec3& position, const Quat& rotation, const Vec3& scale);
 // Floating remainder keeping the sign of the dividend.
 float Repeat360(float angle);
 

@@ -61,12 +61,13 @@ void Transform::MarkMoved() {
     uint64_t stamp = ++s_clock;
     worldStamp_ = stamp;
     worldDirty_ = true;
+    inverseDirty_ = true;
     for (Transform* c : children_) c->MarkMoved();
 }
 
 Mat4 Transform::localToWorld() const {
     if (!worldDirty_) return cachedWorld_;
-    Mat4 m = glm::translate(Mat4(1), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1), localScale_);
+    Mat4 m = TrsMatrix(localPos_, localRot_, localScale_);
     cachedWorld_ = parent_ ? parent_->localToWorld() * m : m;
     cachedRotation_ = parent_ ? glm::normalize(parent_->rotation() * localRot_) : localRot_;
     worldDirty_ = false;
@@ -88,14 +89,36 @@ Vec3 Transform::lossyScale() const {
     return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
 }
 
+Mat4 Transform::worldToLocal() const {
+    // NOTE: kept like the world matrix: the children of one parent all place themselves through it.
+    if (inverseDirty_ || worldDirty_) {
+        cachedInverse_ = glm::inverse(localToWorld());
+        inverseDirty_ = false;
+    }
+    return cachedInverse_;
+}
+
+Vec3 Transform::LocalFromWorld(const Vec3& p) const {
+    return parent_ ? Vec3(parent_->worldToLocal() * Vec4(p, 1)) : p;
+}
+
+Quat Transform::LocalFromWorld(const Quat& q) const {
+    return parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : glm::normalize(q);
+}
+
 void Transform::SetPosition(const Vec3& p) {
-    if (!parent_) localPos_ = p;
-    else localPos_ = Vec3(parent_->worldToLocal() * Vec4(p, 1));
+    localPos_ = LocalFromWorld(p);
     Touch();
 }
 
 void Transform::SetRotation(const Quat& q) {
-    localRot_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : glm::normalize(q);
+    localRot_ = LocalFromWorld(q);
+    Touch();
+}
+
+void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
+    localPos_ = LocalFromWorld(p);
+    localRot_ = LocalFromWorld(q);
     Touch();
 }
 

@@ -137,7 +137,8 @@ public:
     void SetPosition(const Vec3& p);
     void SetRotation(const Quat& q);
     void SetEulerAngles(const Vec3& e) { SetRotation(Euler(e)); }
-    void SetPositionAndRotation(const Vec3& p, const Quat& q) { SetPosition(p); SetRotation(q); }
+    // Both at once: one change of the transform (children are marked once, not twice).
+    void SetPositionAndRotation(const Vec3& p, const Quat& q);
 
     Vec3 forward() const { return rotation() * kForward; }
     Vec3 right() const { return rotation() * kRight; }
@@ -147,7 +148,7 @@ public:
     void Rotate(const Vec3& eulerDegrees) { SetLocalRotation(localRot_ * Euler(eulerDegrees)); }
 
     Mat4 localToWorld() const;
-    Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+    Mat4 worldToLocal() const;
     Vec3 TransformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1)); }
     Vec3 InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocal() * Vec4(p, 1)); }
     Vec3 TransformDirection(const Vec3& d) const { return rotation() * d; }
@@ -181,9 +182,14 @@ private:
     }
     void MarkMoved();
     inline static uint64_t s_clock = 0;
+    // The local position and rotation that put this transform at a world position and rotation.
+    Vec3 LocalFromWorld(const Vec3& p) const;
+    Quat LocalFromWorld(const Quat& q) const;
     mutable bool worldDirty_ = true;
+    mutable bool inverseDirty_ = true;
     uint64_t worldStamp_ = ++s_clock;  // unique from the start: a new transform never matches an old one
     mutable Mat4 cachedWorld_{1};
+    mutable Mat4 cachedInverse_{1};
     mutable Quat cachedRotation_{1, 0, 0, 0};
     Vec3 localPos_{0};
     Quat localRot_{1, 0, 0, 0};

@@ -119,8 +119,7 @@ void PhysicsWorld::Impl::WriteBack() {
         if (b.kinematic || !b.rb->isActive()) continue;
         Rigidbody* r = b.ref.get();
         btTransform tr = b.plain ? ObjectPoseOf(b) : b.rb->getWorldTransform();
-        r->transform().SetPosition(V(tr.getOrigin()));
-        r->transform().SetRotation(Q(tr.getRotation()));
+        r->transform().SetPositionAndRotation(V(tr.getOrigin()), Q(tr.getRotation()));
     }
     for (int i : writeOrder) {
         BodyEntry& b = bodies[i];
