@@ -94,6 +94,19 @@ public:
     bool IsVisible(const Bounds& b) const { return frustum().Intersects(b); }
     // The view frustum as it is now (build it once for many tests).
     Frustum frustum() const { return Frustum::FromViewProjection(viewProjection()); }
+
+private:
+    // The view is kept until the camera's world pose changes, the projection until its numbers
+    // or the screen do: labels that follow the world ask many times a frame.
+    mutable uint64_t viewStamp_ = 0;
+    mutable Mat4 view_{1};
+    struct Lens {
+        float fieldOfView = -1, nearClip = -1, farClip = -1;
+        int width = 0, height = 0;
+        bool operator==(const Lens&) const = default;
+    };
+    mutable Lens lens_;
+    mutable Mat4 projection_{1};
 };
 
 // A virtual camera: follows a target at a follow offset in world space, looks at it, sets its

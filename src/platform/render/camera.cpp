@@ -71,14 +71,23 @@ float Camera::aspect() const { return float(Screen::width()) / float(Screen::hei
 
 Mat4 Camera::viewMatrix() const {
     const Transform& t = transform();
-    Mat4 m = glm::translate(Mat4(1), t.position()) * glm::mat4_cast(t.rotation());
-    return glm::inverse(m);
+    if (t.worldStamp() != viewStamp_) {
+        Mat4 m = glm::translate(Mat4(1), t.position()) * glm::mat4_cast(t.rotation());
+        view_ = glm::inverse(m);
+        viewStamp_ = t.worldStamp();
+    }
+    return view_;
 }
 
 Mat4 Camera::projectionMatrix() const {
-    float n = std::max(nearClip, 1e-4f);
-    float f = std::max(farClip, n * 1.001f);
-    return glm::perspectiveLH_NO(std::clamp(fieldOfView, 0.01f, 179.0f) * kDeg2Rad, aspect(), n, f);
+    Lens now{fieldOfView, nearClip, farClip, Screen::width(), Screen::height()};
+    if (!(now == lens_)) {  // a NaN field never matches: computed each time, as it was
+        float n = std::max(nearClip, 1e-4f);
+        float f = std::max(farClip, n * 1.001f);
+        projection_ = glm::perspectiveLH_NO(std::clamp(fieldOfView, 0.01f, 179.0f) * kDeg2Rad, aspect(), n, f);
+        lens_ = now;
+    }
+    return projection_;
 }
 
 Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
