@@ -113,6 +113,75 @@ TEST_F(RenderAssetsTest, NodeHierarchyMergesIntoOneMeshOrBuildsObjects) {
     EXPECT_EQ(base->gameObject().GetComponent<MeshRenderer>(), nullptr);
 }
 
+std::string Base64(const std::string& bytes, bool pad) {
+    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) v |= uint8_t(bytes[i + 2]);
+        size_t chars = std::min<size_t>(4, (bytes.size() - i) * 4 / 3 + ((bytes.size() - i) % 3 != 0));
+        for (size_t k = 0; k < 4; ++k) {
+            if (k < chars) out += kAlphabet[(v >> (18 - 6 * k)) & 63];
+            else if (pad) out += '=';
+        }
+    }
+    return out;
+}
+
+// Models carry their buffers inline as base64 text, which the loader decodes itself: the same
+// bytes as from a file, whatever the length and padding; text that is not plain base64 is left
+// to the glTF library.
+TEST_F(RenderAssetsTest, InlineBuffersGiveTheMeshOfTheSameBytesInAFile) {
+    for (int extra = 0; extra < 3; ++extra)
+        for (bool pad : {true, false}) {
+            SCOPED_TRACE(testing::Message() << extra << " extra bytes, padding " << pad);
+            test::TempDir dir;
+            WriteTwoNodeModel(dir.path());
+            std::string bin = Files::ReadText(dir.path() + "/models/tri.bin").value() + std::string(size_t(extra), '\x7f');
+            std::ofstream(dir.path() + "/models/tri.bin", std::ios::binary | std::ios::trunc) << bin;
+            std::string text = Files::ReadText(dir.path() + "/models/two_nodes.gltf").value();
+            auto swap = [&](const std::string& from, const std::string& to) {
+                std::string t = text;
+                t.replace(t.find(from), from.size(), to);
+                return t;
+            };
+            std::string length = std::to_string(bin.size());
+            std::ofstream(dir.path() + "/models/file.gltf") << swap(R"("uri":"tri.bin","byteLength":42)",
+                                                                      "\"uri\":\"tri.bin\",\"byteLength\":" + length);
+            std::ofstream(dir.path() + "/models/inline.gltf")
+                << swap(R"("uri":"tri.bin","byteLength":42)",
+                        "\"uri\":\"data:application/octet-stream;base64," + Base64(bin, pad) + "\",\"byteLength\":" + length);
+            EngineOptions o = DefaultOptions();
+            o.extraAssetsDir = dir.path();
+            Reboot(o);
+            const Mesh& a = Assets::Load<Mesh>("models/file.gltf");
+            const Mesh& b = Assets::Load<Mesh>("models/inline.gltf");
+            EXPECT_EQ(a.positions, b.positions);
+            EXPECT_EQ(a.indices, b.indices);
+            EXPECT_EQ(a.normals, b.normals);
+            EXPECT_EQ(b.positions.at(1), Vec3(2, 1, 0));
+        }
+    // A stray character: the library reads what comes before it, and the size check refuses it.
+    test::TempDir dir;
+    WriteTwoNodeModel(dir.path());
+    std::string text = Files::ReadText(dir.path() + "/models/two_nodes.gltf").value();
+    std::string bin = Files::ReadText(dir.path() + "/models/tri.bin").value();
+    std::string b64 = Base64(bin, true);
+    b64.insert(8, "*");
+    text.replace(text.find("\"tri.bin\""), 9, "\"data:application/octet-stream;base64," + b64 + "\"");
+    std::ofstream(dir.path() + "/models/stray.gltf") << text;
+    EngineOptions o = DefaultOptions();
+    o.extraAssetsDir = dir.path();
+    Reboot(o);
+    try {
+        Assets::Load<Mesh>("models/stray.gltf");
+        ADD_FAILURE() << "a buffer of the wrong size loaded";
+    } catch (const AssetError& e) {
+        EXPECT_NE(std::string(e.what()).find("stray.gltf"), std::string::npos) << e.what();
+    }
+}
+
 TEST_F(RenderAssetsTest, BadFilesNameTheFile) {
     test::TempDir dir;
     std::filesystem::create_directories(dir.path() + "/models");

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/engine.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/render/gpu_trash.h"
@@ -108,12 +109,131 @@ struct Loaded {
     std::string file;
 };
 
+// The game's .gltf files carry their buffers inline as base64 text, which the library decodes
+// a character at a time. Here those buffers are decoded in one pass and the library is handed a
+// text with a name in place of each one, which it then reads as a file through the callbacks
+// below. Only plain, well-formed base64 buffers are taken out; anything else stays in the text
+// for the library, and a file that does not load this way is read again the library's own way,
+// so that a broken file gets the library's own message.
+struct InlineBuffers {
+    static constexpr const char* kName = "partforge-inline-buffer:";
+    std::vector<std::vector<unsigned char>> data;
+
+    // The buffer a path names (the library puts the file's folder before the name), or null.
+    const std::vector<unsigned char>* Find(const std::string& path) const {
+        size_t at = path.rfind(kName);
+        if (at == std::string::npos || (at > 0 && path[at - 1] != '/')) return nullptr;
+        size_t i = 0;
+        const char* d = path.c_str() + at + std::strlen(kName);
+        if (!*d) return nullptr;
+        for (; *d; ++d) {
+            if (*d < '0' || *d > '9' || i > data.size()) return nullptr;
+            i = i * 10 + size_t(*d - '0');
+        }
+        return i < data.size() ? &data[i] : nullptr;
+    }
+};
+
+int Base64Value(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+// Standard base64 with optional '=' padding at the end only; false for anything else.
+bool DecodeBase64(const char* p, size_t n, std::vector<unsigned char>& out) {
+    while (n > 0 && p[n - 1] == '=') --n;
+    if (n % 4 == 1) return false;
+    out.clear();
+    out.reserve(n / 4 * 3 + 2);
+    uint32_t acc = 0;
+    int bits = 0;
+    for (size_t i = 0; i < n; ++i) {
+        int v = Base64Value(static_cast<unsigned char>(p[i]));
+        if (v < 0) return false;
+        acc = (acc << 6) | uint32_t(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<unsigned char>(acc >> bits));
+        }
+    }
+    return true;
+}
+
+// The text with each inline buffer ("data:application/...;base64,...") replaced by a name.
+std::string TakeOutBuffers(const std::string& text, InlineBuffers& buffers) {
+    static const char* const kPrefixes[] = {"\"data:application/octet-stream;base64,", "\"data:application/gltf-buffer;base64,"};
+    std::string out;
+    size_t copied = 0;
+    for (size_t at = text.find("\"data:"); at != std::string::npos; at = text.find("\"data:", at + 1)) {
+        size_t start = 0;
+        for (const char* prefix : kPrefixes)
+            if (text.compare(at, std::strlen(prefix), prefix) == 0) start = at + std::strlen(prefix);
+        if (!start || (at > 0 && text[at - 1] == '\\')) continue;  // not the start of a string
+        size_t end = text.find('"', start);
+        if (end == std::string::npos) break;
+        std::vector<unsigned char> bytes;
+        if (!DecodeBase64(text.data() + start, end - start, bytes)) continue;  // escapes, stray characters
+        out.append(text, copied, at - copied);
+        out += '"';
+        out += InlineBuffers::kName;
+        out += std::to_string(buffers.data.size());
+        out += '"';
+        buffers.data.push_back(std::move(bytes));
+        copied = end + 1;
+        at = end;
+    }
+    if (buffers.data.empty()) return text;
+    out.append(text, copied, std::string::npos);
+    return out;
+}
+
+bool ReadQuickly(const std::string& fullPath, tinygltf::Model& model, std::string& warn) {
+    Files::ReadResult file = Files::ReadRegular(fullPath);
+    if (!file.ok()) return false;
+    InlineBuffers buffers;
+    std::string text = TakeOutBuffers(file.text, buffers);
+    if (buffers.data.empty()) return false;
+    tinygltf::FsCallbacks fs{};
+    fs.FileExists = [](const std::string& path, void* user) {
+        return static_cast<InlineBuffers*>(user)->Find(path) || tinygltf::FileExists(path, nullptr);
+    };
+    fs.ExpandFilePath = [](const std::string& path, void* user) {
+        return static_cast<InlineBuffers*>(user)->Find(path) ? path : tinygltf::ExpandFilePath(path, nullptr);
+    };
+    fs.ReadWholeFile = [](std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
+        if (const auto* b = static_cast<InlineBuffers*>(user)->Find(path)) {
+            *out = *b;
+            return true;
+        }
+        return tinygltf::ReadWholeFile(out, err, path, nullptr);
+    };
+    fs.WriteWholeFile = &tinygltf::WriteWholeFile;
+    fs.user_data = &buffers;
+    tinygltf::TinyGLTF loader;
+    loader.SetFsCallbacks(fs);
+    size_t slash = fullPath.find_last_of("/\\");
+    std::string baseDir = slash == std::string::npos ? "" : fullPath.substr(0, slash);
+    std::string err;
+    return loader.LoadASCIIFromString(&model, &err, &warn, text.c_str(), static_cast<unsigned int>(text.size()), baseDir);
+}
+
 Loaded ReadFile(const std::string& fullPath) {
     Loaded l;
     l.file = fullPath;
-    tinygltf::TinyGLTF loader;
     std::string err, warn;
     bool glb = fullPath.size() > 4 && fullPath.compare(fullPath.size() - 4, 4, ".glb") == 0;
+    if (!glb && ReadQuickly(fullPath, l.model, warn)) {
+        if (!warn.empty()) Log::Warn(fullPath + ": " + warn);
+        return l;
+    }
+    l.model = tinygltf::Model();
+    warn.clear();
+    tinygltf::TinyGLTF loader;
     bool ok = glb ? loader.LoadBinaryFromFile(&l.model, &err, &warn, fullPath)
                   : loader.LoadASCIIFromFile(&l.model, &err, &warn, fullPath);
     if (!ok) {
