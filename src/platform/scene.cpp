@@ -62,6 +62,7 @@ void Transform::MarkMoved() {
     worldStamp_ = stamp;
     worldDirty_ = true;
     inverseDirty_ = true;
+    rotationDirty_ = true;
     for (Transform* c : children_) c->MarkMoved();
 }
 
@@ -69,7 +70,6 @@ Mat4 Transform::localToWorld() const {
     if (!worldDirty_) return cachedWorld_;
     Mat4 m = TrsMatrix(localPos_, localRot_, localScale_);
     cachedWorld_ = parent_ ? parent_->localToWorld() * m : m;
-    cachedRotation_ = parent_ ? glm::normalize(parent_->rotation() * localRot_) : localRot_;
     worldDirty_ = false;
     return cachedWorld_;
 }
@@ -81,7 +81,10 @@ Vec3 Transform::position() const {
 
 Quat Transform::rotation() const {
     if (!parent_) return localRot_;
-    if (worldDirty_) localToWorld();
+    if (rotationDirty_) {
+        cachedRotation_ = glm::normalize(parent_->rotation() * localRot_);
+        rotationDirty_ = false;
+    }
     return cachedRotation_;
 }
 
@@ -293,8 +296,20 @@ void Scene::Collect(TypeCheck check, bool includeInactive, bool firstOnly, std::
         size_t ia = a->gameObject().sceneIndex_, ib = b->gameObject().sceneIndex_;
         return ia != ib ? ia < ib : PlaceOnObject(a) < PlaceOnObject(b);
     };
-    for (const Kind& k : kinds_) {
-        if (k.members.empty() || !check(k.members[0])) continue;
+    Match* match = nullptr;
+    for (Match& m : matches_)
+        if (m.check == check) {
+            match = &m;
+            break;
+        }
+    if (!match) match = &matches_.emplace_back(Match{check, {}});
+    if (match->passes.size() < kinds_.size()) match->passes.resize(kinds_.size(), -1);
+    for (size_t i = 0; i < kinds_.size(); ++i) {
+        const Kind& k = kinds_[i];
+        if (k.members.empty()) continue;
+        int8_t& passes = match->passes[i];
+        if (passes < 0) passes = check(k.members[0]) ? 1 : 0;
+        if (!passes) continue;
         for (Component* c : k.members) {
             if (!includeInactive && !c->gameObject().activeInHierarchy()) continue;
             if (!firstOnly) out.push_back(c);

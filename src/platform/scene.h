@@ -187,6 +187,7 @@ private:
     Quat LocalFromWorld(const Quat& q) const;
     mutable bool worldDirty_ = true;
     mutable bool inverseDirty_ = true;
+    mutable bool rotationDirty_ = true;  // the world rotation is kept apart: drawing needs only the matrix
     uint64_t worldStamp_ = ++s_clock;  // unique from the start: a new transform never matches an old one
     mutable Mat4 cachedWorld_{1};
     mutable Mat4 cachedInverse_{1};
@@ -427,6 +428,12 @@ private:
     size_t liveObjects_ = 0;
     bool hasHoles_ = false;
     std::vector<Kind> kinds_;
+    // Per search (its type check): whether each class passes it, once known (-1: not yet).
+    struct Match {
+        TypeCheck check;
+        std::vector<int8_t> passes;
+    };
+    mutable std::vector<Match> matches_;
 };
 
 // Creates an empty scene object in the world (active, at the origin, no parent).
