@@ -141,6 +141,11 @@ private:
     friend class StaticBatches;
     bool visible_ = false;
     bool everVisible_ = false;
+    // The box last tested against the cameras, in which view of them, and what it gave: a box
+    // that stays where it was under cameras that stay where they were is not tested again.
+    Bounds testedBox_;
+    uint64_t testedView_ = 0;
+    bool testedVisible_ = false;
     // The last world box and what it was computed from.
     mutable Bounds boundsWorld_, boundsLocal_;
     mutable const Transform* boundsTransform_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "platform/engine.h"
@@ -143,7 +144,8 @@ void UiDrawList::Clear() {
 
 // What the module keeps from frame to frame so that a steady frame allocates nothing.
 struct RenderModule::Scratch {
-    std::vector<Frustum> frusta;
+    std::vector<Frustum> frusta, lastFrusta;
+    uint64_t view = 0;  // bumped whenever the cameras' frusta differ from the frame before
     std::vector<Ref<Renderer>> gone;
     std::vector<Ref<Component>> receivers;
     std::vector<Bounds> bounds;  // per renderer, this frame
@@ -241,17 +243,29 @@ void RenderModule::UpdateVisibility() {
     Scratch& s = *scratch_;
     s.frusta.clear();
     for (Camera* c : Camera::allCameras()) s.frusta.push_back(c->frustum());
+    if (s.view == 0 || s.frusta.size() != s.lastFrusta.size() ||
+        (!s.frusta.empty() && std::memcmp(s.frusta.data(), s.lastFrusta.data(), s.frusta.size() * sizeof(Frustum)) != 0)) {
+        ++s.view;
+        s.lastFrusta.assign(s.frusta.begin(), s.frusta.end());
+    }
     // Handlers may destroy or add renderers: work on handles of a snapshot.
     s.gone.clear();
     for (Renderer* r : renderers_) {
         bool vis = false;
         if (r->drawnMesh()) {
             Bounds b = r->bounds();
-            for (const Frustum& f : s.frusta)
-                if (f.Intersects(b)) {
-                    vis = true;
-                    break;
-                }
+            if (r->testedView_ == s.view && std::memcmp(&b, &r->testedBox_, sizeof b) == 0) {
+                vis = r->testedVisible_;
+            } else {
+                for (const Frustum& f : s.frusta)
+                    if (f.Intersects(b)) {
+                        vis = true;
+                        break;
+                    }
+                r->testedBox_ = b;
+                r->testedView_ = s.view;
+                r->testedVisible_ = vis;
+            }
         }
         if (r->visible_ && !vis) s.gone.push_back(Ref<Renderer>(r));
         r->visible_ = vis;
