@@ -23,7 +23,9 @@ Quat AngleAxis(float degrees, const Vec3& axis) {
 }
 
 Quat Euler(const Vec3& d) {
-    return AngleAxis(d.y, kUp) * AngleAxis(d.x, kRight) * AngleAxis(d.z, kForward);
+    // The three axes are unit length already: normalising them (as AngleAxis does) changes no bit.
+    return glm::angleAxis(d.y * kDeg2Rad, kUp) * glm::angleAxis(d.x * kDeg2Rad, kRight) *
+           glm::angleAxis(d.z * kDeg2Rad, kForward);
 }
 
 static float Wrap360(float deg) {

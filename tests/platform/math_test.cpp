@@ -64,6 +64,20 @@ TEST(TrsMatrix, GivesTheBitsOfTheGlmProduct) {
                 EXPECT_TRUE(SameBits(GlmProduct(Vec3(z, -z, 3), q, s), TrsMatrix(Vec3(z, -z, 3), q, s)));
 }
 
+// Euler angles turn into the same rotation, bit for bit, as the three axis rotations made with
+// AngleAxis, which normalises its axis.
+TEST(Euler, GivesTheBitsOfTheThreeAxisRotations) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> any(-720, 720);
+    const float special[] = {0.0f, -0.0f, 90.0f, -90.0f, 180.0f, 360.0f, 1e-20f};
+    for (int n = 0; n < 20000; ++n) {
+        Vec3 d = n < 343 ? Vec3(special[n % 7], special[n / 7 % 7], special[n / 49 % 7]) : Vec3(any(rng), any(rng), any(rng));
+        Quat want = AngleAxis(d.y, kUp) * AngleAxis(d.x, kRight) * AngleAxis(d.z, kForward);
+        Quat got = Euler(d);
+        ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << d.x << " " << d.y << " " << d.z;
+    }
+}
+
 class TransformCache : public test::HeadlessGame {};
 
 // A parent's inverse is kept for its children's moves, and follows every change of the parent.
