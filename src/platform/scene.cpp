@@ -251,33 +251,22 @@ std::vector<GameObject*> Scene::RootObjects() const {
 }
 
 void Scene::Remember(Component& c) {
-    const std::type_info* type = &typeid(c);
-    Kind* kind = nullptr;
-    for (Kind& k : kinds_)
-        if (k.type == type) {
-            kind = &k;
-            break;
-        }
-    if (!kind) {
-        kind = &kinds_.emplace_back();
-        kind->type = type;
-    }
-    c.kindIdx_ = static_cast<int>(kind->members.size());
-    kind->members.push_back(&c);
+    auto [it, fresh] = kindOf_.try_emplace(&typeid(c), static_cast<int>(kinds_.size()));
+    if (fresh) kinds_.emplace_back().type = it->first;
+    auto& m = kinds_[static_cast<size_t>(it->second)].members;
+    c.kind_ = it->second;
+    c.kindIdx_ = static_cast<int>(m.size());
+    m.push_back(&c);
 }
 
 void Scene::Forget(Component& c) {
-    if (c.kindIdx_ < 0) return;
-    const std::type_info* type = &typeid(c);
-    for (Kind& k : kinds_) {
-        if (k.type != type) continue;
-        auto& m = k.members;
-        assert(static_cast<size_t>(c.kindIdx_) < m.size() && m[c.kindIdx_] == &c && "component list corrupted");
-        m[c.kindIdx_] = m.back();
-        m[c.kindIdx_]->kindIdx_ = c.kindIdx_;
-        m.pop_back();
-        break;
-    }
+    if (c.kind_ < 0) return;
+    auto& m = kinds_[static_cast<size_t>(c.kind_)].members;
+    assert(static_cast<size_t>(c.kindIdx_) < m.size() && m[c.kindIdx_] == &c && "component list corrupted");
+    m[c.kindIdx_] = m.back();
+    m[c.kindIdx_]->kindIdx_ = c.kindIdx_;
+    m.pop_back();
+    c.kind_ = -1;
     c.kindIdx_ = -1;
 }
 

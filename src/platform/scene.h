@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/fields.h"
@@ -115,7 +116,8 @@ private:
     bool pendingStart_ = false;
     int pendingIdx_ = -1;  // place in the pending-Start list while pendingStart_
     int listIdx_[3] = {-1, -1, -1};  // places in the update lists
-    int kindIdx_ = -1;  // place in the scene's list of components of its class
+    int kind_ = -1;     // the scene's list of components of its class, while in it
+    int kindIdx_ = -1;  // and the place in that list
 };
 
 class Transform final : public Component {
@@ -428,6 +430,7 @@ private:
     size_t liveObjects_ = 0;
     bool hasHoles_ = false;
     std::vector<Kind> kinds_;
+    std::unordered_map<const std::type_info*, int> kindOf_;  // class -> its place in kinds_
     // Per search (its type check): whether each class passes it, once known (-1: not yet).
     struct Match {
         TypeCheck check;
