@@ -403,6 +403,7 @@ void Engine::KeepRoom(size_t extra) {
     keep(delayed_);
     keep(toDestroy_);
     keep(scene_.objects_);
+    scene_.KeepRoom(extra);
     Object::KeepRoom(extra);
     Routines::KeepRoom(extra);
     Tweens::KeepRoom(extra);

@@ -26,7 +26,7 @@ const TypeInfo* FindType(const std::string& name) {
 }
 
 const TypeInfo& RegisterType(const std::string& name, size_t size, Component* (*create)(GameObject&), uint32_t hooks,
-                             TypeCheck check) {
+                             TypeCheck check, const std::type_info* cls) {
     auto& t = Types();
     auto& slot = t[name];
     if (!slot) {
@@ -36,8 +36,16 @@ const TypeInfo& RegisterType(const std::string& name, size_t size, Component* (*
         slot->create = create;
         slot->hooks = hooks;
         slot->check = check;
+        slot->cls = cls;
     }
     return *slot;
+}
+
+// Every registered component class, for code that prepares room for them.
+static std::vector<const TypeInfo*> RegisteredTypes() {
+    std::vector<const TypeInfo*> out;
+    for (auto& [name, info] : Types()) out.push_back(info.get());
+    return out;
 }
 
 // ---- Component -----------------------------------------------------------------------------
@@ -250,13 +258,26 @@ std::vector<GameObject*> Scene::RootObjects() const {
     return r;
 }
 
+Scene::Kind& Scene::KindOf(const std::type_info* cls) {
+    auto [it, fresh] = kindOf_.try_emplace(cls, static_cast<int>(kinds_.size()));
+    if (fresh) kinds_.emplace_back().type = cls;
+    return kinds_[static_cast<size_t>(it->second)];
+}
+
 void Scene::Remember(Component& c) {
-    auto [it, fresh] = kindOf_.try_emplace(&typeid(c), static_cast<int>(kinds_.size()));
-    if (fresh) kinds_.emplace_back().type = it->first;
-    auto& m = kinds_[static_cast<size_t>(it->second)].members;
-    c.kind_ = it->second;
-    c.kindIdx_ = static_cast<int>(m.size());
-    m.push_back(&c);
+    Kind& k = KindOf(&typeid(c));
+    c.kind_ = kindOf_.find(k.type)->second;
+    c.kindIdx_ = static_cast<int>(k.members.size());
+    k.members.push_back(&c);
+}
+
+void Scene::KeepRoom(size_t extra) {
+    for (const TypeInfo* t : RegisteredTypes())
+        if (t->cls && *t->cls != typeid(Transform)) KindOf(t->cls);
+    if (kinds_.capacity() < kinds_.size() + 64) kinds_.reserve(kinds_.size() + 64);
+    kindOf_.reserve(kinds_.size() + 64);
+    for (Kind& k : kinds_)
+        if (k.members.capacity() < k.members.size() + extra) k.members.reserve(k.members.size() + extra);
 }
 
 void Scene::Forget(Component& c) {
@@ -285,20 +306,8 @@ void Scene::Collect(TypeCheck check, bool includeInactive, bool firstOnly, std::
         size_t ia = a->gameObject().sceneIndex_, ib = b->gameObject().sceneIndex_;
         return ia != ib ? ia < ib : PlaceOnObject(a) < PlaceOnObject(b);
     };
-    Match* match = nullptr;
-    for (Match& m : matches_)
-        if (m.check == check) {
-            match = &m;
-            break;
-        }
-    if (!match) match = &matches_.emplace_back(Match{check, {}});
-    if (match->passes.size() < kinds_.size()) match->passes.resize(kinds_.size(), -1);
-    for (size_t i = 0; i < kinds_.size(); ++i) {
-        const Kind& k = kinds_[i];
-        if (k.members.empty()) continue;
-        int8_t& passes = match->passes[i];
-        if (passes < 0) passes = check(k.members[0]) ? 1 : 0;
-        if (!passes) continue;
+    for (const Kind& k : kinds_) {
+        if (k.members.empty() || !check(k.members[0])) continue;
         for (Component* c : k.members) {
             if (!includeInactive && !c->gameObject().activeInHierarchy()) continue;
             if (!firstOnly) out.push_back(c);

@@ -208,6 +208,7 @@ struct TypeInfo {
     Component* (*create)(GameObject&) = nullptr;
     uint32_t hooks = 0;
     TypeCheck check = nullptr;
+    const std::type_info* cls = nullptr;  // the class that registered the name
 };
 
 class GameObject final : public Object {
@@ -277,11 +278,11 @@ constexpr uint32_t HooksOf() {
 
 const TypeInfo* FindType(const std::string& name);
 const TypeInfo& RegisterType(const std::string& name, size_t size, Component* (*create)(GameObject&), uint32_t hooks,
-                             TypeCheck check);
+                             TypeCheck check, const std::type_info* cls = nullptr);
 template <class T>
 const TypeInfo& TypeOf() {
     static const TypeInfo& info = RegisterType(
-        T::kTypeName, sizeof(T), [](GameObject& g) -> Component* { return g.AddComponent<T>(); }, HooksOf<T>(), &IsA<T>);
+        T::kTypeName, sizeof(T), [](GameObject& g) -> Component* { return g.AddComponent<T>(); }, HooksOf<T>(), &IsA<T>, &typeid(T));
     return info;
 }
 
@@ -422,6 +423,10 @@ private:
     };
     void Remember(Component& c);
     void Forget(Component& c);
+    // Room for `extra` more components of each registered class, so that attaching between scene
+    // loads allocates nothing.
+    void KeepRoom(size_t extra);
+    Kind& KindOf(const std::type_info* cls);
     // The components that pass `check` (every component of a class passes or none does), in
     // creation order of their objects, then component order; only the first with firstOnly.
     void Collect(TypeCheck check, bool includeInactive, bool firstOnly, std::vector<Component*>& out) const;
@@ -431,12 +436,6 @@ private:
     bool hasHoles_ = false;
     std::vector<Kind> kinds_;
     std::unordered_map<const std::type_info*, int> kindOf_;  // class -> its place in kinds_
-    // Per search (its type check): whether each class passes it, once known (-1: not yet).
-    struct Match {
-        TypeCheck check;
-        std::vector<int8_t> passes;
-    };
-    mutable std::vector<Match> matches_;
 };
 
 // Creates an empty scene object in the world (active, at the origin, no parent).
