@@ -271,7 +271,13 @@ void Impl::AddBody(Rigidbody& r) {
     }
     int i = NewBody();
     BodyEntry& b = bodies[i];
+    // A reused entry keeps the room of its collider lists.
+    std::vector<int> children = std::move(b.children), triggers = std::move(b.triggers);
     b = BodyEntry{};
+    children.clear();
+    triggers.clear();
+    b.children = std::move(children);
+    b.triggers = std::move(triggers);
     b.ref = Ref<Rigidbody>(&r);
     b.live = true;
     b.id = r.Id();

@@ -51,6 +51,13 @@ PhysicsWorld::Impl::Impl() {
     // A body that has stayed below Bullet's resting speeds for this long falls asleep until
     // something touches or moves it (Bullet's own default is 2 s).
     gDeactivationTime = kSleepAfterSeconds;
+    // Records for the pairs that begin in one step, each with room for a manifold's points, so a
+    // step in which things start touching allocates nothing.
+    fresh.resize(kFreshPairsKept);
+    for (Found& f : fresh) {
+        f.pointsForA.reserve(kPointsKept);
+        f.pointsForB.reserve(kPointsKept);
+    }
 }
 
 PhysicsWorld::Impl::~Impl() {

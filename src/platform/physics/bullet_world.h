@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/physics.h"
+#include "platform/pool.h"
 
 namespace pf {
 
@@ -166,7 +167,10 @@ struct PhysicsWorld::Impl {
     std::vector<int> freeColliders;
     std::vector<BodyEntry> bodies;
     std::vector<int> freeBodies;
-    std::unordered_map<const GameObject*, int> bodyOfObject;
+    // Its nodes live in recycled storage, so a body added mid-fight costs no heap allocation.
+    std::unordered_map<const GameObject*, int, std::hash<const GameObject*>, std::equal_to<const GameObject*>,
+                       PoolAllocator<std::pair<const GameObject* const, int>>>
+        bodyOfObject;
     // Bumped whenever a body joins or leaves: a collider whose transforms did not change keeps
     // its owner until then.
     uint64_t ownersVersion = 1;
@@ -179,6 +183,7 @@ struct PhysicsWorld::Impl {
     float lastDt = Engine::kFixedStep;
 
     // Scratch lists of every step, kept so that a steady step allocates nothing.
+    static constexpr size_t kFreshPairsKept = 32, kPointsKept = 8;
     std::vector<Found> fresh;  // pairs first found this step: the first freshCount are in use
     size_t freshCount = 0;
     std::vector<Found*> begins;
