@@ -219,6 +219,8 @@ public:
     void PhysicsStep(float dt) override;
     void OnObjectFreed(GameObject& go) override;
     void OnSceneUnloaded() override;
+    // Keeps Bullet's memory ready for a fight: spare blocks of every size.
+    void KeepRoom(size_t extra) override;
 
     // Applies pending changes (added/removed/moved colliders and bodies) without stepping.
     void Sync();

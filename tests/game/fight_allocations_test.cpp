@@ -1,7 +1,8 @@
 // A fight allocates nothing: the built-in player plays real levels of the Game scene headless,
 // and every frame between one scene load and the next is counted through this test program's
 // own operator new and malloc. Enemies, bonuses, effects and debris made during the fight come
-// from storage kept since the scene loaded.
+// from storage kept since the scene loaded, and so do Bullet's contact records and the built-in
+// player's lists.
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -125,9 +126,17 @@ void operator delete[](void* p, size_t, std::align_val_t) noexcept { __libc_free
 namespace pf::test {
 namespace {
 
-// Whose allocation a call stack shows. The built-in player and the physics backend are kept
-// apart while they still allocate; everything else is the game's and the engine's own.
+// Whose allocation a call stack shows, for the message: the built-in player's, the physics
+// backend's (Bullet's included), or the game's and the engine's own.
 enum class Share { Ours, Player, Physics };
+const char* NameOf(Share s) {
+    switch (s) {
+        case Share::Player: return "the built-in player";
+        case Share::Physics: return "the physics backend";
+        case Share::Ours: break;
+    }
+    return "the game or the engine";
+}
 
 std::string SymbolOf(void* addr, const char** file = nullptr) {
     Dl_info info{};
@@ -157,18 +166,14 @@ bool IsHelper(const std::string& sym, const char* file) {
     return false;
 }
 
-Share ShareOf(const Stack& s, std::string* where) {
+Share ShareOf(const Stack& s) {
     int first = -1;
     bool player = false;
     for (int i = 1; i < s.depth; ++i) {  // frame 0 is the hook itself
         const char* file = nullptr;
         std::string sym = SymbolOf(s.frames[i], &file);
         if (sym.find("10AutoPlayer") != std::string::npos) player = true;
-        if (first < 0 && !IsHelper(sym, file)) {
-            first = i;
-            *where = Demangled(sym);
-            if (file && std::strstr(file, "libBullet")) *where += " (Bullet)";
-        }
+        if (first < 0 && !IsHelper(sym, file)) first = i;
     }
     if (player) return Share::Player;
     if (first < 0) return Share::Ours;
@@ -245,8 +250,7 @@ TEST_F(FightAllocations, EveryFrameOfAFightBetweenSceneLoadsAllocatesNothing) {
     SceneManager::sceneLoaded().Add([&](std::string) { ++loads; });
     LoadScene("Game");
 
-    long counted = 0, playerShare = 0, physicsShare = 0, sinceStart = 0;
-    std::string firstPlayer, firstPhysics;
+    long counted = 0, sinceStart = 0;
     bool wasOn = false;
     for (long f = 0; f < 60 * 60 * 10 && !engine().quitRequested(); ++f) {
         const int loadsBefore = loads;
@@ -265,35 +269,15 @@ TEST_F(FightAllocations, EveryFrameOfAFightBetweenSceneLoadsAllocatesNothing) {
         ++sinceStart;
         if (!on || !nowOn) continue;
         ++counted;
-        long ours = g_counted - g_kept;  // stacks beyond the table are counted as ours
         std::ostringstream sites;
-        for (int i = 0; i < g_kept; ++i) {
-            std::string where;
-            Share share = ShareOf(g_stacks[i], &where);
-            if (share == Share::Player) {
-                ++playerShare;
-                if (firstPlayer.empty()) firstPlayer = where;
-            } else if (share == Share::Physics) {
-                ++physicsShare;
-                if (firstPhysics.empty()) firstPhysics = where;
-            } else {
-                ++ours;
-                if (ours <= 4) sites << "\n  allocation " << ours << ":" << Describe(g_stacks[i]);
-            }
+        for (int i = 0; i < g_kept && i < 4; ++i) {
+            sites << "\n  allocation " << i + 1 << ", by " << NameOf(ShareOf(g_stacks[i])) << ":" << Describe(g_stacks[i]);
         }
-        ASSERT_EQ(ours, 0) << "fight " << fights << ", frame " << sinceStart << " of the fight: "
-                           << ours << " heap allocation(s) outside the built-in player and the physics backend"
-                           << sites.str();
+        ASSERT_EQ(g_counted, 0) << "fight " << fights << ", frame " << sinceStart << " of the fight: " << g_counted
+                                << " heap allocation(s)" << sites.str();
     }
     EXPECT_GE(fights, kLevels) << "the built-in player did not play " << kLevels << " levels";
     EXPECT_GT(counted, 1000) << "too few fight frames were counted to say anything";
-    // Still to go: their allocations are named here, not failed on.
-    if (playerShare)
-        std::printf("note: the built-in player allocated %ld times in %ld fight frames (first: %s)\n", playerShare,
-                    counted, firstPlayer.c_str());
-    if (physicsShare)
-        std::printf("note: the physics backend allocated %ld times in %ld fight frames (first: %s)\n", physicsShare,
-                    counted, firstPhysics.c_str());
 }
 
 }  // namespace

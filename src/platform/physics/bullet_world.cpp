@@ -85,8 +85,41 @@ int PhysicsWorld::Impl::NewBody() {
         freeBodies.pop_back();
         return i;
     }
-    bodies.emplace_back();
+    if (!spareBodies.empty()) {
+        bodies.push_back(std::move(spareBodies.back()));
+        spareBodies.pop_back();
+    } else {
+        bodies.emplace_back();
+    }
     return static_cast<int>(bodies.size()) - 1;
+}
+
+void PhysicsWorld::Impl::KeepRoom(size_t extra) {
+    auto keep = [](auto& v, size_t n) {
+        if (v.capacity() < n) v.reserve(n);
+    };
+    keep(colliders, colliders.size() + extra);
+    keep(freeColliders, colliders.size() + extra);
+    keep(bodies, bodies.size() + extra);
+    keep(freeBodies, bodies.size() + extra);
+    keep(writeOrder, bodies.size() + extra);
+    keep(detachScratch, kListsKept);
+    keep(triggerHits, kListsKept);
+    keep(begins, kListsKept);
+    keep(pendingExits, kListsKept);
+    keep(oldShapes, kListsKept);
+    keep(active, active.size() + kListsKept);
+    keep(collisionScratch.contacts, kListsKept);
+    // Handlers that cause contacts of their own nest a few levels deep.
+    while (receiverScratch.size() < 4) receiverScratch.emplace_back();
+    for (auto& list : receiverScratch) keep(list, kListsKept);
+    keep(spareBodies, kSpareBodies);
+    while (spareBodies.size() < kSpareBodies) {
+        spareBodies.emplace_back();
+        spareBodies.back().children.reserve(kCollidersPerBody);
+        spareBodies.back().triggers.reserve(kCollidersPerBody);
+    }
+    bullet::KeepBulletMemoryReady();
 }
 
 PhysicsWorld::Impl::BodyEntry* PhysicsWorld::Impl::BodyOf(const Rigidbody& r) {
@@ -234,5 +267,7 @@ void PhysicsWorld::OnObjectFreed(GameObject& go) {
 }
 
 void PhysicsWorld::OnSceneUnloaded() { impl_->pendingExits.clear(); }
+
+void PhysicsWorld::KeepRoom(size_t extra) { impl_->KeepRoom(extra); }
 
 }  // namespace pf

@@ -75,6 +75,10 @@ inline float DampingFor(float drag, float dt) {
     return std::clamp(d, 0.0f, 1.0f);
 }
 
+// Tops Bullet's memory pool up with spare blocks of every size (bullet_memory.cpp): called at
+// scene loads, so that a fight takes all its Bullet memory from blocks kept ready.
+void KeepBulletMemoryReady();
+
 }  // namespace bullet
 
 struct PhysicsWorld::Impl {
@@ -167,6 +171,9 @@ struct PhysicsWorld::Impl {
     std::vector<int> freeColliders;
     std::vector<BodyEntry> bodies;
     std::vector<int> freeBodies;
+    // Entries made ready at a scene load, with room in their collider lists, for bodies added
+    // beyond the table's end during play.
+    std::vector<BodyEntry> spareBodies;
     // Its nodes live in recycled storage, so a body added mid-fight costs no heap allocation.
     std::unordered_map<const GameObject*, int, std::hash<const GameObject*>, std::equal_to<const GameObject*>,
                        PoolAllocator<std::pair<const GameObject* const, int>>>
@@ -184,6 +191,9 @@ struct PhysicsWorld::Impl {
 
     // Scratch lists of every step, kept so that a steady step allocates nothing.
     static constexpr size_t kFreshPairsKept = 32, kPointsKept = 8;
+    // What a scene load keeps ready besides: room in the short lists of a step, spare body
+    // entries, and room for this many colliders in each spare entry's lists.
+    static constexpr size_t kListsKept = 128, kSpareBodies = 64, kCollidersPerBody = 8;
     std::vector<Found> fresh;  // pairs first found this step: the first freshCount are in use
     size_t freshCount = 0;
     std::vector<Found*> begins;
@@ -201,6 +211,9 @@ struct PhysicsWorld::Impl {
     ~Impl();
 
     // ---- tables (bullet_world.cpp) ----
+    // Room in the tables and lists for `extra` more bodies and colliders, and Bullet's memory
+    // topped up: what a fight adds then costs no heap allocation.
+    void KeepRoom(size_t extra);
     int NewCollider();
     int NewBody();
     BodyEntry* BodyOf(const Rigidbody& r);

@@ -74,6 +74,18 @@ void Look(const Scene& scene, std::vector<Ref<T>>& into) {
     for (T* t : *found) into.emplace_back(t);
 }
 
+// Room kept in each list of things the player watches on the arena.
+constexpr size_t kListRoom = 64;
+
+// Empties a list of handles and gives it room for kListRoom, with a scratch list ready for
+// looking them up.
+template <class T>
+void EmptyWithRoom(std::vector<Ref<T>>& list) {
+    list.clear();
+    list.reserve(kListRoom);
+    Scratch<T*>::KeepReady(1);
+}
+
 void StartAutoPlayer(Engine&) {
     if (GameOptions::Current().autoplay) AutoPlayer::Create();
 }
@@ -157,7 +169,22 @@ void AutoPlayer::OnSceneChanged(const std::string& name) {
     lastMoney_ = -1;
     sidestepUntil_ = 0;
     nextSteerAt_ = 0;
-    arena_ = ArenaView{};
+    // The lists of what is on the arena keep their room from scene to scene, and start with room
+    // for a busy arena, so that the rescans and steering of a fight allocate nothing.
+    ArenaView fresh;
+    fresh.bonuses.swap(arena_.bonuses);
+    fresh.bombs.swap(arena_.bombs);
+    fresh.bosses.swap(arena_.bosses);
+    fresh.bullets.swap(arena_.bullets);
+    arena_ = std::move(fresh);
+    EmptyWithRoom(arena_.bonuses);
+    EmptyWithRoom(arena_.bombs);
+    EmptyWithRoom(arena_.bosses);
+    EmptyWithRoom(arena_.bullets);
+    Scratch<ArenaWall*>::KeepReady(1);
+    Scratch<Button*>::KeepReady(1);
+    seen_.clear();
+    seen_.reserve(4 * kListRoom);
 }
 
 void AutoPlayer::Update() {
