@@ -333,6 +333,7 @@ void Engine::FreeObject(GameObject* go) {
     // Children are freed by the same pass; unlink so no dangling parent pointers remain.
     for (auto* k : go->transform_->children_) {
         k->parent_ = nullptr;
+        ++Transform::s_parentChanges;
         k->Touch();
     }
     delete go;

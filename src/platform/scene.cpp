@@ -174,6 +174,7 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
         s.erase(std::find(s.begin(), s.end(), this));
     }
     parent_ = p;
+    ++s_parentChanges;
     if (p) p->children_.push_back(this);
     if (worldPositionStays) {
         SetPosition(wp);

@@ -171,6 +171,8 @@ public:
     // Changes whenever this transform's place in the world may have changed: a change of it or of
     // any parent, or a new parent. Equal stamps mean the same world pose.
     uint64_t worldStamp() const { return worldStamp_; }
+    // Bumped whenever any transform that already exists gets a new parent (or loses it).
+    static uint64_t parentChanges() { return s_parentChanges; }
 
 private:
     friend class GameObject;
@@ -184,6 +186,7 @@ private:
     }
     void MarkMoved();
     inline static uint64_t s_clock = 0;
+    inline static uint64_t s_parentChanges = 0;
     // The local position and rotation that put this transform at a world position and rotation.
     Vec3 LocalFromWorld(const Vec3& p) const;
     Quat LocalFromWorld(const Quat& q) const;

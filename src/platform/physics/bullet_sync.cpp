@@ -292,6 +292,7 @@ void Impl::AddBody(Rigidbody& r) {
     b.rb->setInterpolationWorldTransform(pose);
     b.stamp = r.transform().worldStamp();
     b.depth = ChainDepth(&r.transform());
+    writeOrderStale = true;
     r.physicsIndex_ = i;
     bodyOfObject[&r.gameObject()] = i;
     ++ownersVersion;
@@ -328,6 +329,7 @@ void Impl::RemoveBodyEntry(int i) {
             break;
         }
     ++ownersVersion;
+    writeOrderStale = true;
     b.rb.reset();
     b.compound.reset();
     b.live = false;
@@ -479,7 +481,7 @@ void Impl::SyncBody(BodyEntry& b) {
     if (moved) {
         pose = ObjectPose(t);
         b.stamp = t.worldStamp();
-        b.depth = ChainDepth(&t);
+        SetDepth(b, ChainDepth(&t));
     }
     bool code = b.hasMovePos || b.hasMoveRot;
     if (b.hasMovePos) pose.setOrigin(B(b.movePos));
@@ -504,10 +506,13 @@ void Impl::SyncCollider(int i) {
     Transform& t = c->transform();
     uint64_t stamp = t.worldStamp();
     bool chainChanged = stamp != e.stamp || !e.placed;
+    // The owner is the nearest body up the chain: it changes only when a body joins or leaves,
+    // or a transform gets a new parent.
     int owner = e.body;
-    if (chainChanged || e.ownersSeen != ownersVersion) {
+    if (!e.placed || e.ownersSeen != ownersVersion || e.parentsSeen != Transform::parentChanges()) {
         owner = OwnerOf(*c);
         e.ownersSeen = ownersVersion;
+        e.parentsSeen = Transform::parentChanges();
     }
     bool trig = c->isTrigger();
     Vec3 scale = chainChanged ? t.lossyScale() : e.key.scale;

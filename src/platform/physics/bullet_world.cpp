@@ -148,12 +148,16 @@ void PhysicsWorld::Impl::Step(float dt) {
 void PhysicsWorld::Impl::WriteBack() {
     // Parents before children, so a nested body keeps the pose physics gave it. Ties keep the
     // table order (the sort key includes the index, so no stable sort and no buffer is needed).
-    writeOrder.clear();
-    for (size_t i = 0; i < bodies.size(); ++i)
-        if (bodies[i].live) writeOrder.push_back(static_cast<int>(i));
-    std::sort(writeOrder.begin(), writeOrder.end(), [&](int a, int b) {
-        return bodies[a].depth != bodies[b].depth ? bodies[a].depth < bodies[b].depth : a < b;
-    });
+    // The order is kept until a body joins, leaves or changes depth.
+    if (writeOrderStale) {
+        writeOrderStale = false;
+        writeOrder.clear();
+        for (size_t i = 0; i < bodies.size(); ++i)
+            if (bodies[i].live) writeOrder.push_back(static_cast<int>(i));
+        std::sort(writeOrder.begin(), writeOrder.end(), [&](int a, int b) {
+            return bodies[a].depth != bodies[b].depth ? bodies[a].depth < bodies[b].depth : a < b;
+        });
+    }
     for (int i : writeOrder) {
         BodyEntry& b = bodies[i];
         if (b.kinematic || !b.rb->isActive()) continue;
@@ -166,7 +170,7 @@ void PhysicsWorld::Impl::WriteBack() {
         const Transform& t = b.ref->transform();
         if (t.worldStamp() != b.stamp) {
             b.stamp = t.worldStamp();
-            b.depth = ChainDepth(&t);
+            SetDepth(b, ChainDepth(&t));
         }
         for (int c : b.children) colliders[c].stamp = colliders[c].ref->transform().worldStamp();
         for (int c : b.triggers) {

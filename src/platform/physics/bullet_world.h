@@ -102,6 +102,7 @@ struct PhysicsWorld::Impl {
         bool placed = false;
         uint64_t stamp = 0;  // the transform's world stamp when last mirrored
         uint64_t ownersSeen = 0;  // ownersVersion when its owner was last looked up
+        uint64_t parentsSeen = 0;  // and Transform::parentChanges()
         Vec3 lastPos{0};
         Quat lastRot{1, 0, 0, 0};
     };
@@ -161,7 +162,15 @@ struct PhysicsWorld::Impl {
                                  const btCollisionObjectWrapper* w1, int, int index1) override;
     };
 
-    btDefaultCollisionConfiguration config;
+    // Bullet's own pools of contact records and pair algorithms start small (its default of 4096
+    // each is written through at start-up); records beyond them come from the memory pool.
+    static btDefaultCollisionConstructionInfo ConfigInfo() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 256;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+        return info;
+    }
+    btDefaultCollisionConfiguration config{ConfigInfo()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -197,7 +206,8 @@ struct PhysicsWorld::Impl {
     std::vector<Found> fresh;  // pairs first found this step: the first freshCount are in use
     size_t freshCount = 0;
     std::vector<Found*> begins;
-    std::vector<int> writeOrder;
+    std::vector<int> writeOrder;  // live bodies, parents before children
+    bool writeOrderStale = true;  // a body joined or left, or moved to another depth
     std::vector<int> detachScratch;
     std::vector<std::pair<const btCollisionObject*, int>> triggerHits;
     // The receivers' components, one list per nesting level of handlers (a deque: a deeper level
@@ -245,6 +255,12 @@ struct PhysicsWorld::Impl {
     static btTransform ObjectPoseOf(const BodyEntry& b) { return b.rb->getWorldTransform() * b.offsetInv; }
     static void SetBulletPose(BodyEntry& b, const btTransform& objectPose, bool interpolation);
     static void SetOffset(BodyEntry& b, const btTransform& offset);
+    // A body's depth in the scene tree, which orders the write-back.
+    void SetDepth(BodyEntry& b, int depth) {
+        if (b.depth == depth) return;
+        b.depth = depth;
+        writeOrderStale = true;
+    }
     bool SameShapes(const BodyEntry& b) const;
     void ApplySettings(int i, bool reinsert);
     void ApplyMass(BodyEntry& b, Rigidbody& r);
