@@ -199,11 +199,12 @@ void AutoPlayer::Update() {
 // ---- the creator ----------------------------------------------------------------------------
 
 void AutoPlayer::PlayCreator() {
+    // Between actions the player only waits: let the buttons grow in and the money settle after
+    // each purchase, and a tapped part fly to the hero.
+    if (Waiting()) return;
     Scene& scene = Engine::Get().scene();
     auto* upgrade = scene.FindFirst<CharacterUpgradeUI>();
     if (upgrade && Shown(upgrade)) {
-        // Let the buttons grow in and the money settle after each purchase.
-        if (Waiting()) return;
         auto* progress = scene.FindFirst<PlayerProgress>();
         int money = progress ? progress->PlayerMoney() : 0;
         bool armOpen = TappableButton("AddArm") != nullptr;
@@ -220,7 +221,7 @@ void AutoPlayer::PlayCreator() {
         return;
     }
     auto* creator = scene.FindFirst<CharacterCreator>();
-    if (!creator || Waiting()) return;
+    if (!creator) return;
     Scratch<PartOfBody*> offeredList, withExtraList;
     std::vector<PartOfBody*>& offered = *offeredList;
     for (const auto& p : creator->CurrentPartsOfBody())
