@@ -14,7 +14,9 @@
 //    has no body) on both sides; OnTriggerEnter / OnTriggerExit(Collider&) when a trigger and another
 //    collider begin / stop overlapping (at least one side not static), sent on both sides to the
 //    collider's own object and to its body's object. Every component of a receiving object that has
-//    the hook gets the call; pairs go in a fixed order (by collider ids).
+//    the hook gets the call; pairs go in a fixed order (by collider ids). A trigger pair that no
+//    receiving object on either side has a trigger hook for is not looked for at all, so a hook
+//    added to an object already overlapping a trigger hears an enter at the next step.
 //    A solid pair begins in the first step whose contact points, measured at the poses after the
 //    step, touch; it ends once Bullet has kept no point for it for a few steps.
 //    A collider that is disabled, destroyed or deactivated while touching ends its contacts at

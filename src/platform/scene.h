@@ -36,6 +36,7 @@ enum Hook : uint32_t {
     kHookUpdate = 1u << 0,
     kHookFixedUpdate = 1u << 1,
     kHookLateUpdate = 1u << 2,
+    kHookTriggers = 1u << 3,  // OnTriggerEnter or OnTriggerExit
 };
 
 // Declares the type name of a component or asset class; put it first in the class body.
@@ -100,6 +101,8 @@ public:
     bool started() const { return started_; }
     bool awoken() const { return awoken_; }
     const TypeInfo* typeInfo() const { return type_; }
+    // Which of the per-frame and contact hooks its class has (Hook bits).
+    uint32_t hooks() const { return hooks_; }
     int routineCount_ = 0;  // maintained by the routine scheduler
 
 private:
@@ -276,6 +279,9 @@ constexpr uint32_t HooksOf() {
         m |= kHookFixedUpdate;
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), decltype(&Component::LateUpdate)>)
         m |= kHookLateUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), decltype(&Component::OnTriggerEnter)> ||
+                  !std::is_same_v<decltype(&T::OnTriggerExit), decltype(&Component::OnTriggerExit)>)
+        m |= kHookTriggers;
     return m;
 }
 

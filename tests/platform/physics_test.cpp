@@ -266,6 +266,37 @@ TEST_F(PhysicsTest, TriggerOverlapsCountWhenOneSideMovesAndNeverWithItsOwnBody) 
     }
 }
 
+TEST_F(PhysicsTest, TriggerPairsCountOnlyWhileAReceiverHasATriggerHook) {
+    // A 2 m trigger "zone" overlaps a 1 m box "other" on a floating "carrier" body from the first
+    // step; trigger hooks (a contact log) sit on one of the receiving objects, or on none.
+    struct Case {
+        const char* where;
+        int logOn;  // 0 none, 1 the zone, 2 the box's object, 3 its body's object
+    };
+    const Case cases[] = {{"nowhere", 0}, {"on the zone", 1}, {"on the box", 2}, {"on the box's body", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        Reboot(DefaultOptions());
+        GameObject* zone = Box("zone", Vec3(0, 0, 0), Vec3(2, 2, 2), nullptr, true);
+        GameObject* carrier = CreateGameObject("carrier");
+        carrier->transform().SetPosition(Vec3(0.5f, 0, 0));
+        Body(carrier, 1, false, true);
+        GameObject* other = Box("other", Vec3(0), Vec3(1, 1, 1), &carrier->transform());
+        GameObject* logged[] = {nullptr, zone, other, carrier};
+        ContactLog* log = c.logOn ? Log(logged[c.logOn]) : nullptr;
+        StepSeconds(0.2f);
+        EXPECT_EQ(PhysicsWorld::Get().activeContactCount(), c.logOn ? 1u : 0u);
+        if (log) EXPECT_EQ(log->Count("enter"), 1);
+        if (c.logOn) continue;
+        // A hook that arrives while the two overlap hears the enter at the next step.
+        ContactLog* late = Log(other);
+        const uint64_t added = PhysicsWorld::Get().stepCount();
+        ASSERT_TRUE(Until([&] { return late->Count("enter") > 0; }, 0.2f));
+        EXPECT_EQ(late->First("enter")->step, added + 1);
+        EXPECT_EQ(late->First("enter")->other, "zone");
+    }
+}
+
 TEST_F(PhysicsTest, ChildBoxOfABodyIsPartOfItAndReportsToTheBodysObject) {
     GameObject* wall = Box("wall", Vec3(3, 1, 0), Vec3(1, 4, 4));
     GameObject* hero = Capsule("hero", Vec3(0, 0, 0));

@@ -81,9 +81,39 @@ bool Impl::TriggerMayPair(int t, const btCollisionObject* o) const {
     return e.body < 0 || e.body != colliders[idx].body;
 }
 
+namespace {
+bool HasTriggerHook(const GameObject& go) {
+    for (const auto& c : go.components())
+        if (c->hooks() & kHookTriggers) return true;
+    return false;
+}
+}  // namespace
+
+bool Impl::TriggerHeard(int c) const {
+    const ColliderEntry& e = colliders[c];
+    const Collider* col = e.ref.get();
+    if (!col) return true;  // not known: measured
+    if (HasTriggerHook(col->gameObject())) return true;
+    if (e.body < 0) return false;
+    const Rigidbody* r = bodies[e.body].ref.get();
+    return !r || HasTriggerHook(r->gameObject());
+}
+
+bool Impl::TriggerHeard(const btCollisionObject* o) const {
+    int idx = o->getUserIndex();
+    if (o->getUserIndex2() == kKindCollider) return TriggerHeard(idx);
+    const BodyEntry& b = bodies[idx];
+    for (int c : b.children)
+        if (TriggerHeard(c)) return true;
+    return false;
+}
+
 bool Impl::TriggerCallback::needsCollision(btBroadphaseProxy* proxy) const {
     if (!ContactResultCallback::needsCollision(proxy)) return false;
-    return world->TriggerMayPair(selfIndex, static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    // NOTE: a pair whose calls would reach no trigger hook on either side changes nothing, so it
+    // costs no narrow-phase test (a bonus spinning on the floor, debris lying in a bonus).
+    return world->TriggerMayPair(selfIndex, o) && (selfHeard || world->TriggerHeard(o));
 }
 
 Impl::ActivePair* Impl::FindActive(const Key& key) {
@@ -182,6 +212,7 @@ void Impl::FindTriggerPairs() {
         triggerHits.clear();
         cb.self = e.object.get();
         cb.selfIndex = static_cast<int>(i);
+        cb.selfHeard = TriggerHeard(static_cast<int>(i));
         world.contactTest(e.object.get(), cb);
         int self = static_cast<int>(i);
         for (auto& [obj, index] : triggerHits) {

@@ -155,6 +155,7 @@ struct PhysicsWorld::Impl {
         const Impl* world = nullptr;
         const btCollisionObject* self = nullptr;
         int selfIndex = -1;  // the trigger's collider entry
+        bool selfHeard = true;  // whether the trigger's own side has a trigger hook
         std::vector<std::pair<const btCollisionObject*, int>>* hits = nullptr;
         // Objects that could never make a pair with this trigger are not measured at all.
         bool needsCollision(btBroadphaseProxy* proxy) const override;
@@ -279,6 +280,11 @@ struct PhysicsWorld::Impl {
     // Whether any pair of trigger t with a collider of Bullet object o could count (the same
     // test FindTriggerPairs makes of each hit, made before measuring).
     bool TriggerMayPair(int t, const btCollisionObject* o) const;
+    // Whether a trigger call about collider c would reach a component with a trigger hook (on
+    // its own object or its body's object); for a Bullet object, about any of its colliders.
+    // A trigger pair heard on neither side is not measured at all.
+    bool TriggerHeard(int c) const;
+    bool TriggerHeard(const btCollisionObject* o) const;
     bool Dynamic(int c) const { return colliders[c].body >= 0 && !bodies[colliders[c].body].kinematic; }
     Vec3 VelocityOf(int c, bool pre) const;
     // The scene object whose components hear about a solid contact of this collider.
