@@ -75,6 +75,36 @@ inline float DampingFor(float drag, float dt) {
     return std::clamp(d, 0.0f, 1.0f);
 }
 
+// Bullet's world, without the work of continuous collision detection, which no body here asks
+// for (no body gets a swept-motion threshold): the step skips the predicted motion it would
+// compute for each body only to find that no swept test is wanted, and the motion states no body
+// has. Everything else steps exactly as Bullet's own world.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void createPredictiveContacts(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->getCcdSquareMotionThreshold() != 0 || m_predictiveManifolds.size() > 0) {
+                btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+                return;
+            }
+            body->setHitFraction(1.f);
+        }
+    }
+
+public:
+    void synchronizeMotionStates() override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            if (m_nonStaticRigidBodies[i]->getMotionState()) {
+                btDiscreteDynamicsWorld::synchronizeMotionStates();
+                return;
+            }
+    }
+};
+
 // Tops Bullet's memory pool up with spare blocks of every size (bullet_memory.cpp): called at
 // scene loads, so that a fight takes all its Bullet memory from blocks kept ready.
 void KeepBulletMemoryReady();
@@ -175,7 +205,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    bullet::DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
     std::vector<ColliderEntry> colliders;
     std::vector<int> freeColliders;
