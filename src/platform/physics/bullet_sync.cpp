@@ -477,16 +477,15 @@ void Impl::DropVanished() {
 void Impl::SyncBody(BodyEntry& b) {
     Transform& t = b.ref->transform();
     bool moved = t.worldStamp() != b.stamp;
-    btTransform pose = ObjectPoseOf(b);
+    bool code = b.hasMovePos || b.hasMoveRot;
+    if (!moved && !code) return;
+    btTransform pose = moved ? ObjectPose(t) : ObjectPoseOf(b);
     if (moved) {
-        pose = ObjectPose(t);
         b.stamp = t.worldStamp();
         SetDepth(b, ChainDepth(&t));
     }
-    bool code = b.hasMovePos || b.hasMoveRot;
     if (b.hasMovePos) pose.setOrigin(B(b.movePos));
     if (b.hasMoveRot) pose.setRotation(B(b.moveRot));
-    if (!moved && !code) return;
     SetBulletPose(b, pose, !b.kinematic);  // a kinematic body gets the velocity of the motion from Bullet
     if (!b.kinematic) b.rb->activate(true);
     if (b.inWorld) world.updateSingleAabb(b.rb.get());
