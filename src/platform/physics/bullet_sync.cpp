@@ -170,6 +170,7 @@ void Impl::AddCollider(Collider& c) {
     ColliderEntry& e = colliders[i];
     e = ColliderEntry{};
     e.ref = Ref<Collider>(&c);
+    e.xf = &c.transform();
     e.live = true;
     e.id = c.Id();
     c.physicsIndex_ = i;
@@ -213,6 +214,7 @@ void Impl::RemoveColliderEntry(int i) {
     e.shape.reset();
     e.live = false;
     e.ref = nullptr;
+    e.xf = nullptr;
     freeColliders.push_back(i);
 }
 
@@ -279,6 +281,7 @@ void Impl::AddBody(Rigidbody& r) {
     b.children = std::move(children);
     b.triggers = std::move(triggers);
     b.ref = Ref<Rigidbody>(&r);
+    b.xf = &r.transform();
     b.live = true;
     b.id = r.Id();
     b.compound = std::make_unique<btCompoundShape>(false);
@@ -334,6 +337,7 @@ void Impl::RemoveBodyEntry(int i) {
     b.compound.reset();
     b.live = false;
     b.ref = nullptr;
+    b.xf = nullptr;
     freeBodies.push_back(i);
 }
 
@@ -475,7 +479,7 @@ void Impl::DropVanished() {
 
 // A body follows code that moved its transform, and MovePosition / MoveRotation.
 void Impl::SyncBody(BodyEntry& b) {
-    Transform& t = b.ref->transform();
+    Transform& t = *b.xf;
     bool moved = t.worldStamp() != b.stamp;
     bool code = b.hasMovePos || b.hasMoveRot;
     if (!moved && !code) return;
@@ -502,7 +506,7 @@ void Impl::SyncBody(BodyEntry& b) {
 void Impl::SyncCollider(int i) {
     ColliderEntry& e = colliders[i];
     Collider* c = e.ref.get();
-    Transform& t = c->transform();
+    Transform& t = *e.xf;
     uint64_t stamp = t.worldStamp();
     bool chainChanged = stamp != e.stamp || !e.placed;
     // The owner is the nearest body up the chain: it changes only when a body joins or leaves,
@@ -549,7 +553,7 @@ void Impl::PlaceCollider(int i, Collider& c, int owner, bool rebuildShape, const
         BodyEntry& b = bodies[owner];
         // NOTE: a plain body's pose includes the offset this very pose sets; measuring from the
         // object's own transform keeps the offset from feeding on its own rounding.
-        btTransform bodyPose = b.plain ? ObjectPose(b.ref->transform()) : b.rb->getWorldTransform();
+        btTransform bodyPose = b.plain ? ObjectPose(*b.xf) : b.rb->getWorldTransform();
         e.local = bodyPose.inverse() * ShapePose(c);
         if (e.builtTrigger) {
             b.triggers.push_back(i);
@@ -574,7 +578,7 @@ void Impl::FollowTransform(int i, Collider& c) {
     ColliderEntry& e = colliders[i];
     if (e.body >= 0) {
         BodyEntry& b = bodies[e.body];
-        btTransform bodyPose = ObjectPose(b.ref->transform());
+        btTransform bodyPose = ObjectPose(*b.xf);
         btTransform local = bodyPose.inverse() * ShapePose(c);
         if (!(local.getOrigin() == e.local.getOrigin()) || !(local.getRotation() == e.local.getRotation())) {
             e.local = local;

@@ -161,21 +161,20 @@ void PhysicsWorld::Impl::WriteBack() {
     for (int i : writeOrder) {
         BodyEntry& b = bodies[i];
         if (b.kinematic || !b.rb->isActive()) continue;
-        Rigidbody* r = b.ref.get();
         btTransform tr = b.plain ? ObjectPoseOf(b) : b.rb->getWorldTransform();
-        r->transform().SetPositionAndRotation(V(tr.getOrigin()), Q(tr.getRotation()));
+        b.xf->SetPositionAndRotation(V(tr.getOrigin()), Q(tr.getRotation()));
     }
     for (int i : writeOrder) {
         BodyEntry& b = bodies[i];
-        const Transform& t = b.ref->transform();
+        const Transform& t = *b.xf;
         if (t.worldStamp() != b.stamp) {
             b.stamp = t.worldStamp();
             SetDepth(b, ChainDepth(&t));
         }
-        for (int c : b.children) colliders[c].stamp = colliders[c].ref->transform().worldStamp();
+        for (int c : b.children) colliders[c].stamp = colliders[c].xf->worldStamp();
         for (int c : b.triggers) {
             PlaceRider(c);
-            colliders[c].stamp = colliders[c].ref->transform().worldStamp();
+            colliders[c].stamp = colliders[c].xf->worldStamp();
         }
     }
 }

@@ -117,6 +117,7 @@ struct PhysicsWorld::Impl {
 
     struct ColliderEntry {
         Ref<Collider> ref;
+        Transform* xf = nullptr;  // the collider's transform, for as long as the entry is live
         bool live = false;
         uint64_t id = 0;
         std::unique_ptr<btCollisionShape> shape;
@@ -138,6 +139,7 @@ struct PhysicsWorld::Impl {
     };
     struct BodyEntry {
         Ref<Rigidbody> ref;
+        Transform* xf = nullptr;  // the body's transform, for as long as the entry is live
         bool live = false;
         uint64_t id = 0;
         std::unique_ptr<btRigidBody> rb;
