@@ -119,8 +119,9 @@ public:
     // World-space box of the drawn mesh (empty without a mesh). Kept until the mesh or the drawn
     // transform (or a parent of it) changes.
     Bounds bounds() const;
-    // Whether the last frame saw this renderer in any camera.
-    bool isVisible() const { return visible_; }
+    // Whether any camera, as it stood at the last visibility pass, sees this renderer's box where
+    // the box is now (false while disabled or without a mesh).
+    bool isVisible() const;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -139,8 +140,10 @@ protected:
 private:
     friend class RenderModule;
     friend class StaticBatches;
+    bool registered_ = false;
+    // For renderers whose object hears OnBecameInvisible: seen at the pass numbered visiblePass_.
     bool visible_ = false;
-    bool everVisible_ = false;
+    uint64_t visiblePass_ = 0;
     // The box last tested against the cameras, in which view of them, and what it gave: a box
     // that stays where it was under cameras that stay where they were is not tested again.
     Bounds testedBox_;
@@ -359,6 +362,9 @@ public:
 private:
     struct Scratch;
     void UpdateVisibility();
+    // Whether the cameras of the last pass see the renderer's box as it is now.
+    bool Sees(Renderer& r);
+    friend class Renderer;
     void CollectBounds();
     void BuildShadows();
     void BuildPass(const Camera& cam, bool first, CameraPass& pass);

@@ -37,6 +37,7 @@ enum Hook : uint32_t {
     kHookFixedUpdate = 1u << 1,
     kHookLateUpdate = 1u << 2,
     kHookTriggers = 1u << 3,  // OnTriggerEnter or OnTriggerExit
+    kHookBecameInvisible = 1u << 4,  // not an update list: the visibility pass asks for it
 };
 
 // Declares the type name of a component or asset class; put it first in the class body.
@@ -282,6 +283,8 @@ constexpr uint32_t HooksOf() {
     if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), decltype(&Component::OnTriggerEnter)> ||
                   !std::is_same_v<decltype(&T::OnTriggerExit), decltype(&Component::OnTriggerExit)>)
         m |= kHookTriggers;
+    if constexpr (!std::is_same_v<decltype(&T::OnBecameInvisible), decltype(&Component::OnBecameInvisible)>)
+        m |= kHookBecameInvisible;
     return m;
 }
 

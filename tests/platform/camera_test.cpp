@@ -233,5 +233,37 @@ TEST_F(CameraTest, RendererLeavingEveryViewIsToldOnce) {
     EXPECT_EQ(farCounter->count, 0) << "a renderer never seen does not become invisible";
 }
 
+// A renderer nobody listens to is not looked at by the visibility pass: asked, it answers for
+// where it is now, under the cameras of the last pass; a listener added later hears only what
+// happens from the pass that first sees it.
+TEST_F(CameraTest, RendererWithoutListenerAnswersWhenAsked) {
+    CreatorCamera();
+    const Mesh& cube = Assets::Load<Mesh>("models/test_cube.gltf");
+    GameObject* box = CreateGameObject("box");
+    auto* mr = box->AddComponent<MeshRenderer>();
+    mr->SetMesh(&cube);
+    EXPECT_FALSE(mr->isVisible()) << "no pass has seen the camera yet";
+    Step();
+    EXPECT_TRUE(mr->isVisible());
+    box->transform().SetPosition({0, 0, -60});  // behind the camera
+    EXPECT_FALSE(mr->isVisible()) << "where it is now, not where the pass saw it";
+    box->transform().SetPosition({0, 0, 0});
+    EXPECT_TRUE(mr->isVisible());
+    mr->SetEnabled(false);
+    EXPECT_FALSE(mr->isVisible()) << "a disabled renderer is never visible";
+    mr->SetEnabled(true);
+
+    Step();
+    auto* counter = box->AddComponent<InvisibleCounter>();
+    box->transform().SetPosition({0, 0, -60});
+    Step();
+    EXPECT_EQ(counter->count, 0) << "not seen by a pass since it listens";
+    box->transform().SetPosition({0, 0, 0});
+    Step();
+    box->transform().SetPosition({0, 0, -60});
+    Step();
+    EXPECT_EQ(counter->count, 1);
+}
+
 }  // namespace
 }  // namespace pf

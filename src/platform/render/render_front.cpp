@@ -69,10 +69,19 @@ Bounds Renderer::bounds() const {
     return boundsWorld_;
 }
 
-void Renderer::OnEnable() { RenderModule::Get().Register(this); }
+bool Renderer::isVisible() const {
+    if (!registered_ || !Engine::Running()) return false;
+    return RenderModule::Get().Sees(const_cast<Renderer&>(*this));
+}
+
+void Renderer::OnEnable() {
+    RenderModule::Get().Register(this);
+    registered_ = true;
+}
 void Renderer::OnDisable() {
     if (Engine::Running())
         if (auto* rm = Engine::Get().FindModule<RenderModule>()) rm->Unregister(this);
+    registered_ = false;
     visible_ = false;
 }
 
@@ -146,6 +155,7 @@ void UiDrawList::Clear() {
 struct RenderModule::Scratch {
     std::vector<Frustum> frusta, lastFrusta;
     uint64_t view = 0;  // bumped whenever the cameras' frusta differ from the frame before
+    uint64_t pass = 0;  // visibility passes so far
     std::vector<Ref<Renderer>> gone;
     std::vector<Ref<Component>> receivers;
     std::vector<Bounds> bounds;  // per renderer, this frame
@@ -237,10 +247,41 @@ void RenderModule::KeepRoom(size_t extra) {
 
 void RenderModule::AfterLateUpdate() { UpdateVisibility(); }
 
+namespace {
+// Whether a component of the object hears OnBecameInvisible (enabled or not: all are told).
+bool HearsInvisible(const GameObject& go) {
+    for (const auto& c : go.components())
+        if (const TypeInfo* t = c->typeInfo(); t && (t->hooks & kHookBecameInvisible)) return true;
+    return false;
+}
+bool SameBox(const Bounds& a, const Bounds& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
+bool RenderModule::Sees(Renderer& r) {
+    Scratch& s = *scratch_;
+    if (!r.drawnMesh()) return false;
+    Bounds b = r.bounds();
+    // A box that stays where it was under cameras that stay where they were is not tested again.
+    if (r.testedView_ == s.view && SameBox(b, r.testedBox_)) return r.testedVisible_;
+    bool vis = false;
+    for (const Frustum& f : s.lastFrusta)
+        if (f.Intersects(b)) {
+            vis = true;
+            break;
+        }
+    r.testedBox_ = b;
+    r.testedView_ = s.view;
+    r.testedVisible_ = vis;
+    return vis;
+}
+
 // NOTE: the same in headless and windowed runs (nothing here depends on the backend), so that a
-// replay removes the same loose pieces either way.
+// replay removes the same loose pieces either way. Only renderers whose object hears
+// OnBecameInvisible are looked at every pass: for the others nothing depends on the answer until
+// isVisible() asks, and that works it out then.
 void RenderModule::UpdateVisibility() {
     Scratch& s = *scratch_;
+    ++s.pass;
     s.frusta.clear();
     for (Camera* c : Camera::allCameras()) s.frusta.push_back(c->frustum());
     if (s.view == 0 || s.frusta.size() != s.lastFrusta.size() ||
@@ -251,25 +292,14 @@ void RenderModule::UpdateVisibility() {
     // Handlers may destroy or add renderers: work on handles of a snapshot.
     s.gone.clear();
     for (Renderer* r : renderers_) {
-        bool vis = false;
-        if (r->drawnMesh()) {
-            Bounds b = r->bounds();
-            if (r->testedView_ == s.view && std::memcmp(&b, &r->testedBox_, sizeof b) == 0) {
-                vis = r->testedVisible_;
-            } else {
-                for (const Frustum& f : s.frusta)
-                    if (f.Intersects(b)) {
-                        vis = true;
-                        break;
-                    }
-                r->testedBox_ = b;
-                r->testedView_ = s.view;
-                r->testedVisible_ = vis;
-            }
-        }
-        if (r->visible_ && !vis) s.gone.push_back(Ref<Renderer>(r));
+        if (!HearsInvisible(r->gameObject())) continue;
+        // A renderer that was not looked at in the pass before (it began to hear it since) was
+        // not seen then.
+        bool was = r->visible_ && r->visiblePass_ + 1 == s.pass;
+        bool vis = Sees(*r);
+        if (was && !vis) s.gone.push_back(Ref<Renderer>(r));
         r->visible_ = vis;
-        if (vis) r->everVisible_ = true;
+        r->visiblePass_ = s.pass;
     }
     for (size_t k = 0; k < s.gone.size(); ++k) {
         Renderer* r = s.gone[k].get();
