@@ -1,6 +1,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <stdexcept>
@@ -76,16 +77,25 @@ void Engine::Shutdown() {
     while (!e.facilities_.empty()) e.facilities_.pop_back();
     // Modules in reverse creation order.
     for (auto it = e.moduleOrder_.rbegin(); it != e.moduleOrder_.rend(); ++it) {
+        std::replace(e.bySlot_.begin(), e.bySlot_.end(), *it, static_cast<EngineModule*>(nullptr));
         for (auto& [k, v] : e.modules_)
             if (v.get() == *it) { v.reset(); break; }
     }
     e.modules_.clear();
     e.moduleOrder_.clear();
+    e.bySlot_.clear();
     g_engine.reset();
 }
 
-void Engine::AddModule(std::type_index t, EngineModule* m) {
+size_t Engine::NextModuleSlot() {
+    static std::atomic<size_t> next{0};
+    return next++;
+}
+
+void Engine::AddModule(std::type_index t, size_t slot, EngineModule* m) {
     modules_[t].reset(m);
+    if (bySlot_.size() <= slot) bySlot_.resize(slot + 1, nullptr);
+    bySlot_[slot] = m;
     moduleOrder_.push_back(m);
     std::stable_sort(moduleOrder_.begin(), moduleOrder_.end(),
                      [](EngineModule* a, EngineModule* b) { return a->Order() < b->Order(); });

@@ -127,16 +127,17 @@ public:
 
     template <class T>
     T& Module() {
-        auto it = modules_.find(std::type_index(typeid(T)));
-        if (it != modules_.end()) return static_cast<T&>(*it->second);
+        if (T* found = FindModule<T>()) return *found;
         auto* m = new T();
-        AddModule(std::type_index(typeid(T)), m);
+        AddModule(std::type_index(typeid(T)), ModuleSlot<T>(), m);
         return *m;
     }
+    // NOTE: each module class has a slot number of its own, so that the many lookups of a frame
+    // (a particle system asking for the renderer, a collider for its body) read one array entry.
     template <class T>
     T* FindModule() {
-        auto it = modules_.find(std::type_index(typeid(T)));
-        return it == modules_.end() ? nullptr : static_cast<T*>(it->second.get());
+        size_t slot = ModuleSlot<T>();
+        return slot < bySlot_.size() ? static_cast<T*>(bySlot_[slot]) : nullptr;
     }
     const std::vector<EngineModule*>& modules() const { return moduleOrder_; }
 
@@ -171,7 +172,13 @@ public:
     void UnloadSceneObjects();
 
 private:
-    void AddModule(std::type_index t, EngineModule* m);
+    void AddModule(std::type_index t, size_t slot, EngineModule* m);
+    static size_t NextModuleSlot();
+    template <class T>
+    static size_t ModuleSlot() {
+        static const size_t slot = NextModuleSlot();
+        return slot;
+    }
     // The one wake path of a component on an active object: Awake once, then, while it is
     // enabled, OnEnable and the update lists. False when Awake deactivated the object.
     bool Wake(Component& c);
@@ -189,6 +196,7 @@ private:
     std::vector<std::unique_ptr<Facility>> facilities_;  // in start order
     std::unordered_map<std::type_index, std::unique_ptr<EngineModule>> modules_;
     std::vector<EngineModule*> moduleOrder_;
+    std::vector<EngineModule*> bySlot_;  // the modules by their class's slot (null: none)
 
     std::vector<Component*> updaters_, fixedUpdaters_, lateUpdaters_, pendingStart_;
     bool listsDirty_ = false;
