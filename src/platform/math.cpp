@@ -29,7 +29,9 @@ Quat Euler(const Vec3& d) {
 }
 
 static float Wrap360(float deg) {
-    float r = std::fmod(deg, 360.0f);
+    // fmod gives back any value within a turn unchanged, -0 included; angles read back from a
+    // rotation always are.
+    float r = std::fabs(deg) < 360.0f ? deg : std::fmod(deg, 360.0f);
     if (r < 0) r += 360.0f;
     if (r >= 360.0f) r = 0.0f;
     // Snap values that are a rounding error away from a whole turn.
