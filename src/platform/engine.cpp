@@ -324,6 +324,7 @@ void Engine::FreeComponent(Component* c) {
     auto& v = c->go_->components_;
     for (auto it = v.begin(); it != v.end(); ++it)
         if (it->get() == c) {
+            if (c->hooks_ & kHookBecameInvisible) --c->go_->invisibleHearers_;
             v.erase(it);
             break;
         }

@@ -206,6 +206,7 @@ void GameObject::Attach(Component* c, const TypeInfo* type, uint32_t hooks) {
     c->type_ = type;
     c->hooks_ = hooks;
     components_.emplace_back(c);
+    if (hooks & kHookBecameInvisible) ++invisibleHearers_;
     if (inScene_) {
         Engine::Get().scene().Remember(*c);
         Engine::Get().Attached(*c);

@@ -246,6 +246,8 @@ public:
     Component* GetComponentByTypeName(const std::string& typeName) const;
     Component* FindComponent(TypeCheck check) const;
     const ComponentList& components() const { return components_; }
+    // Whether one of the components hears OnBecameInvisible (the visibility pass asks each frame).
+    bool hearsInvisible() const { return invisibleHearers_ > 0; }
 
     void SetSceneId(std::string id) { sceneId_ = std::move(id); }
     // Room for n components in all (the transform included), for code that adds many at once.
@@ -269,6 +271,7 @@ private:
     bool persistent_ = false;
     bool inScene_ = false;
     size_t sceneIndex_ = 0;
+    int invisibleHearers_ = 0;  // components overriding OnBecameInvisible
     std::string sceneId_;
 };
 

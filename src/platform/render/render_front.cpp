@@ -248,12 +248,6 @@ void RenderModule::KeepRoom(size_t extra) {
 void RenderModule::AfterLateUpdate() { UpdateVisibility(); }
 
 namespace {
-// Whether a component of the object hears OnBecameInvisible (enabled or not: all are told).
-bool HearsInvisible(const GameObject& go) {
-    for (const auto& c : go.components())
-        if (const TypeInfo* t = c->typeInfo(); t && (t->hooks & kHookBecameInvisible)) return true;
-    return false;
-}
 bool SameBox(const Bounds& a, const Bounds& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
@@ -292,7 +286,7 @@ void RenderModule::UpdateVisibility() {
     // Handlers may destroy or add renderers: work on handles of a snapshot.
     s.gone.clear();
     for (Renderer* r : renderers_) {
-        if (!HearsInvisible(r->gameObject())) continue;
+        if (!r->gameObject().hearsInvisible()) continue;  // enabled or not, all its components are told
         // A renderer that was not looked at in the pass before (it began to hear it since) was
         // not seen then.
         bool was = r->visible_ && r->visiblePass_ + 1 == s.pass;
