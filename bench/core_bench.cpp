@@ -1,11 +1,14 @@
-// Engine-core costs: creating and destroying scene objects, the update loop, and pending timed
-// routines plus running tweens advanced by one frame (with heap allocations per frame counted).
+// Engine-core costs: creating and destroying scene objects, the update loop, pending timed
+// routines plus running tweens advanced by one frame (with heap allocations per frame counted),
+// and the visibility pass over moving renderers.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
+#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/render.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 #include "platform/tween.h"
@@ -35,7 +38,23 @@ public:
         for (;;) co_await Seconds(s);
     }
 };
+// Turns its object a little every frame, as a spinning bonus or a walking enemy's limb does.
+class Spinner : public Component {
+    PF_TYPE(Spinner)
+public:
+    void Update() override { transform().SetLocalEulerAngles({0, angle += 1.0f, 0}); }
+    float angle = 0;
+};
+// Hears OnBecameInvisible, as a loose piece does.
+class Hearer : public Component {
+    PF_TYPE(Hearer)
+public:
+    void OnBecameInvisible() override { ++told; }
+    int told = 0;
+};
 PF_REGISTER_COMPONENT(A);
+PF_REGISTER_COMPONENT(Spinner);
+PF_REGISTER_COMPONENT(Hearer);
 PF_REGISTER_COMPONENT(B);
 PF_REGISTER_COMPONENT(Ticker);
 
@@ -101,5 +120,31 @@ static void BM_Frame10kRoutines1kTweens(benchmark::State& st) {
     Engine::Shutdown();
 }
 BENCHMARK(BM_Frame10kRoutines1kTweens)->Unit(benchmark::kMicrosecond);
+
+// A frame of 500 turning cubes in view of a moving camera. Argument: whether every cube's object
+// hears OnBecameInvisible (each is then tested against the camera every frame; otherwise only
+// when isVisible() asks).
+static void BM_FrameOf500TurningRenderers(benchmark::State& st) {
+    Boot();
+    Mesh cube;
+    cube.positions = {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}};
+    cube.indices = {0, 1, 2};
+    cube.RecalculateBounds();
+    GameObject* cam = CreateGameObject("camera");
+    cam->transform().SetPosition({0, 0, -30});
+    cam->AddComponent<Camera>();
+    cam->AddComponent<Spinner>();
+    for (int i = 0; i < 500; ++i) {
+        GameObject* g = CreateGameObject("cube");
+        g->transform().SetPosition({float(i % 25) - 12.0f, float(i / 25) - 10.0f, 0});
+        g->AddComponent<MeshRenderer>()->SetMesh(&cube);
+        g->AddComponent<Spinner>();
+        if (st.range(0)) g->AddComponent<Hearer>();
+    }
+    Engine::Get().FrameFixed();
+    for (auto _ : st) Engine::Get().FrameFixed();
+    Engine::Shutdown();
+}
+BENCHMARK(BM_FrameOf500TurningRenderers)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
