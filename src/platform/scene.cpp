@@ -71,6 +71,7 @@ void Transform::MarkMoved() {
     worldDirty_ = true;
     inverseDirty_ = true;
     rotationDirty_ = true;
+    inverseRotationDirty_ = true;
     for (Transform* c : children_) c->MarkMoved();
 }
 
@@ -113,8 +114,16 @@ Vec3 Transform::LocalFromWorld(const Vec3& p) const {
     return parent_ ? Vec3(parent_->worldToLocal() * Vec4(p, 1)) : p;
 }
 
+Quat Transform::inverseRotation() const {
+    if (inverseRotationDirty_) {
+        cachedInverseRotation_ = glm::inverse(rotation());
+        inverseRotationDirty_ = false;
+    }
+    return cachedInverseRotation_;
+}
+
 Quat Transform::LocalFromWorld(const Quat& q) const {
-    return parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : glm::normalize(q);
+    return parent_ ? glm::normalize(parent_->inverseRotation() * q) : glm::normalize(q);
 }
 
 void Transform::SetPosition(const Vec3& p) {

@@ -194,6 +194,8 @@ private:
     // The local position and rotation that put this transform at a world position and rotation.
     Vec3 LocalFromWorld(const Vec3& p) const;
     Quat LocalFromWorld(const Quat& q) const;
+    // The inverse of the world rotation, kept like it: children placed by a world rotation need it.
+    Quat inverseRotation() const;
     mutable bool worldDirty_ = true;
     mutable bool inverseDirty_ = true;
     mutable bool rotationDirty_ = true;  // the world rotation is kept apart: drawing needs only the matrix
@@ -201,6 +203,8 @@ private:
     mutable Mat4 cachedWorld_{1};
     mutable Mat4 cachedInverse_{1};
     mutable Quat cachedRotation_{1, 0, 0, 0};
+    mutable bool inverseRotationDirty_ = true;
+    mutable Quat cachedInverseRotation_{1, 0, 0, 0};
     Vec3 localPos_{0};
     Quat localRot_{1, 0, 0, 0};
     Vec3 localScale_{1};
