@@ -68,7 +68,14 @@ int LevelBadge::OwnerLevel() const {
 void LevelBadge::LateUpdate() {
     Character* hero = FindHero(_hero);
     int heroLevel = hero ? hero->Level() : 1;
-    int level = OwnerLevel();
+    // NOTE: the badge and so every object above it is active here: the owner found stays the one
+    // OwnerLevel would find until a component comes or goes or an object changes parent.
+    if (_ownerFoundIn != Scene::structureVersion()) {
+        _enemy = Ref<SimpleEnemy>(GetComponentInParent<SimpleEnemy>());
+        _bonus = _enemy ? Ref<LevelUpBonus>() : Ref<LevelUpBonus>(GetComponentInParent<LevelUpBonus>());
+        _ownerFoundIn = Scene::structureVersion();
+    }
+    int level = _enemy ? _enemy->Level() : _bonus ? _bonus->Level() : 0;
     if (level == _shownLevel && heroLevel == _shownHeroLevel) return;
     Apply(level, heroLevel);
 }

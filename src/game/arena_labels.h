@@ -12,7 +12,9 @@ namespace pf {
 
 class Character;
 class Image;
+class LevelUpBonus;
 class Renderer;
+class SimpleEnemy;
 class Text;
 
 namespace arena {
@@ -51,6 +53,10 @@ private:
     Ref<Renderer> _ring;
     bool _showNumber = false;
     Ref<Character> _hero;
+    // The owner found above the badge, and the scene structure it was found in.
+    Ref<SimpleEnemy> _enemy;
+    Ref<LevelUpBonus> _bonus;
+    uint64_t _ownerFoundIn = 0;
     int _shownLevel = -1;
     int _shownHeroLevel = -1;
     bool _safe = true;

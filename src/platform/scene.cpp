@@ -184,6 +184,7 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
     }
     parent_ = p;
     ++s_parentChanges;
+    ++Scene::s_structure;
     if (p) p->children_.push_back(this);
     if (worldPositionStays) {
         SetPosition(wp);
@@ -276,6 +277,7 @@ Scene::Kind& Scene::KindOf(const std::type_info* cls) {
 }
 
 void Scene::Remember(Component& c) {
+    ++s_structure;
     Kind& k = KindOf(&typeid(c));
     c.kind_ = kindOf_.find(k.type)->second;
     c.kindIdx_ = static_cast<int>(k.members.size());
@@ -292,6 +294,7 @@ void Scene::KeepRoom(size_t extra) {
 }
 
 void Scene::Forget(Component& c) {
+    ++s_structure;
     if (c.kind_ < 0) return;
     auto& m = kinds_[static_cast<size_t>(c.kind_)].members;
     assert(static_cast<size_t>(c.kindIdx_) < m.size() && m[c.kindIdx_] == &c && "component list corrupted");

@@ -429,11 +429,15 @@ public:
     GameObject* FindBySceneId(const std::string& id) const;
     GameObject* FindByName(const std::string& name) const;
     size_t objectCount() const { return liveObjects_; }
+    // Changes whenever a component is attached to or freed from a scene object, or a transform
+    // takes another parent: a search of an object's parents may keep its answer while it stays.
+    static uint64_t structureVersion() { return s_structure; }
 
 private:
     friend class Engine;
     friend class GameObject;
     friend class Transform;
+    inline static uint64_t s_structure = 1;
     // Components of scene objects (transforms aside) by their class, kept as they are attached
     // and freed, so that a search looks only at the classes it wants.
     struct Kind {
