@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "arena/arena_rules.h"
 #include "game/character.h"
@@ -118,36 +119,47 @@ bool CameraFocus::FindArena() {
     return true;
 }
 
-Vec3 CameraFocus::Clamp(const Vec3& hero, Vec2 arenaMin, Vec2 arenaMax, const Vec3& offset, float fieldOfView,
-                        float aspect, float marginSide, float marginNear, float marginFar) {
+CameraFocus::Reach CameraFocus::ReachOf(const Vec3& offset, float fieldOfView, float aspect) {
     // The camera looks at the focus from `offset` (behind it along -z and above it). Where the
     // lower and upper screen edges meet the ground, relative to the focus, and how wide the
     // view is at the focus.
+    Reach r;
+    r.offsetY = offset.y;
+    r.offsetZ = offset.z;
+    r.fieldOfView = fieldOfView;
+    r.aspect = aspect;
     float height = std::max(offset.y, 0.01f);
     float back = offset.z;  // negative: the camera stands behind
     float pitch = std::atan2(height, -back);
     float half = fieldOfView * 0.5f * kDeg2Rad;
-    float lower = back + height / std::tan(pitch + half);
+    r.height = height;
+    r.back = back;
+    r.lower = back + height / std::tan(pitch + half);
     float upperAngle = pitch - half;
-    float upper = upperAngle > 0.02f ? back + height / std::tan(upperAngle) : 1e6f;
+    r.upper = upperAngle > 0.02f ? back + height / std::tan(upperAngle) : 1e6f;
     float distance = std::sqrt(height * height + back * back);
-    float halfWidth = distance * std::tan(half) * aspect;
+    r.halfWidth = distance * std::tan(half) * aspect;
+    // How far the hero may stand ahead of and behind the focus (see Fit).
+    r.ahead = height / std::tan(std::max(pitch - half * kHeroRoomAhead, 0.02f)) + back;
+    r.behind = -back - height / std::tan(pitch + half * kHeroRoomBehind);
+    return r;
+}
 
+Vec3 CameraFocus::Fit(const Vec3& hero, Vec2 arenaMin, Vec2 arenaMax, const Reach& r, float marginSide,
+                      float marginNear, float marginFar) {
     auto fit = [](float value, float lo, float hi) {
         // A view larger than the arena: keep to the middle of what is allowed.
         if (lo > hi) return (lo + hi) * 0.5f;
         return std::clamp(value, lo, hi);
     };
     Vec3 out = hero;
-    out.x = fit(hero.x, arenaMin.x - marginSide + halfWidth, arenaMax.x + marginSide - halfWidth);
-    out.z = fit(hero.z, arenaMin.y - marginNear - lower, arenaMax.y + marginFar - upper);
+    out.x = fit(hero.x, arenaMin.x - marginSide + r.halfWidth, arenaMax.x + marginSide - r.halfWidth);
+    out.z = fit(hero.z, arenaMin.y - marginNear - r.lower, arenaMax.y + marginFar - r.upper);
     // The hero itself comes first: it stays well inside the view, clear of the bars at the top
     // and of the screen's edges, even where that shows a little more ground beyond a wall.
-    float ahead = height / std::tan(std::max(pitch - half * kHeroRoomAhead, 0.02f)) + back;
-    float behind = -back - height / std::tan(pitch + half * kHeroRoomBehind);
-    float side = halfWidth * kHeroRoomSide;
+    float side = r.halfWidth * kHeroRoomSide;
     out.x = std::clamp(out.x, hero.x - side, hero.x + side);
-    out.z = std::clamp(out.z, hero.z - ahead, hero.z + behind);
+    out.z = std::clamp(out.z, hero.z - r.ahead, hero.z + r.behind);
     return out;
 }
 
@@ -157,9 +169,18 @@ void CameraFocus::Update() {
     Vec3 p = hero->position();
     CameraRig* rig = _rig.get();
     Camera* cam = rig ? rig->camera() : nullptr;
-    if (rig && cam && FindArena())
-        p = Clamp(p, _arenaMin, _arenaMax, rig->followOffset(), rig->fieldOfView(), cam->aspect(), _marginSide,
-                  _marginNear, _marginFar);
+    if (rig && cam && FindArena()) {
+        const Vec3& offset = rig->followOffset();
+        float fov = rig->fieldOfView(), aspect = cam->aspect();
+        // NOTE: compared bit for bit, so that the reach is exactly what working it out now gives.
+        auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        if (!_reachKnown || !same(_reach.offsetY, offset.y) || !same(_reach.offsetZ, offset.z) ||
+            !same(_reach.fieldOfView, fov) || !same(_reach.aspect, aspect)) {
+            _reach = ReachOf(offset, fov, aspect);
+            _reachKnown = true;
+        }
+        p = Fit(p, _arenaMin, _arenaMax, _reach, _marginSide, _marginNear, _marginFar);
+    }
     transform().SetPosition(p);
 }
 

@@ -52,11 +52,6 @@ public:
     void Describe(Fields& f) override;
     void Update() override;
 
-    // Where the focus goes for a hero at `hero`, inside walls spanning `arenaMin..arenaMax` on the
-    // ground (x, z), seen through `rig`'s offset and field of view on a screen of `aspect`.
-    static Vec3 Clamp(const Vec3& hero, Vec2 arenaMin, Vec2 arenaMax, const Vec3& offset, float fieldOfView,
-                      float aspect, float marginSide, float marginNear, float marginFar);
-
     // How far from the middle of the view the hero may stand: a fraction of half the field of
     // view above and below the middle, and of half the view's width to either side.
     static constexpr float kHeroRoomAhead = 0.3f;
@@ -64,8 +59,21 @@ public:
     static constexpr float kHeroRoomSide = 0.45f;
 
 private:
+    // What the view reaches from an offset and field of view on a screen of an aspect, relative to
+    // the focus: the sums Clamp needs, worked out again only when one of the three changes.
+    struct Reach {
+        float offsetY = 0, offsetZ = 0, fieldOfView = 0, aspect = 0;  // what it was worked out for
+        float height = 0, back = 0, lower = 0, upper = 0, halfWidth = 0, ahead = 0, behind = 0;
+    };
+    static Reach ReachOf(const Vec3& offset, float fieldOfView, float aspect);
+    // Where the focus goes for a hero at `hero`, inside walls spanning `arenaMin..arenaMax` on the
+    // ground (x, z), seen with reach `r`.
+    static Vec3 Fit(const Vec3& hero, Vec2 arenaMin, Vec2 arenaMax, const Reach& r, float marginSide,
+                    float marginNear, float marginFar);
     bool FindArena();
 
+    Reach _reach;
+    bool _reachKnown = false;
     Ref<Transform> _target;
     Ref<CameraRig> _rig;
     float _marginSide = 0.5f;
