@@ -1,6 +1,7 @@
 #include "creator/part_of_body.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "creator/character_model.h"
 #include "creator/creator_camera.h"
@@ -95,7 +96,17 @@ void PartOfBody::OrientIcon(Image* icon) {
     Quat parentRot = transform().parent() ? transform().parent()->rotation() : Quat(1, 0, 0, 0);
     // A tiny fixed vector read as Euler angles: the icon stays within about two degrees of level.
     Vec3 e = parentRot * Vec3(-1, 1, 1);
-    icon->transform().SetEulerAngles(e);
+    Transform& t = icon->transform();
+    Quat above = t.parent() ? t.parent()->rotation() : Quat(1, 0, 0, 0);
+    // NOTE: the same angles under the same turn above give the same local rotation, bit for bit:
+    // an icon that has it already is left as it is (a part standing still moves nothing).
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (_iconSet && same(e, _iconEuler) && same(above, _iconAbove) && same(t.localRotation(), _iconLocal)) return;
+    t.SetEulerAngles(e);
+    _iconSet = true;
+    _iconEuler = e;
+    _iconAbove = above;
+    _iconLocal = t.localRotation();
 }
 
 void PartOfBody::OnPointerDown() {

@@ -70,6 +70,11 @@ private:
     Routine Rotation();
 
     Ref<ParticleSystem> _draggingParticle;
+    // The icon's last turn: the angles asked for, the world rotation above the icon then, and
+    // the local rotation they gave.
+    bool _iconSet = false;
+    Vec3 _iconEuler{0};
+    Quat _iconAbove{1, 0, 0, 0}, _iconLocal{1, 0, 0, 0};
     const PartOfBodyData* _partOfBodyData = nullptr;
     const pf::Mesh* _mesh = nullptr;
     std::vector<AssetRef<Material>> _materials;
