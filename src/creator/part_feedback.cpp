@@ -87,13 +87,25 @@ void OfferedBuffBadge::Describe(Fields& f) {
 }
 
 void OfferedBuffBadge::LateUpdate() {
-    auto* part = GetComponentInParent<PartOfBody>();
+    // NOTE: the badge and so every object above it is active here: the part found stays the one
+    // a search would find until a component comes or goes or an object changes parent.
+    if (_partFoundIn != Scene::structureVersion()) {
+        _part = Ref<PartOfBody>(GetComponentInParent<PartOfBody>());
+        _partFoundIn = Scene::structureVersion();
+    }
+    PartOfBody* part = _part.get();
     const ResistanceData* data = part ? part->Resistance() : nullptr;
     bool shown = data != nullptr && _icon != nullptr && _icon->enabled();
     if (_frame != nullptr) _frame->SetEnabled(shown);
     if (_name != nullptr) {
         _name->SetEnabled(shown);
-        if (shown) _name->SetText(DisplayName(data->ResistanceName()));
+        if (shown) {
+            if (data->ResistanceName() != _shownName) {
+                _shownName = data->ResistanceName();
+                _shownText = DisplayName(_shownName);
+            }
+            _name->SetText(_shownText);
+        }
     }
 }
 

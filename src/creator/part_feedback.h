@@ -52,6 +52,11 @@ private:
     Ref<Image> _icon;
     Ref<Image> _frame;
     Ref<Text> _name;
+    // The part found above the badge and the scene structure it was found in; the name last
+    // shown and its display form.
+    Ref<PartOfBody> _part;
+    uint64_t _partFoundIn = 0;
+    std::string _shownName, _shownText;
 };
 
 }  // namespace pf
