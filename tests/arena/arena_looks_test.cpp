@@ -60,6 +60,28 @@ protected:
     Character* hero = nullptr;
 };
 
+// A badge reads its owner's level: moved under another bonus, it reads that one's.
+TEST_F(ArenaLooksTest, BadgeMovedUnderAnotherBonusReadsItsLevel) {
+    Start(1);
+    LevelUpBonus* low = nullptr;
+    LevelUpBonus* high = nullptr;
+    for (LevelUpBonus* b : scene().FindAll<LevelUpBonus>()) {
+        if (b->Level() == 1) low = b;
+        if (b->Level() == 2) high = b;
+    }
+    ASSERT_NE(low, nullptr);
+    ASSERT_NE(high, nullptr);
+    LevelBadge* badge = BadgeOf(low);
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(badge->ShowsSafe());
+    badge->transform().SetParent(&high->transform());
+    Step(1);
+    EXPECT_FALSE(badge->ShowsSafe()) << "a level-2 bonus is out of a level-1 hero's reach";
+    badge->transform().SetParent(&low->transform());
+    Step(1);
+    EXPECT_TRUE(badge->ShowsSafe());
+}
+
 TEST_F(ArenaLooksTest, BonusAndEnemyLabelsFollowBothLevels) {
     Start(1);
     LevelUpBonus* low = nullptr;
