@@ -35,6 +35,19 @@ public:
     void SetRegion(int x, int y, int w, int h, const uint8_t* rgba);
     // Bumped by every change of the pixels.
     uint32_t version() const { return version_; }
+    // The block of pixels written since version `since` (x1, y1 exclusive), kept so that the
+    // renderer can send only that block; `since` is 0 when the whole picture must go (new pixels)
+    // or nothing was written since the last upload.
+    struct Changed {
+        uint32_t since = 0;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    const Changed& changed() const { return changed_; }
+    // The renderer has the pixels as they are now.
+    void Uploaded() const {
+        changed_ = {};
+        wholeChanged_ = false;
+    }
 
     // Sampling: linear (default) or nearest filtering; repeat (default) or clamp at the edges.
     bool linearFilter = true;
@@ -45,6 +58,8 @@ public:
         uint32_t handle = 0;
         uint32_t version = 0;
         uint32_t generation = 0;
+        int width = 0, height = 0;  // what the GPU's copy was made with
+        bool linear = false, repeat = false;
     };
     mutable Gpu gpu;
 
@@ -52,6 +67,8 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
     uint32_t version_ = 1;
+    mutable Changed changed_;
+    mutable bool wholeChanged_ = false;  // new pixels since the last upload
 };
 
 // Sprites are plain textures.

@@ -528,6 +528,14 @@ TEST_F(GlRenderTest, CullingMaterialsTintAndRootBoneScale) {
     EXPECT_EQ(RenderModule::Get().stats().meshesCulled, 1);
     EXPECT_EQ(RenderModule::Get().stats().drawCalls, 0);
 
+    // Scaled to nothing in front of the camera: nothing to see, and no draw is spent on it.
+    cube->transform().SetPosition({0, 0, 0});
+    cube->transform().SetLocalScale(Vec3(0));
+    Frame squashed = Capture();
+    EXPECT_EQ(CountOrange(squashed), 0);
+    EXPECT_EQ(RenderModule::Get().stats().drawCalls, 0);
+    cube->transform().SetLocalScale(Vec3(1));
+
     // Drawn with the root bone: scaling the bone scales the part.
     cube->transform().SetPosition({0, 0, 0});
     renderer->SetEnabled(false);
@@ -571,6 +579,59 @@ TEST_F(GlRenderTest, UiQuadsDrawOverTheSceneFromTheBottomLeft) {
     EXPECT_TRUE(Near(f.At(205, 15), 51, 102, 153, 1)) << "clipped away above";
     Frame next = Capture();
     EXPECT_TRUE(Near(next.At(5, 5), 51, 102, 153, 1)) << "the UI list is cleared after each frame";
+
+    // A lone triangle covers its half of the square and nothing of the other half.
+    const UiVertex tri[3] = {{0, 0, 0, 0, 0, 255, 0, 255}, {40, 0, 0, 0, 0, 255, 0, 255}, {0, 40, 0, 0, 0, 255, 0, 255}};
+    const uint16_t order[3] = {0, 1, 2};
+    RenderModule::Get().UiLayer().AddTriangles(nullptr, tri, 3, order, 3);
+    RenderModule::Get().UiLayer().AddQuad(nullptr, {50, 0}, {60, 10}, Color(1, 1, 0, 1));
+    Frame t = Capture();
+    EXPECT_TRUE(Near(t.At(5, 5), 0, 255, 0, 0)) << "inside the triangle";
+    EXPECT_TRUE(Near(t.At(35, 35), 51, 102, 153, 1)) << "the other half of its square";
+    EXPECT_TRUE(Near(t.At(55, 5), 255, 255, 0, 0)) << "the quad after it";
+}
+
+// A picture written in blocks after it was first drawn shows each new block and keeps the rest,
+// exactly as the same picture sent whole (after a lost context) does.
+TEST_F(GlRenderTest, APictureChangedInBlocksDrawsLikeThePictureSentWhole) {
+    std::vector<uint8_t> px(16 * 16 * 4, 255);
+    auto tex = Texture::FromPixels(16, 16, px);
+    tex->linearFilter = false;
+    auto draw = [&] { RenderModule::Get().UiLayer().AddQuad(tex.get(), {0, 0}, {160, 160}, Color(1, 1, 1, 1)); };
+    auto block = [&](int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+        std::vector<uint8_t> c(size_t(w * h) * 4);
+        for (size_t i = 0; i < c.size(); i += 4) c[i] = r, c[i + 1] = g, c[i + 2] = b, c[i + 3] = 255;
+        tex->SetRegion(x, y, w, h, c.data());
+    };
+    draw();
+    Capture();
+    block(2, 3, 2, 2, 255, 0, 0);  // rows count from the top: pixels (20..39, 110..129) on screen
+    draw();
+    Frame one = Capture();
+    EXPECT_TRUE(Near(one.At(25, 120), 255, 0, 0, 0)) << "the new block";
+    EXPECT_TRUE(Near(one.At(45, 120), 255, 255, 255, 0)) << "beside it, as it was";
+    // Two blocks far apart before the next frame, one of them partly outside the picture.
+    block(12, 0, 2, 1, 0, 0, 255);
+    block(14, 14, 4, 4, 0, 255, 0);
+    draw();
+    Frame two = Capture();
+    EXPECT_TRUE(Near(two.At(125, 155), 0, 0, 255, 0)) << "the first of two blocks";
+    EXPECT_TRUE(Near(two.At(155, 5), 0, 255, 0, 0)) << "the second, cut at the corner";
+    EXPECT_TRUE(Near(two.At(25, 120), 255, 0, 0, 0)) << "the block of the frame before";
+    EXPECT_TRUE(Near(two.At(85, 85), 255, 255, 255, 0)) << "between them, as it was";
+    RenderModule::Get().SimulateContextLoss();
+    draw();
+    Frame whole = Capture();
+    EXPECT_EQ(whole.px, two.px);
+    // New pixels for the whole picture after a block: all of it is new.
+    block(0, 0, 1, 1, 0, 0, 0);
+    std::vector<uint8_t> grey(16 * 16 * 4, 128);
+    for (size_t i = 3; i < grey.size(); i += 4) grey[i] = 255;
+    tex->SetPixels(16, 16, grey.data());
+    draw();
+    Frame replaced = Capture();
+    EXPECT_TRUE(Near(replaced.At(25, 120), 128, 128, 128, 0));
+    EXPECT_TRUE(Near(replaced.At(155, 5), 128, 128, 128, 0));
 }
 
 TEST_F(GlRenderTest, ParticlesAndShadowsDraw) {

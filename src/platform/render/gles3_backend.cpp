@@ -53,7 +53,8 @@ namespace {
     X(PFNGLTEXIMAGE2DPROC, glTexImage2D) X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                \
     X(PFNGLACTIVETEXTUREPROC, glActiveTexture) X(PFNGLPIXELSTOREIPROC, glPixelStorei)              \
     X(PFNGLREADPIXELSPROC, glReadPixels) X(PFNGLDRAWELEMENTSPROC, glDrawElements)                  \
-    X(PFNGLGETERRORPROC, glGetError) X(PFNGLFINISHPROC, glFinish)
+    X(PFNGLGETERRORPROC, glGetError) X(PFNGLFINISHPROC, glFinish)                                  \
+    X(PFNGLBUFFERSUBDATAPROC, glBufferSubData) X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D)
 
 #define PF_GL_DECLARE(type, name) type name = nullptr;
 PF_GL_FUNCS(PF_GL_DECLARE)
@@ -86,14 +87,20 @@ layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aUV;
 uniform mat4 uMVP;
 uniform mat3 uNormalMat;
+uniform vec4 uColor;
+uniform float uUnlit;
 out vec3 vNormal;
 out vec4 vColor;
 out vec2 vUV;
+flat out vec4 vTint;
+flat out float vUnlit;
 void main() {
     gl_Position = uMVP * vec4(aPos, 1.0);
     vNormal = uNormalMat * aNormal;
     vColor = aColor;
     vUV = aUV;
+    vTint = uColor;
+    vUnlit = uUnlit;
 }
 )";
 
@@ -102,16 +109,16 @@ precision mediump float;
 in vec3 vNormal;
 in vec4 vColor;
 in vec2 vUV;
-uniform vec4 uColor;
+flat in vec4 vTint;
+flat in float vUnlit;
 uniform sampler2D uTex;
-uniform float uUnlit;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 out vec4 oColor;
 void main() {
-    vec4 c = vColor * uColor * texture(uTex, vUV);
-    if (uUnlit < 0.5) {
+    vec4 c = vColor * vTint * texture(uTex, vUV);
+    if (vUnlit < 0.5) {
         vec3 n = normalize(vNormal);
         float d = max(dot(n, -uLightDir), 0.0);
         c.rgb *= uAmbient + uLightColor * d;
@@ -137,7 +144,7 @@ void main() {
 
 const char* kSpriteFS = R"(
 precision mediump float;
-in vec2 vUV;
+in highp vec2 vUV;
 in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 oColor;
@@ -203,14 +210,16 @@ int WatchEvents(void*, SDL_Event* e) {
 
 uint8_t Byte(float v) { return uint8_t(std::lround(std::min(std::max(v, 0.0f), 1.0f) * 255.0f)); }
 
-constexpr size_t kSpriteRoom = 1024;  // quads
+constexpr size_t kSpriteRoom = 4096;  // quads
+constexpr int kStreamSlots = 3;       // frames whose sprite vertices may still be in flight
 
 class Gles3Backend final : public RenderBackend {
 public:
     Gles3Backend() {
         // Room for a fight's worth of particles and shadows, so that a burst does not allocate.
         spriteVerts_.reserve(4 * kSpriteRoom);
-        spriteIdx_.reserve(6 * kSpriteRoom);
+        runs_.reserve(256);
+        passRuns_.reserve(4);
     }
     ~Gles3Backend() override {
         Finish();  // a window still opening is waited for, so that it closes here
@@ -285,11 +294,13 @@ public:
         Color bg = f.passes.empty() ? f.background : f.passes[0].clear;
         glClearColor(bg.r, bg.g, bg.b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        for (const CameraPass& p : f.passes) {
+        GatherSprites(f);
+        for (size_t i = 0; i < f.passes.size(); ++i) {
+            const CameraPass& p = f.passes[i];
             if (!p.clearColor) glClear(GL_DEPTH_BUFFER_BIT);
-            DrawPass(f, p, stats);
+            DrawPass(f, p, passRuns_[i], stats);
         }
-        DrawUi(*f.ui, f.width, f.height, stats);
+        DrawUi(f.width, f.height, stats);
         glBindVertexArray(0);
     }
 
@@ -593,33 +604,27 @@ private:
         blobTex_ = MakeTexture(n, n, blob.data(), true, false);
     }
 
-    // Streaming buffers for sprites (particles, shadows) and UI.
+    // The frame's sprites (shadows, particles, the UI) go to the GPU in one vertex buffer, written
+    // into storage kept from frame to frame (one of a few, taken in turn, so that a frame never
+    // waits for the one before to finish drawing); every sprite is a quad, so one index buffer
+    // made once serves them all.
     void MakeStreamBuffers() {
-        glGenVertexArrays(1, &spriteVao_);
-        glGenBuffers(1, &spriteVbo_);
-        glGenBuffers(1, &spriteIbo_);
-        glBindVertexArray(spriteVao_);
-        glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, spriteIbo_);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, x));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, u));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, r));
-
-        glGenVertexArrays(1, &uiVao_);
-        glGenBuffers(1, &uiVbo_);
-        glGenBuffers(1, &uiIbo_);
-        glBindVertexArray(uiVao_);
-        glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, x));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), (void*)offsetof(UiVertex, u));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), (void*)offsetof(UiVertex, r));
+        glGenBuffers(1, &quadIbo_);
+        quadRoom_ = 0;
+        for (StreamSlot& slot : slots_) {
+            glGenVertexArrays(1, &slot.vao);
+            glGenBuffers(1, &slot.vbo);
+            slot.room = 0;
+            glBindVertexArray(slot.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, slot.vbo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, x));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, u));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, r));
+        }
         glBindVertexArray(0);
     }
 
@@ -629,17 +634,20 @@ private:
         if (spriteProg_) glDeleteProgram(spriteProg_);
         GLuint tex[3] = {whiteTex_, dotTex_, blobTex_};
         glDeleteTextures(3, tex);
-        GLuint vaos[2] = {spriteVao_, uiVao_};
-        glDeleteVertexArrays(2, vaos);
-        GLuint bufs[4] = {spriteVbo_, spriteIbo_, uiVbo_, uiIbo_};
-        glDeleteBuffers(4, bufs);
+        for (StreamSlot& slot : slots_) {
+            glDeleteVertexArrays(1, &slot.vao);
+            glDeleteBuffers(1, &slot.vbo);
+        }
+        glDeleteBuffers(1, &quadIbo_);
         ResetDeviceState();
     }
 
     void ResetDeviceState() {
         meshProg_ = spriteProg_ = 0;
         whiteTex_ = dotTex_ = blobTex_ = 0;
-        spriteVao_ = uiVao_ = spriteVbo_ = spriteIbo_ = uiVbo_ = uiIbo_ = 0;
+        for (StreamSlot& slot : slots_) slot = {};
+        quadIbo_ = 0;
+        quadRoom_ = 0;
     }
 
     void EmptyTrash() {
@@ -657,10 +665,27 @@ private:
         if (!t || t->width() <= 0 || t->height() <= 0) return whiteTex_;
         auto& g = t->gpu;
         if (g.handle && g.generation == generation_ && g.version == t->version()) return g.handle;
-        if (g.handle && g.generation == generation_) glDeleteTextures(1, &g.handle);
-        g.handle = MakeTexture(t->width(), t->height(), t->pixels().data(), t->linearFilter, t->repeat);
+        const Texture::Changed& c = t->changed();
+        if (g.handle && g.generation == generation_ && c.since == g.version && g.width == t->width() &&
+            g.height == t->height() && g.linear == t->linearFilter && g.repeat == t->repeat) {
+            // Only the block written since the last upload (a new glyph in the font's atlas).
+            glBindTexture(GL_TEXTURE_2D, g.handle);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, t->width());
+            const uint8_t* from = t->pixels().data() + (size_t(c.y0) * size_t(t->width()) + size_t(c.x0)) * 4;
+            glTexSubImage2D(GL_TEXTURE_2D, 0, c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0, GL_RGBA, GL_UNSIGNED_BYTE, from);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        } else {
+            if (g.handle && g.generation == generation_) glDeleteTextures(1, &g.handle);
+            g.handle = MakeTexture(t->width(), t->height(), t->pixels().data(), t->linearFilter, t->repeat);
+            g.width = t->width();
+            g.height = t->height();
+            g.linear = t->linearFilter;
+            g.repeat = t->repeat;
+        }
         g.generation = generation_;
         g.version = t->version();
+        t->Uploaded();
         return g.handle;
     }
 
@@ -716,6 +741,8 @@ private:
         float unlit = -1;
         GLenum front = 0;
         for (const DrawItem& d : items) {
+            // A renderer scaled to nothing puts every vertex on one point: no pixel to draw.
+            if (d.model[0] == Vec4(0) && d.model[1] == Vec4(0) && d.model[2] == Vec4(0)) continue;
             if (d.mesh != bound) {
                 BindMesh(d.mesh);
                 bound = d.mesh;
@@ -751,34 +778,155 @@ private:
         }
     }
 
-    void DrawSprites(const std::vector<SpriteVertex>& verts, const std::vector<uint32_t>& idx,
-                     const std::vector<std::pair<GLuint, std::pair<uint32_t, uint32_t>>>& batches, const Mat4& mvp,
-                     RenderStats& stats) {
-        if (verts.empty()) return;
-        glUseProgram(spriteProg_);
-        glUniformMatrix4fv(uSpriteMVP_, 1, GL_FALSE, &mvp[0][0]);
-        glBindVertexArray(spriteVao_);
-        glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(SpriteVertex)), verts.data(), GL_STREAM_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, spriteIbo_);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STREAM_DRAW);
-        for (auto& [tex, range] : batches) {
-            glBindTexture(GL_TEXTURE_2D, tex);
-            glDrawElements(GL_TRIANGLES, GLsizei(range.second), GL_UNSIGNED_INT, (void*)(uintptr_t(range.first) * 4));
-            ++stats.drawCalls;
-        }
-    }
-
-    static void AddSpriteQuad(std::vector<SpriteVertex>& v, std::vector<uint32_t>& idx, const Vec3 c[4],
-                              const Color& col) {
-        uint32_t base = uint32_t(v.size());
+    static void AddSpriteQuad(std::vector<SpriteVertex>& v, const Vec3 c[4], const Color& col) {
         const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
         uint8_t r = Byte(col.r), g = Byte(col.g), b = Byte(col.b), a = Byte(col.a);
         for (int k = 0; k < 4; ++k) v.push_back({c[k].x, c[k].y, c[k].z, uv[k][0], uv[k][1], r, g, b, a});
-        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) idx.push_back(base + k);
     }
 
-    void DrawPass(const FrameData& f, const CameraPass& p, RenderStats& stats) {
+    // A run of quads in the frame's sprite buffer drawn with one texture (and clip).
+    struct SpriteRun {
+        GLuint texture;
+        uint32_t firstQuad, quads;
+        bool clipped;
+        Vec4 clip;
+    };
+    struct PassRuns {
+        size_t shadows, billboards, end;  // [shadows, billboards) and [billboards, end) in runs_
+    };
+
+    // Starts a run for the next quads, or goes on with the open one when it draws the same way.
+    void OpenRun(GLuint tex, bool clipped = false, const Vec4& clip = Vec4(0)) {
+        uint32_t at = uint32_t(spriteVerts_.size() / 4);
+        if (runsOpen_ && !runs_.empty()) {
+            const SpriteRun& last = runs_.back();
+            if (last.firstQuad + last.quads == at && last.texture == tex && last.clipped == clipped &&
+                (!clipped || last.clip == clip))
+                return;
+        }
+        runs_.push_back({tex, at, 0, clipped, clip});
+        runsOpen_ = true;
+    }
+    void CloseRuns() { runsOpen_ = false; }
+    void CountQuads() {
+        if (!runs_.empty()) runs_.back().quads = uint32_t(spriteVerts_.size() / 4) - runs_.back().firstQuad;
+    }
+
+    // Shadows and particles of every pass, then the UI, into spriteVerts_ and runs_, and on to the GPU.
+    void GatherSprites(const FrameData& f) {
+        spriteVerts_.clear();
+        runs_.clear();
+        passRuns_.clear();
+        for (const CameraPass& p : f.passes) {
+            PassRuns pr{runs_.size(), 0, 0};
+            CloseRuns();
+            if (!p.shadows.empty()) OpenRun(blobTex_);
+            for (const ShadowBlob& b : p.shadows) {
+                Vec3 c = b.center;
+                Vec3 q[4] = {c + Vec3(-b.radius.x, 0, -b.radius.y), c + Vec3(b.radius.x, 0, -b.radius.y),
+                             c + Vec3(b.radius.x, 0, b.radius.y), c + Vec3(-b.radius.x, 0, b.radius.y)};
+                AddSpriteQuad(spriteVerts_, q, Color(0, 0, 0, b.opacity));
+            }
+            CountQuads();
+            CloseRuns();
+            pr.billboards = runs_.size();
+            // Camera-facing particle quads, one draw per run of the same texture.
+            for (const Billboard& b : p.billboards) {
+                OpenRun(b.texture ? TextureFor(b.texture) : dotTex_);
+                float h = b.size * 0.5f;
+                Vec3 r = p.right * h, u = p.up * h;
+                Vec3 q[4] = {b.position - r - u, b.position + r - u, b.position + r + u, b.position - r + u};
+                AddSpriteQuad(spriteVerts_, q, b.color);
+                CountQuads();
+            }
+            pr.end = runs_.size();
+            passRuns_.push_back(pr);
+        }
+        CloseRuns();
+        uiRuns_ = runs_.size();
+        GatherUi(*f.ui);
+        if (spriteVerts_.empty()) return;
+
+        slot_ = (slot_ + 1) % kStreamSlots;
+        StreamSlot& slot = slots_[slot_];
+        size_t quads = spriteVerts_.size() / 4;
+        if (quads > quadRoom_) MakeQuadIndices(std::max(quads * 2, kSpriteRoom));
+        size_t bytes = spriteVerts_.size() * sizeof(SpriteVertex);
+        glBindBuffer(GL_ARRAY_BUFFER, slot.vbo);
+        if (bytes > slot.room) {
+            slot.room = std::max(bytes * 2, 4 * kSpriteRoom * sizeof(SpriteVertex));
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(slot.room), nullptr, GL_DYNAMIC_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), spriteVerts_.data());
+    }
+
+    // The UI list's triangles as quads: a quad's six indices in the usual order come as its four
+    // corners; any other triangle comes as a quad whose last corner repeats its third, so that its
+    // second triangle covers no pixel.
+    void GatherUi(const UiDrawList& ui) {
+        const std::vector<UiVertex>& v = ui.vertices();
+        const std::vector<uint32_t>& idx = ui.indices();
+        auto put = [&](uint32_t i) {
+            const UiVertex& u = v[i];
+            spriteVerts_.push_back({u.x, u.y, 0.0f, u.u, u.v, u.r, u.g, u.b, u.a});
+        };
+        for (const UiDrawList::Command& c : ui.commands()) {
+            OpenRun(TextureFor(c.texture), c.clipped, c.clip);
+            size_t k = c.firstIndex, end = size_t(c.firstIndex) + c.indexCount;
+            while (end - k >= 3) {
+                uint32_t b = idx[k];
+                if (end - k >= 6 && idx[k + 1] == b + 1 && idx[k + 2] == b + 2 && idx[k + 3] == b &&
+                    idx[k + 4] == b + 2 && idx[k + 5] == b + 3) {
+                    for (uint32_t i = 0; i < 4; ++i) put(b + i);
+                    k += 6;
+                } else {
+                    for (size_t i : {k, k + 1, k + 2, k + 2}) put(idx[i]);
+                    k += 3;
+                }
+            }
+            CountQuads();
+        }
+        CloseRuns();
+    }
+
+    void MakeQuadIndices(size_t quads) {
+        std::vector<uint32_t>& idx = quadIndices_;
+        idx.resize(quads * 6);
+        const uint32_t corner[6] = {0, 1, 2, 0, 2, 3};
+        for (size_t q = 0; q < quads; ++q)
+            for (size_t k = 0; k < 6; ++k) idx[q * 6 + k] = uint32_t(q * 4) + corner[k];
+        glBindVertexArray(slots_[0].vao);  // every slot's vertex array holds this index buffer
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+        quadRoom_ = quads;
+    }
+
+    void DrawRuns(size_t begin, size_t end, const Mat4& mvp, RenderStats& stats) {
+        if (begin >= end) return;
+        glUseProgram(spriteProg_);
+        glUniformMatrix4fv(uSpriteMVP_, 1, GL_FALSE, &mvp[0][0]);
+        glBindVertexArray(slots_[slot_].vao);
+        bool scissor = false;
+        for (size_t i = begin; i < end; ++i) {
+            const SpriteRun& r = runs_[i];
+            if (r.quads == 0) continue;
+            if (r.clipped) {
+                if (!scissor) glEnable(GL_SCISSOR_TEST);
+                scissor = true;
+                glScissor(GLint(std::floor(r.clip.x)), GLint(std::floor(r.clip.y)),
+                          GLsizei(std::max(0.0f, std::ceil(r.clip.z))), GLsizei(std::max(0.0f, std::ceil(r.clip.w))));
+            } else if (scissor) {
+                glDisable(GL_SCISSOR_TEST);
+                scissor = false;
+            }
+            glBindTexture(GL_TEXTURE_2D, r.texture);
+            glDrawElements(GL_TRIANGLES, GLsizei(r.quads * 6), GL_UNSIGNED_INT, (void*)(uintptr_t(r.firstQuad) * 24));
+            ++stats.drawCalls;
+        }
+        if (scissor) glDisable(GL_SCISSOR_TEST);
+    }
+
+    void DrawPass(const FrameData& f, const CameraPass& p, const PassRuns& runs, RenderStats& stats) {
         Mat4 vp = p.proj * p.view;
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -797,85 +945,32 @@ private:
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
-        DrawShadows(p, vp, stats);
+        if (runs.billboards > runs.shadows) {
+            // Blob shadows lie on the ground, pulled towards the camera so they win the depth test.
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(-1.0f, -4.0f);
+            DrawRuns(runs.shadows, runs.billboards, vp, stats);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
         if (!p.transparent.empty()) {
             glUseProgram(meshProg_);
             glEnable(GL_CULL_FACE);
             DrawItems(p.transparent, vp, stats);
             glDisable(GL_CULL_FACE);
         }
-        DrawBillboards(p, vp, stats);
+        DrawRuns(runs.billboards, runs.end, vp, stats);
         glDepthMask(GL_TRUE);
     }
 
-    // Blob shadows lie on the ground, pulled towards the camera so they win the depth test.
-    void DrawShadows(const CameraPass& p, const Mat4& vp, RenderStats& stats) {
-        if (p.shadows.empty()) return;
-        spriteVerts_.clear();
-        spriteIdx_.clear();
-        spriteBatches_.clear();
-        for (const ShadowBlob& s : p.shadows) {
-            Vec3 c = s.center;
-            Vec3 q[4] = {c + Vec3(-s.radius.x, 0, -s.radius.y), c + Vec3(s.radius.x, 0, -s.radius.y),
-                         c + Vec3(s.radius.x, 0, s.radius.y), c + Vec3(-s.radius.x, 0, s.radius.y)};
-            AddSpriteQuad(spriteVerts_, spriteIdx_, q, Color(0, 0, 0, s.opacity));
-        }
-        spriteBatches_.push_back({blobTex_, {0u, uint32_t(spriteIdx_.size())}});
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(-1.0f, -4.0f);
-        DrawSprites(spriteVerts_, spriteIdx_, spriteBatches_, vp, stats);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-    }
-
-    // Camera-facing particle quads, one draw per run of the same texture.
-    void DrawBillboards(const CameraPass& p, const Mat4& vp, RenderStats& stats) {
-        if (p.billboards.empty()) return;
-        spriteVerts_.clear();
-        spriteIdx_.clear();
-        spriteBatches_.clear();
-        for (const Billboard& b : p.billboards) {
-            GLuint tex = b.texture ? TextureFor(b.texture) : dotTex_;
-            if (spriteBatches_.empty() || spriteBatches_.back().first != tex)
-                spriteBatches_.push_back({tex, {uint32_t(spriteIdx_.size()), 0u}});
-            float h = b.size * 0.5f;
-            Vec3 r = p.right * h, u = p.up * h;
-            Vec3 q[4] = {b.position - r - u, b.position + r - u, b.position + r + u, b.position - r + u};
-            AddSpriteQuad(spriteVerts_, spriteIdx_, q, b.color);
-            spriteBatches_.back().second.second += 6;
-        }
-        DrawSprites(spriteVerts_, spriteIdx_, spriteBatches_, vp, stats);
-    }
-
-    void DrawUi(const UiDrawList& ui, int w, int h, RenderStats& stats) {
-        if (ui.empty()) return;
+    void DrawUi(int w, int h, RenderStats& stats) {
+        if (uiRuns_ >= runs_.size()) return;
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        glUseProgram(spriteProg_);
         Mat4 ortho = glm::ortho(0.0f, float(w), 0.0f, float(h), -1.0f, 1.0f);
-        glUniformMatrix4fv(uSpriteMVP_, 1, GL_FALSE, &ortho[0][0]);
-        glBindVertexArray(uiVao_);
-        glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ui.vertices().size() * sizeof(UiVertex)), ui.vertices().data(),
-                     GL_STREAM_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ui.indices().size() * 4), ui.indices().data(),
-                     GL_STREAM_DRAW);
-        for (const UiDrawList::Command& c : ui.commands()) {
-            if (c.clipped) {
-                glEnable(GL_SCISSOR_TEST);
-                glScissor(GLint(std::floor(c.clip.x)), GLint(std::floor(c.clip.y)), GLsizei(std::max(0.0f, std::ceil(c.clip.z))),
-                          GLsizei(std::max(0.0f, std::ceil(c.clip.w))));
-            } else {
-                glDisable(GL_SCISSOR_TEST);
-            }
-            glBindTexture(GL_TEXTURE_2D, TextureFor(c.texture));
-            glDrawElements(GL_TRIANGLES, GLsizei(c.indexCount), GL_UNSIGNED_INT, (void*)(uintptr_t(c.firstIndex) * 4));
-            ++stats.drawCalls;
-        }
-        glDisable(GL_SCISSOR_TEST);
+        DrawRuns(uiRuns_, runs_.size(), ortho, stats);
         glDepthMask(GL_TRUE);
     }
 
@@ -899,14 +994,24 @@ private:
     GLint uMVP_ = -1, uNormalMat_ = -1, uColor_ = -1, uUnlit_ = -1, uLightDir_ = -1, uLightColor_ = -1, uAmbient_ = -1;
     GLint uSpriteMVP_ = -1;
     GLuint whiteTex_ = 0, dotTex_ = 0, blobTex_ = 0;
-    GLuint spriteVao_ = 0, spriteVbo_ = 0, spriteIbo_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
+    struct StreamSlot {
+        GLuint vao = 0, vbo = 0;
+        size_t room = 0;  // bytes of the vertex buffer's storage
+    };
+    StreamSlot slots_[kStreamSlots];
+    int slot_ = 0;  // the slot of this frame
+    GLuint quadIbo_ = 0;
+    size_t quadRoom_ = 0;  // quads the index buffer covers
     // Lists of the frame, kept so that a steady frame allocates nothing: the GL names to delete,
     // a mesh's vertices on their way to the GPU (a rebuilt batch), the sprites.
     std::vector<GpuTrash::Item> trash_;
     std::vector<MeshVertex> meshVerts_;
     std::vector<SpriteVertex> spriteVerts_;
-    std::vector<uint32_t> spriteIdx_;
-    std::vector<std::pair<GLuint, std::pair<uint32_t, uint32_t>>> spriteBatches_;
+    std::vector<SpriteRun> runs_;
+    std::vector<PassRuns> passRuns_;
+    size_t uiRuns_ = 0;  // the UI's runs start here
+    bool runsOpen_ = false;
+    std::vector<uint32_t> quadIndices_;
 };
 
 }  // namespace

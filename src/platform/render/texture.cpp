@@ -48,9 +48,18 @@ void Texture::SetPixels(int w, int h, const uint8_t* rgba) {
     pixels_.assign(size_t(width_) * height_ * 4, 0);
     if (rgba && !pixels_.empty()) std::memcpy(pixels_.data(), rgba, pixels_.size());
     ++version_;
+    changed_ = {};
+    wholeChanged_ = true;
 }
 
 void Texture::SetRegion(int x, int y, int w, int h, const uint8_t* rgba) {
+    int x0 = std::max(x, 0), y0 = std::max(y, 0), x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
+    if (x0 >= x1 || y0 >= y1) return;
+    // The changed block grows while nobody has uploaded; after new pixels it stays "everything".
+    if (changed_.since == 0 && !wholeChanged_) changed_ = {version_, x0, y0, x1, y1};
+    else if (changed_.since != 0)
+        changed_ = {changed_.since, std::min(changed_.x0, x0), std::min(changed_.y0, y0), std::max(changed_.x1, x1),
+                    std::max(changed_.y1, y1)};
     for (int row = 0; row < h; ++row) {
         int ty = y + row;
         if (ty < 0 || ty >= height_) continue;
