@@ -62,6 +62,13 @@ public:
         bool linear = false, repeat = false;
     };
     mutable Gpu gpu;
+    // Where the picture sits in a shared atlas (the font's), and which copy of its pixels is there.
+    struct AtlasSpot {
+        uint32_t atlas = 0;  // 0: in none
+        uint32_t version = 0;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    mutable AtlasSpot atlasSpot;
 
 private:
     int width_ = 0, height_ = 0;

@@ -464,18 +464,33 @@ TEST_F(JoystickTest, KeysAndTheOverrideDriveItToo) {
 
 // ---- a rendered frame -----------------------------------------------------------------------
 
-TEST_F(UiTest, AScreenshotOfAPanelShowsItsText) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    EngineOptions o = DefaultOptions();
-    o.headless = false;
-    o.windowWidth = 540;
-    o.windowHeight = 960;
-    try {
-        Reboot(o);
-    } catch (const std::exception& e) {
-        GTEST_SKIP() << "no GL here: " << e.what();
+class UiWindowTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        EngineOptions o = DefaultOptions();
+        o.headless = false;
+        o.windowWidth = 540;
+        o.windowHeight = 960;
+        try {
+            Reboot(o);
+        } catch (const std::exception& e) {
+            GTEST_SKIP() << "no GL here: " << e.what();
+        }
+        if (!RenderModule::Get().hasGL()) GTEST_SKIP() << "no GL here";
     }
-    if (!RenderModule::Get().hasGL()) GTEST_SKIP() << "no GL here";
+    std::vector<uint8_t> Capture() {
+        RenderModule::Get().RequestCapture();
+        Step();
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(RenderModule::Get().ReadPixels(px, w, h));
+        return px;
+    }
+};
+
+TEST_F(UiWindowTest, AScreenshotOfAPanelShowsItsText) {
     GameObject* canvas = MakeCanvas();
     RectTransform* panel = MakeBox(canvas, "Panel", {0, 0}, Canvas::OverlaySize());
     panel->gameObject().AddComponent<Image>()->SetColor({0.1f, 0.1f, 0.2f, 1});
@@ -512,6 +527,87 @@ TEST_F(UiTest, AScreenshotOfAPanelShowsItsText) {
     EXPECT_LT(in, boxPixels * 0.6f);
     EXPECT_EQ(out, 0);
     EXPECT_EQ(RenderModule::Get().WriteScreenshot(DataFile("panel.png")), "");
+}
+
+// Pictures and text of a screen draw together, each picture as it looks drawn from its own
+// texture (its edges repeating or clamped as its own sampling does), in every state it goes through.
+TEST_F(UiWindowTest, PicturesDrawTogetherWithTextAndLookAsFromTheirOwnTextures) {
+    auto picture = [](int w, int h, int seed) {
+        std::vector<uint8_t> px(size_t(w * h) * 4);
+        for (size_t i = 0; i < px.size(); i += 4) {
+            uint32_t k = uint32_t(i / 4) * 2654435761u + uint32_t(seed) * 40503u;
+            px[i] = uint8_t(k >> 24), px[i + 1] = uint8_t(k >> 16), px[i + 2] = uint8_t(k >> 8), px[i + 3] = 255;
+        }
+        return Texture::FromPixels(w, h, px);
+    };
+    auto repeating = picture(4, 4, 1), clamped = picture(4, 4, 2), nearest = picture(4, 4, 3), wide = picture(300, 2, 4);
+    clamped->repeat = false;
+    nearest->linearFilter = false;
+    GameObject* canvas = MakeCanvas();
+    struct Shown {
+        const Texture* tex;
+        Color color;
+        RectTransform* box;
+    };
+    std::vector<Shown> shown;
+    auto show = [&](const Texture* tex, Color color, Vec2 pos) {
+        RectTransform* box = MakeBox(canvas, "Picture", pos, {300, 300});
+        Image* img = box->gameObject().AddComponent<Image>();
+        img->SetSprite(tex);
+        img->SetColor(color);
+        shown.push_back({tex, color, box});
+        return img;
+    };
+    auto label = [&](Vec2 pos) {
+        Text* t = MakeBox(canvas, "Label", pos, {300, 100})->gameObject().AddComponent<Text>();
+        t->SetText("Picture");
+        t->SetFontSize(60);
+    };
+    show(repeating.get(), {1, 1, 1, 1}, {40, 1500});
+    label({40, 1400});
+    show(clamped.get(), {1, 1, 1, 1}, {400, 1500});
+    show(nullptr, {0.3f, 0.6f, 0.9f, 1}, {760, 1500});
+    label({400, 1400});
+    show(nearest.get(), {1, 1, 1, 1}, {40, 1000});
+    show(wide.get(), {1, 1, 1, 1}, {400, 1000});
+    // The same pictures drawn straight from their own textures, the UI hidden.
+    auto matches = [&](const std::vector<uint8_t>& ui, const char* when) {
+        canvas->SetActive(false);
+        for (const Shown& s : shown) {
+            UiRect r = s.box->screenRect();
+            RenderModule::Get().UiLayer().AddQuad(s.tex, {r.x, r.y}, {r.x + r.width, r.y + r.height}, s.color);
+        }
+        std::vector<uint8_t> own = Capture();
+        canvas->SetActive(true);
+        for (const Shown& s : shown) {
+            UiRect r = s.box->screenRect();
+            int worst = 0;
+            for (int y = int(r.y) + 2; y < int(r.y + r.height) - 2; ++y)
+                for (int x = int(r.x) + 2; x < int(r.x + r.width) - 2; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        size_t i = (size_t(959 - y) * 540 + size_t(x)) * 4 + size_t(c);
+                        worst = std::max(worst, std::abs(ui[i] - own[i]));
+                    }
+            EXPECT_LE(worst, 2) << when << ": the picture at " << r.x << "," << r.y;
+        }
+    };
+    std::vector<uint8_t> first = Capture();
+    EXPECT_EQ(RenderModule::Get().stats().drawCalls, 3) << "shared pictures and text, then the two of their own";
+    matches(first, "first drawn");
+    std::vector<uint8_t> grey(4 * 4 * 4, 90);
+    repeating->SetPixels(4, 4, grey.data());
+    matches(Capture(), "after new pixels");
+
+    // More pictures than their part of the atlas holds: some draw on their own for a while, and
+    // every picture keeps its own pixels through the atlas starting over.
+    for (auto& s : shown) s.box->gameObject().SetActive(false);
+    shown.clear();
+    std::vector<std::unique_ptr<Texture>> many;
+    for (int i = 0; i < 12; ++i) {
+        many.push_back(picture(256, 256, 10 + i));
+        show(many.back().get(), {1, 1, 1, 1}, {40.0f + 250.0f * float(i % 4), 100.0f + 320.0f * float(i / 4)});
+    }
+    for (int frame = 0; frame < 3; ++frame) matches(Capture(), "with too many pictures");
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <stb_truetype.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "platform/files.h"
 #include "platform/log.h"
@@ -66,6 +69,13 @@ std::string CheckFontBytes(const std::string& bytes) {
     return "";
 }
 
+// Every filling of any atlas's pictures' part has its own number, so that a picture's spot from
+// another font or an earlier filling is never taken for a live one.
+std::atomic<uint32_t> g_pictureFillings{0};
+
+// A picture that found no room makes the pictures start over at most this often.
+constexpr uint64_t kRestartFrames = 600;
+
 }  // namespace
 
 struct Font::Impl {
@@ -93,11 +103,14 @@ std::unique_ptr<Font> Font::Load(const std::string& fullPath, const std::string&
     f->ascent_ = static_cast<float>(asc) * f->impl_->scale;
     f->descent_ = static_cast<float>(desc) * f->impl_->scale;
     f->lineGap_ = static_cast<float>(gap) * f->impl_->scale;
-    std::vector<uint8_t> clear(static_cast<size_t>(kAtlasSize) * kAtlasSize * 4, 0);
+    std::vector<uint8_t> clear(static_cast<size_t>(kAtlasSize) * kAtlasSize * 2 * 4, 0);
     for (size_t i = 0; i < clear.size(); i += 4) clear[i] = clear[i + 1] = clear[i + 2] = 255;
-    f->atlas_ = Texture::FromPixels(kAtlasSize, kAtlasSize, clear);
+    f->atlas_ = Texture::FromPixels(kAtlasSize, kAtlasSize * 2, clear);
     f->atlas_->repeat = false;
     f->atlas_->linearFilter = true;
+    f->white_ = Texture::FromPixels(4, 4, std::vector<uint8_t>(4 * 4 * 4, 255));
+    f->pictures_ = ++g_pictureFillings;
+    f->framed_.reserve(static_cast<size_t>(kPictureMax + 2) * (kPictureMax + 2) * 4);
     return f;
 }
 
@@ -139,11 +152,11 @@ const Glyph& Font::GetGlyph(uint32_t cp) const {
             }
             atlas_->SetRegion(penX_, penY_, w, h, rgba.data());
             g.inAtlas = true;
-            const float A = static_cast<float>(kAtlasSize);
+            const float A = static_cast<float>(atlas_->width()), H = static_cast<float>(atlas_->height());
             g.u0 = static_cast<float>(penX_) / A;
-            g.v0 = static_cast<float>(penY_) / A;
+            g.v0 = static_cast<float>(penY_) / H;
             g.u1 = static_cast<float>(penX_ + w) / A;
-            g.v1 = static_cast<float>(penY_ + h) / A;
+            g.v1 = static_cast<float>(penY_ + h) / H;
             g.x0 = static_cast<float>(bx0);
             g.x1 = static_cast<float>(bx1);
             g.y0 = static_cast<float>(-by1);  // stb boxes are y down from the baseline
@@ -153,6 +166,62 @@ const Glyph& Font::GetGlyph(uint32_t cp) const {
         }
     }
     return glyphs_.emplace(cp, g).first->second;
+}
+
+bool Font::PictureSpot(const Texture& p, uint64_t frame, int& x, int& y) const {
+    const int w = p.width(), h = p.height();
+    if (w <= 0 || h <= 0 || w > kPictureMax || h > kPictureMax || !p.linearFilter) return false;
+    if (picturesFull_ && frame != fullAt_ && (restartedAt_ == 0 || frame >= restartedAt_ + kRestartFrames))
+        RestartPictures(frame);
+    Texture::AtlasSpot& s = p.atlasSpot;
+    const bool placed = s.atlas == pictures_ && s.width == w && s.height == h;
+    if (!placed) {
+        // A shelf from the bottom up; a picture too wide for what is left of it opens the next.
+        if (shelfX_ + w + 2 > kAtlasSize) {
+            shelfBase_ -= shelfH_;
+            shelfX_ = 0;
+            shelfH_ = 0;
+        }
+        if (shelfBase_ - std::max(shelfH_, h + 2) < kAtlasSize) {
+            if (!picturesFull_) fullAt_ = frame;
+            picturesFull_ = true;
+            return false;
+        }
+        s = {pictures_, 0, shelfX_ + 1, shelfBase_ - h - 1, w, h};
+        shelfX_ += w + 2;
+        shelfH_ = std::max(shelfH_, h + 2);
+    }
+    if (s.version != p.version() || !placed) {
+        // The picture inside its border: the border takes the texel that sampling past the edge
+        // would reach, the opposite edge's when the picture repeats, its own edge's when it clamps.
+        const int fw = w + 2, fh = h + 2;
+        framed_.resize(static_cast<size_t>(fw) * fh * 4);
+        auto from = [&](int i, int n) { return i < 0 ? (p.repeat ? n - 1 : 0) : i >= n ? (p.repeat ? 0 : n - 1) : i; };
+        const uint8_t* src = p.pixels().data();
+        for (int r = 0; r < fh; ++r) {
+            const int sr = from(r - 1, h);
+            for (int c = 0; c < fw; ++c) {
+                const int sc = from(c - 1, w);
+                std::memcpy(&framed_[(static_cast<size_t>(r) * fw + c) * 4], src + (static_cast<size_t>(sr) * w + sc) * 4, 4);
+            }
+        }
+        atlas_->SetRegion(s.x - 1, s.y - 1, fw, fh, framed_.data());
+        s.version = p.version();
+    }
+    x = s.x;
+    y = s.y;
+    return true;
+}
+
+// Every picture goes and finds a new spot when next drawn (nothing samples the square outside
+// the spots, so what the old pictures left there stays).
+void Font::RestartPictures(uint64_t frame) const {
+    pictures_ = ++g_pictureFillings;
+    shelfX_ = 0;
+    shelfBase_ = 2 * kAtlasSize;
+    shelfH_ = 0;
+    picturesFull_ = false;
+    restartedAt_ = frame;
 }
 
 float Font::Kern(uint32_t a, uint32_t b) const {

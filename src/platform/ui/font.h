@@ -22,7 +22,7 @@ class Font : public Asset {
     PF_TYPE(Font)
 public:
     static constexpr float kBakeSize = 64.0f;
-    static constexpr int kAtlasSize = 1024;
+    static constexpr int kAtlasSize = 1024;  // the glyphs' square; the atlas is twice as tall
     static constexpr const char* kDefaultPath = "fonts/DejaVuSans-Bold.ttf";
 
     ~Font() override;
@@ -38,6 +38,17 @@ public:
     float lineGap() const { return lineGap_; }
     const Texture& atlas() const { return *atlas_; }
 
+    // Small pictures of the UI share the atlas with the glyphs, so that a screen of pictures and
+    // text draws in one go: glyphs fill its upper square, pictures the lower one. Finds the
+    // spot of `picture` (its top-left pixel in the atlas, inside a border of one pixel that repeats
+    // or clamps its edges as the picture's own sampling would), copying it there when it is new or
+    // changed; false when it cannot share (larger than kPictureMax, nearest filtering) or finds no
+    // room. A picture that found no room makes room in a later frame: the pictures start over.
+    bool PictureSpot(const Texture& picture, uint64_t frame, int& x, int& y) const;
+    // Plain white, for quads without a picture.
+    const Texture& white() const { return *white_; }
+    static constexpr int kPictureMax = 256;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
@@ -45,6 +56,15 @@ private:
     mutable std::unordered_map<uint32_t, Glyph> glyphs_;
     mutable int penX_ = 1, penY_ = 1, rowH_ = 0;
     mutable bool fullReported_ = false;
+    // The pictures' square: shelves from the bottom up, the current one from shelfX_ on, between
+    // rows shelfBase_ - shelfH_ and shelfBase_.
+    std::unique_ptr<Texture> white_;
+    mutable uint32_t pictures_ = 0;  // which filling of the pictures' square this is
+    mutable int shelfX_ = 0, shelfBase_ = 2 * kAtlasSize, shelfH_ = 0;
+    mutable bool picturesFull_ = false;
+    mutable uint64_t fullAt_ = 0, restartedAt_ = 0;
+    mutable std::vector<uint8_t> framed_;  // a picture with its border, on its way in
+    void RestartPictures(uint64_t frame) const;
     float ascent_ = 0, descent_ = 0, lineGap_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui/font.h"
 
@@ -219,6 +220,17 @@ void Image(UiDrawList& out, const pf::Image& img, const ElementGeom& g, const Ca
             r.height = h;
         }
     }
+    // The picture from its spot in the font's atlas, where text and other pictures are too, so
+    // that they all draw together; a picture without a spot draws from its own texture.
+    const Font& font = Font::Default();
+    const Texture& picture = tex ? *tex : font.white();
+    const Texture* drawn = tex;
+    int sx = 0, sy = 0;
+    if (font.PictureSpot(picture, Engine::Running() ? Engine::Get().frameCount() : 0, sx, sy)) drawn = &font.atlas();
+    const float aw = static_cast<float>(font.atlas().width()), ah = static_cast<float>(font.atlas().height());
+    const float pw = static_cast<float>(picture.width()), ph = static_cast<float>(picture.height());
+    auto atlasU = [&](float u) { return (static_cast<float>(sx) + (tex ? u : 0.5f) * pw) / aw; };
+    auto atlasV = [&](float v) { return (static_cast<float>(sy) + (tex ? v : 0.5f) * ph) / ah; };
     const float fillX = r.x + r.width * fill;
     auto quad = [&](float x0, float x1, float y0, float y1, float u0, float u1, float vBottom, float vTop) {
         if (x0 >= fillX) return;
@@ -226,7 +238,10 @@ void Image(UiDrawList& out, const pf::Image& img, const ElementGeom& g, const Ca
             u1 = u0 + (u1 - u0) * (fillX - x0) / (x1 - x0);
             x1 = fillX;
         }
-        Emit(out, tex, {x0, y0}, {x1, y1}, {u0, vBottom}, {u1, vTop}, c, g, map);
+        if (drawn != tex)
+            Emit(out, drawn, {x0, y0}, {x1, y1}, {atlasU(u0), atlasV(vBottom)}, {atlasU(u1), atlasV(vTop)}, c, g, map);
+        else
+            Emit(out, tex, {x0, y0}, {x1, y1}, {u0, vBottom}, {u1, vTop}, c, g, map);
     };
     if (tex && img.slice() > 0 && tex->width() > 0 && tex->height() > 0) {
         float b = std::min({img.slice(), r.width * 0.5f, r.height * 0.5f});
