@@ -6,6 +6,7 @@
 // Beside those (the C++ allocations, the game's own), c_mean and c_max count the C allocations
 // (malloc, calloc, realloc, the aligned ones) made on the main thread in the same frames: what the
 // GL driver and SDL allocate for the game's draws and window. The game itself makes none.
+// draws is the mean number of draw calls per measured frame.
 //
 // PF_ALLOC_TRACE=N prints the N call sites that allocated most in those frames (addresses and
 // symbols; resolve the rest with addr2line -e bench/alloc_bench); with PF_ALLOC_TRACE_C=1 the
@@ -30,6 +31,7 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "platform/render.h"
 #include "platform/scene_manager.h"
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -50,7 +52,7 @@ thread_local bool t_inTrace = false;
 thread_local bool t_main = false;
 
 // Call sites of traced allocations: a fixed table, so that tracing itself never allocates.
-constexpr int kDepth = 10;
+constexpr int kDepth = 24;
 struct Site {
     void* frames[kDepth];
     int depth;
@@ -153,6 +155,7 @@ static void BM_GameFightAllocationsPerFrame(benchmark::State& st) {
     g_traceC = std::getenv("PF_ALLOC_TRACE_C") != nullptr;
     t_main = true;
     std::vector<long> perFrame, perFrameC;
+    double draws = 0;  // draw calls over the measured frames
     for (auto _ : st) {
         std::string dir = (std::filesystem::temp_directory_path() / "partforge-alloc-XXXXXX").string();
         if (!mkdtemp(dir.data())) {
@@ -171,6 +174,7 @@ static void BM_GameFightAllocationsPerFrame(benchmark::State& st) {
         SceneManager::sceneLoaded().Add([&](std::string name) {
             sinceLoad = name == "Game" ? 0 : -1;  // the frame that loads counts as frame 0
             perFrame.clear();
+            draws = 0;
             perFrameC.clear();
             std::memset(g_sites, 0, sizeof g_sites);
         });
@@ -189,6 +193,7 @@ static void BM_GameFightAllocationsPerFrame(benchmark::State& st) {
             if (measured) {
                 perFrame.push_back(n);
                 perFrameC.push_back(nC);
+                draws += RenderModule::Get().stats().drawCalls;
             }
             if (++sinceLoad > last) break;
         }
@@ -220,6 +225,7 @@ static void BM_GameFightAllocationsPerFrame(benchmark::State& st) {
     st.counters["c_mean"] = sumC / static_cast<double>(perFrameC.size());
     st.counters["c_max"] = static_cast<double>(maxC);
     st.counters["frames"] = static_cast<double>(perFrame.size());
+    st.counters["draws"] = draws / static_cast<double>(perFrame.size());
     if (traceTop > 0) {
         std::vector<const Site*> sites;
         for (auto& s : g_sites)

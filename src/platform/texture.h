@@ -60,6 +60,9 @@ public:
         uint32_t generation = 0;
         int width = 0, height = 0;  // what the GPU's copy was made with
         bool linear = false, repeat = false;
+        // Its spot in the renderer's particle atlas: which filling of it, which version, where.
+        uint32_t spotFilling = 0, spotVersion = 0;
+        int spotX = 0, spotY = 0, spotW = 0, spotH = 0;
     };
     mutable Gpu gpu;
     // Where the picture sits in a shared atlas (the font's), and which copy of its pixels is there.
@@ -77,6 +80,19 @@ private:
     mutable Changed changed_;
     mutable bool wholeChanged_ = false;  // new pixels since the last upload
 };
+
+// Shelves of pictures in a square of an atlas, filled left to right and top to bottom.
+struct AtlasShelves {
+    int left = 0, top = 0, size = 0;  // the square, in the atlas's pixels
+    int x = 0, y = 0, rowH = 0;       // where the next picture goes, from the square's corner
+    // The top-left corner for a w x h block, or false when the square has no room left for it.
+    bool Place(int w, int h, int& ox, int& oy);
+    void Clear() { x = y = rowH = 0; }
+};
+
+// `rgba` (w x h) inside a border of one pixel that holds what sampling past each edge would
+// reach: the opposite edge when `repeat`, the edge itself otherwise. `out` gets (w + 2) x (h + 2).
+void FramePicture(const uint8_t* rgba, int w, int h, bool repeat, std::vector<uint8_t>& out);
 
 // Sprites are plain textures.
 using Sprite = Texture;

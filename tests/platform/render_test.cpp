@@ -677,6 +677,42 @@ TEST_F(GlRenderTest, ParticlesAndShadowsDraw) {
     EXPECT_TRUE(Near(c, 255, 0, 255, 8)) << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
 }
 
+// Particles of small pictures and the built-in dot draw together, each with its own picture; a
+// large picture draws on its own between them, in the same back-to-front order.
+TEST_F(GlRenderTest, ParticlesOfMixedPicturesDrawTogetherEachWithItsPicture) {
+    renderer->SetEnabled(false);
+    auto halves = [](int n) {  // green on the left, blue on the right
+        std::vector<uint8_t> px(size_t(n * n) * 4, 0);
+        for (int i = 0; i < n * n; ++i) {
+            px[size_t(i) * 4 + (i % n < n / 2 ? 1 : 2)] = 255;
+            px[size_t(i) * 4 + 3] = 255;
+        }
+        return Texture::FromPixels(n, n, px);
+    };
+    auto small = halves(8), large = halves(200);
+    const struct {
+        Vec3 at;
+        const Texture* tex;
+    } parts[] = {{{-0.4f, 1.2f, 0}, small.get()}, {{0.4f, 0.4f, -0.5f}, nullptr}, {{-0.3f, -0.3f, -1}, large.get()},
+                 {{0.3f, -1.0f, -1.5f}, small.get()}};
+    for (const auto& p : parts) RenderModule::Get().AddBillboard({p.at, 0.6f, Color(1, 1, 1, 1), p.tex});
+    Frame f = Capture();
+    EXPECT_EQ(RenderModule::Get().stats().drawCalls, 3) << "the small pictures and the dot, the large one, the last small one";
+    for (const auto& p : parts) {
+        Vec3 left = cam->WorldToScreenPoint(p.at - Vec3(0.15f, 0, 0)), right = cam->WorldToScreenPoint(p.at + Vec3(0.15f, 0, 0));
+        ASSERT_TRUE(left.x >= 0 && right.x < kW && left.y >= 0 && left.y < kH) << "in sight";
+        const uint8_t* l = f.At(int(left.x), int(left.y));
+        const uint8_t* r = f.At(int(right.x), int(right.y));
+        if (p.tex) {
+            EXPECT_TRUE(Near(l, 0, 255, 0, 0)) << p.at.x << "," << p.at.y << ": " << int(l[0]) << "," << int(l[1]) << "," << int(l[2]);
+            EXPECT_TRUE(Near(r, 0, 0, 255, 0)) << p.at.x << "," << p.at.y << ": " << int(r[0]) << "," << int(r[1]) << "," << int(r[2]);
+        } else {
+            Vec3 c = cam->WorldToScreenPoint(p.at);
+            EXPECT_TRUE(Near(f.At(int(c.x), int(c.y)), 255, 255, 255, 0)) << "the dot's white middle";
+        }
+    }
+}
+
 // A floor of tiles in two materials, some turned, one mirrored, seen from above.
 struct TileFloor {
     std::vector<GameObject*> tiles;

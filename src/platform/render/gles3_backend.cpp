@@ -52,7 +52,7 @@ namespace {
     X(PFNGLDELETETEXTURESPROC, glDeleteTextures) X(PFNGLBINDTEXTUREPROC, glBindTexture)            \
     X(PFNGLTEXIMAGE2DPROC, glTexImage2D) X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                \
     X(PFNGLACTIVETEXTUREPROC, glActiveTexture) X(PFNGLPIXELSTOREIPROC, glPixelStorei)              \
-    X(PFNGLREADPIXELSPROC, glReadPixels) X(PFNGLDRAWELEMENTSPROC, glDrawElements)                  \
+    X(PFNGLREADPIXELSPROC, glReadPixels) X(PFNGLDRAWELEMENTSPROC, glDrawElements) X(PFNGLDRAWARRAYSPROC, glDrawArrays)                  \
     X(PFNGLGETERRORPROC, glGetError) X(PFNGLFINISHPROC, glFinish)                                  \
     X(PFNGLBUFFERSUBDATAPROC, glBufferSubData) X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D)
 
@@ -211,6 +211,7 @@ int WatchEvents(void*, SDL_Event* e) {
 uint8_t Byte(float v) { return uint8_t(std::lround(std::min(std::max(v, 0.0f), 1.0f) * 255.0f)); }
 
 constexpr size_t kSpriteRoom = 4096;  // quads
+constexpr int kSpriteAtlas = 512, kSpriteMax = 128, kDotSize = 64;
 constexpr int kStreamSlots = 3;       // frames whose sprite vertices may still be in flight
 
 class Gles3Backend final : public RenderBackend {
@@ -583,8 +584,11 @@ private:
         const uint8_t white[4] = {255, 255, 255, 255};
         whiteTex_ = MakeTexture(1, 1, white, false, true);
         // A soft round dot (particles) and a soft blob (shadows), white with alpha falling off.
-        const int n = 64;
-        std::vector<uint8_t> dot(n * n * 4), blob(n * n * 4);
+        const int n = kDotSize;
+        std::vector<uint8_t>& dot = dotPixels_;
+        std::vector<uint8_t>& blob = blobPixels_;
+        dot.resize(n * n * 4);
+        blob.resize(n * n * 4);
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x) {
                 float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
@@ -600,24 +604,21 @@ private:
                 b[0] = b[1] = b[2] = 255;
                 b[3] = Byte(1.0f - smooth(0.2f, 1.0f, r));
             }
-        dotTex_ = MakeTexture(n, n, dot.data(), true, false);
-        blobTex_ = MakeTexture(n, n, blob.data(), true, false);
+        spriteAtlas_ = MakeTexture(kSpriteAtlas, kSpriteAtlas, nullptr, true, false);
+        framed_.reserve(size_t(kSpriteMax + 2) * (kSpriteMax + 2) * 4);
+        RestartSpriteAtlas();
     }
 
     // The frame's sprites (shadows, particles, the UI) go to the GPU in one vertex buffer, written
     // into storage kept from frame to frame (one of a few, taken in turn, so that a frame never
-    // waits for the one before to finish drawing); every sprite is a quad, so one index buffer
-    // made once serves them all.
+    // waits for the one before to finish drawing).
     void MakeStreamBuffers() {
-        glGenBuffers(1, &quadIbo_);
-        quadRoom_ = 0;
         for (StreamSlot& slot : slots_) {
             glGenVertexArrays(1, &slot.vao);
             glGenBuffers(1, &slot.vbo);
             slot.room = 0;
             glBindVertexArray(slot.vao);
             glBindBuffer(GL_ARRAY_BUFFER, slot.vbo);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
             glEnableVertexAttribArray(0);
             glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, x));
             glEnableVertexAttribArray(1);
@@ -632,22 +633,20 @@ private:
         if (!ctx_) return;
         if (meshProg_) glDeleteProgram(meshProg_);
         if (spriteProg_) glDeleteProgram(spriteProg_);
-        GLuint tex[3] = {whiteTex_, dotTex_, blobTex_};
-        glDeleteTextures(3, tex);
+        GLuint tex[2] = {whiteTex_, spriteAtlas_};
+        glDeleteTextures(2, tex);
         for (StreamSlot& slot : slots_) {
             glDeleteVertexArrays(1, &slot.vao);
             glDeleteBuffers(1, &slot.vbo);
         }
-        glDeleteBuffers(1, &quadIbo_);
         ResetDeviceState();
     }
 
     void ResetDeviceState() {
         meshProg_ = spriteProg_ = 0;
-        whiteTex_ = dotTex_ = blobTex_ = 0;
+        whiteTex_ = 0;
         for (StreamSlot& slot : slots_) slot = {};
-        quadIbo_ = 0;
-        quadRoom_ = 0;
+        spriteAtlas_ = 0;
     }
 
     void EmptyTrash() {
@@ -778,16 +777,77 @@ private:
         }
     }
 
-    static void AddSpriteQuad(std::vector<SpriteVertex>& v, const Vec3 c[4], const Color& col) {
-        const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    // A picture's place in the particle atlas: its top-left pixel inside the border, its size.
+    struct Spot {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+
+    // Six corners of the quad's two triangles (0 1 2, 0 2 3), the picture's corners at the spot.
+    static void AddSpriteQuad(std::vector<SpriteVertex>& v, const Vec3 c[4], const Color& col, const Spot& s) {
+        const float A = float(kSpriteAtlas);
+        const float u0 = float(s.x) / A, u1 = (float(s.x) + float(s.w)) / A;
+        const float v0 = float(s.y) / A, v1 = (float(s.y) + float(s.h)) / A;
+        const float uv[4][2] = {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
         uint8_t r = Byte(col.r), g = Byte(col.g), b = Byte(col.b), a = Byte(col.a);
-        for (int k = 0; k < 4; ++k) v.push_back({c[k].x, c[k].y, c[k].z, uv[k][0], uv[k][1], r, g, b, a});
+        for (int k : {0, 1, 2, 0, 2, 3}) v.push_back({c[k].x, c[k].y, c[k].z, uv[k][0], uv[k][1], r, g, b, a});
     }
 
-    // A run of quads in the frame's sprite buffer drawn with one texture (and clip).
+    // The built-in dot and blob and the particles' own pictures share one texture, so that a
+    // burst of mixed particles draws in one go. A picture goes in with a border that repeats or
+    // clamps its edges as its own texture's sampling would.
+    void PlaceInSpriteAtlas(const uint8_t* rgba, int w, int h, bool repeat, Spot& s, bool placed) {
+        if (!placed) {
+            int x = 0, y = 0;
+            if (!spriteShelves_.Place(w + 2, h + 2, x, y)) {
+                spriteAtlasFull_ = true;
+                s = {};
+                return;
+            }
+            s = {x + 1, y + 1, w, h};
+        }
+        FramePicture(rgba, w, h, repeat, framed_);
+        glBindTexture(GL_TEXTURE_2D, spriteAtlas_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, s.x - 1, s.y - 1, w + 2, h + 2, GL_RGBA, GL_UNSIGNED_BYTE, framed_.data());
+    }
+
+    // Where a particle picture sits in the atlas (placed or sent again when new or changed), or a
+    // spot of no size when it draws from its own texture (large, nearest filtering, no room).
+    Spot SpotFor(const Texture* t) {
+        if (!t) return dotSpot_;
+        const int w = t->width(), h = t->height();
+        if (w <= 0 || h <= 0 || w > kSpriteMax || h > kSpriteMax || !t->linearFilter) return {};
+        auto& g = t->gpu;
+        bool placed = g.spotFilling == spriteFilling_ && g.spotW == w && g.spotH == h;
+        Spot s{g.spotX, g.spotY, w, h};
+        if (!placed || g.spotVersion != t->version()) {
+            PlaceInSpriteAtlas(t->pixels().data(), w, h, t->repeat, s, placed);
+            if (s.w == 0) return {};
+            g.spotFilling = spriteFilling_;
+            g.spotVersion = t->version();
+            g.spotX = s.x;
+            g.spotY = s.y;
+            g.spotW = w;
+            g.spotH = h;
+        }
+        return s;
+    }
+
+    // Every picture leaves the atlas and finds a new spot when next drawn; the dot and the blob
+    // come back first. A picture that found no room brings this about, at most every 600 frames.
+    void RestartSpriteAtlas() {
+        spriteFilling_ = ++g_lastGeneration;
+        spriteShelves_.Clear();
+        spriteAtlasFull_ = false;
+        spriteRestartedAt_ = frames_;
+        PlaceInSpriteAtlas(dotPixels_.data(), kDotSize, kDotSize, false, dotSpot_, false);
+        PlaceInSpriteAtlas(blobPixels_.data(), kDotSize, kDotSize, false, blobSpot_, false);
+    }
+
+    // A run of vertices in the frame's sprite buffer drawn with one texture (and clip).
     struct SpriteRun {
         GLuint texture;
-        uint32_t firstQuad, quads;
+        uint32_t first, count;
         bool clipped;
         Vec4 clip;
     };
@@ -795,12 +855,12 @@ private:
         size_t shadows, billboards, end;  // [shadows, billboards) and [billboards, end) in runs_
     };
 
-    // Starts a run for the next quads, or goes on with the open one when it draws the same way.
+    // Starts a run for the next vertices, or goes on with the open one when it draws the same way.
     void OpenRun(GLuint tex, bool clipped = false, const Vec4& clip = Vec4(0)) {
-        uint32_t at = uint32_t(spriteVerts_.size() / 4);
+        uint32_t at = uint32_t(spriteVerts_.size());
         if (runsOpen_ && !runs_.empty()) {
             const SpriteRun& last = runs_.back();
-            if (last.firstQuad + last.quads == at && last.texture == tex && last.clipped == clipped &&
+            if (last.first + last.count == at && last.texture == tex && last.clipped == clipped &&
                 (!clipped || last.clip == clip))
                 return;
         }
@@ -808,36 +868,44 @@ private:
         runsOpen_ = true;
     }
     void CloseRuns() { runsOpen_ = false; }
-    void CountQuads() {
-        if (!runs_.empty()) runs_.back().quads = uint32_t(spriteVerts_.size() / 4) - runs_.back().firstQuad;
+    void CountVertices() {
+        if (!runs_.empty()) runs_.back().count = uint32_t(spriteVerts_.size()) - runs_.back().first;
     }
 
     // Shadows and particles of every pass, then the UI, into spriteVerts_ and runs_, and on to the GPU.
     void GatherSprites(const FrameData& f) {
+        ++frames_;
+        if (spriteAtlasFull_ && frames_ >= spriteRestartedAt_ + 600) RestartSpriteAtlas();
         spriteVerts_.clear();
         runs_.clear();
         passRuns_.clear();
         for (const CameraPass& p : f.passes) {
             PassRuns pr{runs_.size(), 0, 0};
             CloseRuns();
-            if (!p.shadows.empty()) OpenRun(blobTex_);
+            if (!p.shadows.empty()) OpenRun(spriteAtlas_);
             for (const ShadowBlob& b : p.shadows) {
                 Vec3 c = b.center;
                 Vec3 q[4] = {c + Vec3(-b.radius.x, 0, -b.radius.y), c + Vec3(b.radius.x, 0, -b.radius.y),
                              c + Vec3(b.radius.x, 0, b.radius.y), c + Vec3(-b.radius.x, 0, b.radius.y)};
-                AddSpriteQuad(spriteVerts_, q, Color(0, 0, 0, b.opacity));
+                AddSpriteQuad(spriteVerts_, q, Color(0, 0, 0, b.opacity), blobSpot_);
             }
-            CountQuads();
+            CountVertices();
             CloseRuns();
             pr.billboards = runs_.size();
             // Camera-facing particle quads, one draw per run of the same texture.
             for (const Billboard& b : p.billboards) {
-                OpenRun(b.texture ? TextureFor(b.texture) : dotTex_);
+                Spot s = SpotFor(b.texture);
+                if (s.w > 0) {
+                    OpenRun(spriteAtlas_);
+                } else {
+                    OpenRun(TextureFor(b.texture));
+                    s = {0, 0, kSpriteAtlas, kSpriteAtlas};  // the whole of its own texture
+                }
                 float h = b.size * 0.5f;
                 Vec3 r = p.right * h, u = p.up * h;
                 Vec3 q[4] = {b.position - r - u, b.position + r - u, b.position + r + u, b.position - r + u};
-                AddSpriteQuad(spriteVerts_, q, b.color);
-                CountQuads();
+                AddSpriteQuad(spriteVerts_, q, b.color, s);
+                CountVertices();
             }
             pr.end = runs_.size();
             passRuns_.push_back(pr);
@@ -849,56 +917,30 @@ private:
 
         slot_ = (slot_ + 1) % kStreamSlots;
         StreamSlot& slot = slots_[slot_];
-        size_t quads = spriteVerts_.size() / 4;
-        if (quads > quadRoom_) MakeQuadIndices(std::max(quads * 2, kSpriteRoom));
         size_t bytes = spriteVerts_.size() * sizeof(SpriteVertex);
         glBindBuffer(GL_ARRAY_BUFFER, slot.vbo);
         if (bytes > slot.room) {
-            slot.room = std::max(bytes * 2, 4 * kSpriteRoom * sizeof(SpriteVertex));
+            slot.room = std::max(bytes * 2, 6 * kSpriteRoom * sizeof(SpriteVertex));
             glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(slot.room), nullptr, GL_DYNAMIC_DRAW);
         }
         glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), spriteVerts_.data());
     }
 
-    // The UI list's triangles as quads: a quad's six indices in the usual order come as its four
-    // corners; any other triangle comes as a quad whose last corner repeats its third, so that its
-    // second triangle covers no pixel.
+    // The UI list's triangles, corner by corner (the driver takes long runs of plain triangles in
+    // fewer steps than indexed ones).
     void GatherUi(const UiDrawList& ui) {
         const std::vector<UiVertex>& v = ui.vertices();
         const std::vector<uint32_t>& idx = ui.indices();
-        auto put = [&](uint32_t i) {
-            const UiVertex& u = v[i];
-            spriteVerts_.push_back({u.x, u.y, 0.0f, u.u, u.v, u.r, u.g, u.b, u.a});
-        };
         for (const UiDrawList::Command& c : ui.commands()) {
             OpenRun(TextureFor(c.texture), c.clipped, c.clip);
-            size_t k = c.firstIndex, end = size_t(c.firstIndex) + c.indexCount;
-            while (end - k >= 3) {
-                uint32_t b = idx[k];
-                if (end - k >= 6 && idx[k + 1] == b + 1 && idx[k + 2] == b + 2 && idx[k + 3] == b &&
-                    idx[k + 4] == b + 2 && idx[k + 5] == b + 3) {
-                    for (uint32_t i = 0; i < 4; ++i) put(b + i);
-                    k += 6;
-                } else {
-                    for (size_t i : {k, k + 1, k + 2, k + 2}) put(idx[i]);
-                    k += 3;
-                }
+            const size_t end = size_t(c.firstIndex) + c.indexCount;
+            for (size_t k = c.firstIndex; k < end; ++k) {
+                const UiVertex& u = v[idx[k]];
+                spriteVerts_.push_back({u.x, u.y, 0.0f, u.u, u.v, u.r, u.g, u.b, u.a});
             }
-            CountQuads();
+            CountVertices();
         }
         CloseRuns();
-    }
-
-    void MakeQuadIndices(size_t quads) {
-        std::vector<uint32_t>& idx = quadIndices_;
-        idx.resize(quads * 6);
-        const uint32_t corner[6] = {0, 1, 2, 0, 2, 3};
-        for (size_t q = 0; q < quads; ++q)
-            for (size_t k = 0; k < 6; ++k) idx[q * 6 + k] = uint32_t(q * 4) + corner[k];
-        glBindVertexArray(slots_[0].vao);  // every slot's vertex array holds this index buffer
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
-        quadRoom_ = quads;
     }
 
     void DrawRuns(size_t begin, size_t end, const Mat4& mvp, RenderStats& stats) {
@@ -909,7 +951,7 @@ private:
         bool scissor = false;
         for (size_t i = begin; i < end; ++i) {
             const SpriteRun& r = runs_[i];
-            if (r.quads == 0) continue;
+            if (r.count == 0) continue;
             if (r.clipped) {
                 if (!scissor) glEnable(GL_SCISSOR_TEST);
                 scissor = true;
@@ -920,7 +962,7 @@ private:
                 scissor = false;
             }
             glBindTexture(GL_TEXTURE_2D, r.texture);
-            glDrawElements(GL_TRIANGLES, GLsizei(r.quads * 6), GL_UNSIGNED_INT, (void*)(uintptr_t(r.firstQuad) * 24));
+            glDrawArrays(GL_TRIANGLES, GLint(r.first), GLsizei(r.count));
             ++stats.drawCalls;
         }
         if (scissor) glDisable(GL_SCISSOR_TEST);
@@ -993,15 +1035,20 @@ private:
     GLuint meshProg_ = 0, spriteProg_ = 0;
     GLint uMVP_ = -1, uNormalMat_ = -1, uColor_ = -1, uUnlit_ = -1, uLightDir_ = -1, uLightColor_ = -1, uAmbient_ = -1;
     GLint uSpriteMVP_ = -1;
-    GLuint whiteTex_ = 0, dotTex_ = 0, blobTex_ = 0;
+    GLuint whiteTex_ = 0;
     struct StreamSlot {
         GLuint vao = 0, vbo = 0;
         size_t room = 0;  // bytes of the vertex buffer's storage
     };
     StreamSlot slots_[kStreamSlots];
     int slot_ = 0;  // the slot of this frame
-    GLuint quadIbo_ = 0;
-    size_t quadRoom_ = 0;  // quads the index buffer covers
+    GLuint spriteAtlas_ = 0;
+    uint32_t spriteFilling_ = 0;  // which filling of the atlas this is (unique in the process)
+    AtlasShelves spriteShelves_{0, 0, kSpriteAtlas};
+    bool spriteAtlasFull_ = false;
+    uint64_t frames_ = 0, spriteRestartedAt_ = 0;
+    Spot dotSpot_, blobSpot_;
+    std::vector<uint8_t> dotPixels_, blobPixels_, framed_;
     // Lists of the frame, kept so that a steady frame allocates nothing: the GL names to delete,
     // a mesh's vertices on their way to the GPU (a rebuilt batch), the sprites.
     std::vector<GpuTrash::Item> trash_;
@@ -1011,7 +1058,7 @@ private:
     std::vector<PassRuns> passRuns_;
     size_t uiRuns_ = 0;  // the UI's runs start here
     bool runsOpen_ = false;
-    std::vector<uint32_t> quadIndices_;
+
 };
 
 }  // namespace

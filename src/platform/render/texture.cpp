@@ -72,6 +72,32 @@ void Texture::SetRegion(int x, int y, int w, int h, const uint8_t* rgba) {
     ++version_;
 }
 
+bool AtlasShelves::Place(int w, int h, int& ox, int& oy) {
+    if (w > size || h > size) return false;
+    if (x + w > size) {
+        y += rowH;
+        x = 0;
+        rowH = 0;
+    }
+    if (y + h > size) return false;
+    ox = left + x;
+    oy = top + y;
+    x += w;
+    rowH = std::max(rowH, h);
+    return true;
+}
+
+void FramePicture(const uint8_t* rgba, int w, int h, bool repeat, std::vector<uint8_t>& out) {
+    const int fw = w + 2, fh = h + 2;
+    out.resize(size_t(fw) * size_t(fh) * 4);
+    auto from = [repeat](int i, int n) { return i < 0 ? (repeat ? n - 1 : 0) : i >= n ? (repeat ? 0 : n - 1) : i; };
+    for (int r = 0; r < fh; ++r) {
+        const int sr = from(r - 1, h);
+        for (int c = 0; c < fw; ++c)
+            std::memcpy(&out[(size_t(r) * fw + c) * 4], rgba + (size_t(sr) * w + size_t(from(c - 1, w))) * 4, 4);
+    }
+}
+
 Texture::~Texture() {
     if (gpu.handle) GpuTrash::Texture(gpu.handle, gpu.generation);
 }

@@ -176,36 +176,17 @@ bool Font::PictureSpot(const Texture& p, uint64_t frame, int& x, int& y) const {
     Texture::AtlasSpot& s = p.atlasSpot;
     const bool placed = s.atlas == pictures_ && s.width == w && s.height == h;
     if (!placed) {
-        // A shelf from the bottom up; a picture too wide for what is left of it opens the next.
-        if (shelfX_ + w + 2 > kAtlasSize) {
-            shelfBase_ -= shelfH_;
-            shelfX_ = 0;
-            shelfH_ = 0;
-        }
-        if (shelfBase_ - std::max(shelfH_, h + 2) < kAtlasSize) {
+        int ox = 0, oy = 0;
+        if (!shelves_.Place(w + 2, h + 2, ox, oy)) {
             if (!picturesFull_) fullAt_ = frame;
             picturesFull_ = true;
             return false;
         }
-        s = {pictures_, 0, shelfX_ + 1, shelfBase_ - h - 1, w, h};
-        shelfX_ += w + 2;
-        shelfH_ = std::max(shelfH_, h + 2);
+        s = {pictures_, 0, ox + 1, oy + 1, w, h};
     }
     if (s.version != p.version() || !placed) {
-        // The picture inside its border: the border takes the texel that sampling past the edge
-        // would reach, the opposite edge's when the picture repeats, its own edge's when it clamps.
-        const int fw = w + 2, fh = h + 2;
-        framed_.resize(static_cast<size_t>(fw) * fh * 4);
-        auto from = [&](int i, int n) { return i < 0 ? (p.repeat ? n - 1 : 0) : i >= n ? (p.repeat ? 0 : n - 1) : i; };
-        const uint8_t* src = p.pixels().data();
-        for (int r = 0; r < fh; ++r) {
-            const int sr = from(r - 1, h);
-            for (int c = 0; c < fw; ++c) {
-                const int sc = from(c - 1, w);
-                std::memcpy(&framed_[(static_cast<size_t>(r) * fw + c) * 4], src + (static_cast<size_t>(sr) * w + sc) * 4, 4);
-            }
-        }
-        atlas_->SetRegion(s.x - 1, s.y - 1, fw, fh, framed_.data());
+        FramePicture(p.pixels().data(), w, h, p.repeat, framed_);
+        atlas_->SetRegion(s.x - 1, s.y - 1, w + 2, h + 2, framed_.data());
         s.version = p.version();
     }
     x = s.x;
@@ -217,9 +198,7 @@ bool Font::PictureSpot(const Texture& p, uint64_t frame, int& x, int& y) const {
 // the spots, so what the old pictures left there stays).
 void Font::RestartPictures(uint64_t frame) const {
     pictures_ = ++g_pictureFillings;
-    shelfX_ = 0;
-    shelfBase_ = 2 * kAtlasSize;
-    shelfH_ = 0;
+    shelves_.Clear();
     picturesFull_ = false;
     restartedAt_ = frame;
 }

@@ -56,11 +56,10 @@ private:
     mutable std::unordered_map<uint32_t, Glyph> glyphs_;
     mutable int penX_ = 1, penY_ = 1, rowH_ = 0;
     mutable bool fullReported_ = false;
-    // The pictures' square: shelves from the bottom up, the current one from shelfX_ on, between
-    // rows shelfBase_ - shelfH_ and shelfBase_.
+    // The pictures' square and which filling of it this is.
     std::unique_ptr<Texture> white_;
-    mutable uint32_t pictures_ = 0;  // which filling of the pictures' square this is
-    mutable int shelfX_ = 0, shelfBase_ = 2 * kAtlasSize, shelfH_ = 0;
+    mutable uint32_t pictures_ = 0;
+    mutable AtlasShelves shelves_{0, kAtlasSize, kAtlasSize};
     mutable bool picturesFull_ = false;
     mutable uint64_t fullAt_ = 0, restartedAt_ = 0;
     mutable std::vector<uint8_t> framed_;  // a picture with its border, on its way in
