@@ -221,14 +221,24 @@ void Image(UiDrawList& out, const pf::Image& img, const ElementGeom& g, const Ca
         }
     }
     // The picture from its spot in the font's atlas, where text and other pictures are too, so
-    // that they all draw together; a picture without a spot draws from its own texture.
-    const Font& font = Font::Default();
-    const Texture& picture = tex ? *tex : font.white();
+    // that they all draw together; a picture without a spot (or with no font to share with) draws
+    // from its own texture.
+    const Font* font = nullptr;
+    try {
+        font = &Font::Default();
+    } catch (const AssetError&) {
+    }
+    const Texture* picture = tex ? tex : font ? &font->white() : nullptr;
     const Texture* drawn = tex;
     int sx = 0, sy = 0;
-    if (font.PictureSpot(picture, Engine::Running() ? Engine::Get().frameCount() : 0, sx, sy)) drawn = &font.atlas();
-    const float aw = static_cast<float>(font.atlas().width()), ah = static_cast<float>(font.atlas().height());
-    const float pw = static_cast<float>(picture.width()), ph = static_cast<float>(picture.height());
+    float aw = 1, ah = 1, pw = 1, ph = 1;
+    if (font && picture && font->PictureSpot(*picture, Engine::Running() ? Engine::Get().frameCount() : 0, sx, sy)) {
+        drawn = &font->atlas();
+        aw = static_cast<float>(drawn->width());
+        ah = static_cast<float>(drawn->height());
+        pw = static_cast<float>(picture->width());
+        ph = static_cast<float>(picture->height());
+    }
     auto atlasU = [&](float u) { return (static_cast<float>(sx) + (tex ? u : 0.5f) * pw) / aw; };
     auto atlasV = [&](float v) { return (static_cast<float>(sy) + (tex ? v : 0.5f) * ph) / ah; };
     const float fillX = r.x + r.width * fill;
