@@ -87,20 +87,16 @@ layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aUV;
 uniform mat4 uMVP;
 uniform mat3 uNormalMat;
-uniform vec4 uColor;
-uniform float uUnlit;
 out vec3 vNormal;
 out vec4 vColor;
 out vec2 vUV;
-flat out vec4 vTint;
-flat out float vUnlit;
+
 void main() {
     gl_Position = uMVP * vec4(aPos, 1.0);
     vNormal = uNormalMat * aNormal;
     vColor = aColor;
     vUV = aUV;
-    vTint = uColor;
-    vUnlit = uUnlit;
+
 }
 )";
 
@@ -109,16 +105,16 @@ precision mediump float;
 in vec3 vNormal;
 in vec4 vColor;
 in vec2 vUV;
-flat in vec4 vTint;
-flat in float vUnlit;
+uniform vec4 uColor;
+uniform float uUnlit;
 uniform sampler2D uTex;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 out vec4 oColor;
 void main() {
-    vec4 c = vColor * vTint * texture(uTex, vUV);
-    if (vUnlit < 0.5) {
+    vec4 c = vColor * uColor * texture(uTex, vUV);
+    if (uUnlit < 0.5) {
         vec3 n = normalize(vNormal);
         float d = max(dot(n, -uLightDir), 0.0);
         c.rgb *= uAmbient + uLightColor * d;
