@@ -101,6 +101,9 @@ public:
     virtual void EndFrame() {}
     // A clip is going away: stop its voices and free what the backend holds for it.
     virtual void ForgetClip(const AudioClip&) {}
+    // A clip that will play later: what its first play would set up (a music stream's decoder
+    // and buffers) is made now, so that play starts without it.
+    virtual void Prepare(const AudioClip&) {}
     // False when the backend never reads samples (it only needs a clip's length).
     virtual bool NeedsSamples() const { return true; }
 };

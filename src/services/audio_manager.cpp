@@ -151,6 +151,9 @@ void AudioManager::PlayMusic() {
         return;
     }
     _isMusicLoop = true;
+    // Every track gets its stream ready now, so that the next one starts without making it.
+    for (Audio& a : _musicList)
+        if (a.Clip()) AudioSystem::Get().backend().Prepare(*a.Clip());
     _currentBackgroundMusic = GetBackgroundMusic();
     SetMusicSource();
     KeepMusicState();

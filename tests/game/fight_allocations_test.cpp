@@ -1,19 +1,23 @@
 // A fight allocates nothing: the built-in player plays real levels of the Game scene headless,
 // and every frame between one scene load and the next is counted through this test program's
 // own operator new and malloc. Enemies, bonuses, effects and debris made during the fight come
-// from storage kept since the scene loaded, and so do Bullet's contact records and the built-in
-// player's lists.
+// from storage kept since the scene loaded, and so do Bullet's contact records, the built-in
+// player's lists and the sound's voices (played through the real OpenAL path where a loopback
+// device can open). What the OpenAL library allocates inside its own calls (queueing a music
+// stream's buffers) is out of the game's hands, like a GL driver's: it is reported, not failed.
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sstream>
 #include <string>
 
+#include "platform/audio.h"
 #include "platform/scene_manager.h"
 #include "platform/ui.h"
 #include "support/headless_game.h"
@@ -128,11 +132,12 @@ namespace {
 
 // Whose allocation a call stack shows, for the message: the built-in player's, the physics
 // backend's (Bullet's included), or the game's and the engine's own.
-enum class Share { Ours, Player, Physics };
+enum class Share { Ours, Player, Physics, SoundLibrary };
 const char* NameOf(Share s) {
     switch (s) {
         case Share::Player: return "the built-in player";
         case Share::Physics: return "the physics backend";
+        case Share::SoundLibrary: return "the OpenAL library";
         case Share::Ours: break;
     }
     return "the game or the engine";
@@ -179,6 +184,7 @@ Share ShareOf(const Stack& s) {
     if (first < 0) return Share::Ours;
     const char* file = nullptr;
     std::string sym = SymbolOf(s.frames[first], &file);
+    if (file && std::strstr(file, "libopenal")) return Share::SoundLibrary;
     if ((file && std::strstr(file, "libBullet")) || sym.find("12PhysicsWorld4Impl") != std::string::npos ||
         sym.find("N2pf6bullet") != std::string::npos)
         return Share::Physics;
@@ -240,6 +246,9 @@ TEST_F(FightAllocations, EveryFrameOfAFightBetweenSceneLoadsAllocatesNothing) {
     game.autoplay = true;
     game.autoplayLevels = kLevels;
     Reboot(o, game);
+    // The fight plays its sounds through the real OpenAL path where it can (a loopback device,
+    // rendered in step with the engine clock).
+    if (auto sound = MakeOpenALBackend(true)) AudioSystem::Get().SetBackend(std::move(sound));
     // The player has seen the hint to move: dismissing it saves the preferences, and a save is
     // an event of the game, not a fight frame.
     Prefs::SetInt(FightHintUI::kPrefKey, 1);
@@ -250,7 +259,8 @@ TEST_F(FightAllocations, EveryFrameOfAFightBetweenSceneLoadsAllocatesNothing) {
     SceneManager::sceneLoaded().Add([&](std::string) { ++loads; });
     LoadScene("Game");
 
-    long counted = 0, sinceStart = 0;
+    long counted = 0, sinceStart = 0, bySoundLibrary = 0;
+    std::string firstSoundSite;
     bool wasOn = false;
     for (long f = 0; f < 60 * 60 * 10 && !engine().quitRequested(); ++f) {
         const int loadsBefore = loads;
@@ -269,13 +279,23 @@ TEST_F(FightAllocations, EveryFrameOfAFightBetweenSceneLoadsAllocatesNothing) {
         ++sinceStart;
         if (!on || !nowOn) continue;
         ++counted;
+        long game = 0;
         std::ostringstream sites;
-        for (int i = 0; i < g_kept && i < 4; ++i) {
-            sites << "\n  allocation " << i + 1 << ", by " << NameOf(ShareOf(g_stacks[i])) << ":" << Describe(g_stacks[i]);
+        for (int i = 0; i < g_kept; ++i) {
+            if (ShareOf(g_stacks[i]) == Share::SoundLibrary) {
+                if (bySoundLibrary++ == 0) firstSoundSite = Describe(g_stacks[i]);
+                continue;
+            }
+            if (++game <= 4)
+                sites << "\n  allocation " << game << ", by " << NameOf(ShareOf(g_stacks[i])) << ":" << Describe(g_stacks[i]);
         }
-        ASSERT_EQ(g_counted, 0) << "fight " << fights << ", frame " << sinceStart << " of the fight: " << g_counted
-                                << " heap allocation(s)" << sites.str();
+        if (g_counted > g_kept) game += g_counted - g_kept;  // stacks past the table: counted as the game's
+        ASSERT_EQ(game, 0) << "fight " << fights << ", frame " << sinceStart << " of the fight: " << game
+                           << " heap allocation(s)" << sites.str();
     }
+    if (bySoundLibrary > 0)
+        std::printf("note: the OpenAL library allocated %ld times in %ld fight frames, inside its own calls:%s\n",
+                    bySoundLibrary, counted, firstSoundSite.c_str());
     EXPECT_GE(fights, kLevels) << "the built-in player did not play " << kLevels << " levels";
     EXPECT_GT(counted, 1000) << "too few fight frames were counted to say anything";
 }

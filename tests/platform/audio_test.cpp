@@ -325,6 +325,12 @@ TEST_F(AudioTest, OpenALLoopbackDecodesEffectsAheadAndStreamsMusicOnTime) {
     ASSERT_TRUE(looped->isPlaying());
     EXPECT_NEAR(looped->voices()[0].offset, 0.5, 0.05);
     EXPECT_FALSE(music.decoded()) << "a streamed clip is never decoded whole";
+    // The ended stream is kept for the clip's next play, which starts again from the beginning.
+    once->Play();
+    StepSeconds(1.0f);
+    ASSERT_EQ(once->voices().size(), 1u) << "a replayed track plays";
+    EXPECT_NEAR(once->voices()[0].offset, 1.0, 0.05);
+    EXPECT_NEAR(looped->voices()[0].offset, 1.5, 0.05);
 }
 
 }  // namespace

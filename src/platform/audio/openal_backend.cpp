@@ -26,6 +26,7 @@ typedef void (*LPALCRENDERSAMPLESSOFT)(ALCdevice*, ALCvoid*, ALCsizei);
 
 #include "platform/audio.h"
 #include "platform/log.h"
+#include "platform/pool.h"
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
@@ -40,6 +41,7 @@ constexpr int kStreamChunksPerSecond = 4;
 
 // One streamed voice: the decoder and the buffers it keeps queued on the source.
 struct Stream {
+    const AudioClip* clip = nullptr;
     stb_vorbis* vorbis = nullptr;
     int channels = 1;
     int rate = 0;
@@ -59,6 +61,14 @@ struct Stream {
 
 class OpenALBackend final : public AudioBackend {
 public:
+    OpenALBackend() {
+        voices_.reserve(kVoicesKept);
+        buffers_.reserve(kClipsKept);
+        freeSources_.reserve(kVoicesKept);
+        idleStreams_.reserve(kIdleStreamsKept);
+        mix_.reserve(size_t(kLoopbackRate) / 10 * 2);  // a frame is never longer than 0.1 s
+    }
+
     bool Open(bool loopback) {
         loopback_ = loopback;
         if (loopback) {
@@ -136,15 +146,13 @@ public:
     void StopVoice(uint32_t id) override {
         auto it = voices_.find(id);
         if (it == voices_.end()) return;
-        Release(it->second.source);
-        voices_.erase(it);
+        Drop(it);
     }
     bool VoicePlaying(uint32_t id) override {
         auto it = voices_.find(id);
         if (it == voices_.end()) return false;
         if (Alive(it->second)) return true;
-        Release(it->second.source);
-        voices_.erase(it);
+        Drop(it);
         return false;
     }
     double VoiceOffset(uint32_t id) override {
@@ -183,13 +191,10 @@ public:
     }
     void ForgetClip(const AudioClip& c) override {
         for (auto it = voices_.begin(); it != voices_.end();) {
-            if (it->second.clip == &c) {
-                Release(it->second.source);
-                it = voices_.erase(it);
-            } else {
-                ++it;
-            }
+            if (it->second.clip == &c) it = Drop(it);
+            else ++it;
         }
+        std::erase_if(idleStreams_, [&](const std::unique_ptr<Stream>& s) { return s->clip == &c; });
         auto b = buffers_.find(&c);
         if (b != buffers_.end()) {
             alDeleteBuffers(1, &b->second);
@@ -204,10 +209,24 @@ private:
         std::unique_ptr<Stream> stream;  // music-length clips only
     };
 
+    // A stream of this clip that no voice plays is rewound and used again: a new track starts
+    // without making a decoder and its buffers.
     std::unique_ptr<Stream> OpenStream(const AudioClip& clip) {
+        for (auto& idle : idleStreams_) {
+            if (idle->clip != &clip) continue;
+            std::unique_ptr<Stream> s = std::move(idle);
+            idle = std::move(idleStreams_.back());
+            idleStreams_.pop_back();
+            stb_vorbis_seek_start(s->vorbis);
+            s->loop = s->exhausted = false;
+            s->queued = s->head = 0;
+            s->framesDone = 0;
+            return s;
+        }
         const auto& bytes = clip.oggBytes();
         int err = 0;
         auto s = std::make_unique<Stream>();
+        s->clip = &clip;
         s->vorbis = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &err, nullptr);
         if (!s->vorbis) {
             Log::Error("Audio: could not stream the sound " + clip.Name());
@@ -279,6 +298,24 @@ private:
         return state == AL_PLAYING || state == AL_PAUSED;
     }
 
+    void Prepare(const AudioClip& clip) override {
+        if (!clip.streams() || idleStreams_.size() >= kIdleStreamsKept) return;
+        for (const auto& idle : idleStreams_)
+            if (idle->clip == &clip) return;
+        for (const auto& [id, v] : voices_)
+            if (v.stream && v.clip == &clip) return;
+        if (auto s = OpenStream(clip)) idleStreams_.push_back(std::move(s));
+    }
+
+    // Ends a voice: its source is free again and its stream waits for the clip's next play.
+    template <class It>
+    It Drop(It it) {
+        Release(it->second.source);
+        if (it->second.stream && idleStreams_.size() < kIdleStreamsKept)
+            idleStreams_.push_back(std::move(it->second.stream));
+        return voices_.erase(it);
+    }
+
     ALuint BufferFor(const AudioClip& clip) {
         auto it = buffers_.find(&clip);
         if (it != buffers_.end()) return it->second;
@@ -313,12 +350,8 @@ private:
             ALint state = AL_STOPPED;
             alGetSourcei(it->second.source, AL_SOURCE_STATE, &state);
             bool done = it->second.stream ? !Alive(it->second) : (state == AL_STOPPED || state == AL_INITIAL);
-            if (done) {
-                Release(it->second.source);
-                it = voices_.erase(it);
-            } else {
-                ++it;
-            }
+            if (done) it = Drop(it);
+            else ++it;
         }
     }
     void Close() {
@@ -352,9 +385,20 @@ private:
     LPALCRENDERSAMPLESSOFT render_ = nullptr;
     int64_t lastTicks_ = 0;
     std::vector<int16_t> mix_;
-    std::unordered_map<uint32_t, Voice> voices_;
-    std::unordered_map<const AudioClip*, ALuint> buffers_;
+    // Effects start and end all through a fight: the voices' entries live in recycled storage,
+    // with buckets for more voices than play at once, so starting a sound costs no allocation.
+    static constexpr size_t kVoicesKept = 256;
+    std::unordered_map<uint32_t, Voice, std::hash<uint32_t>, std::equal_to<uint32_t>,
+                       PoolAllocator<std::pair<const uint32_t, Voice>>>
+        voices_;
+    // A clip's buffer is made the first time it plays, often in the middle of a fight.
+    static constexpr size_t kClipsKept = 256;
+    std::unordered_map<const AudioClip*, ALuint, std::hash<const AudioClip*>, std::equal_to<const AudioClip*>,
+                       PoolAllocator<std::pair<const AudioClip* const, ALuint>>>
+        buffers_;
     std::vector<ALuint> freeSources_;
+    static constexpr size_t kIdleStreamsKept = 4;  // a playlist's tracks
+    std::vector<std::unique_ptr<Stream>> idleStreams_;
     uint32_t next_ = 1;
 };
 
