@@ -135,6 +135,14 @@ public:
     void SetLocalRotation(const Quat& q) { localRot_ = glm::normalize(q); Touch(); }
     void SetLocalScale(const Vec3& s) { localScale_ = s; Touch(); }
     void SetLocalEulerAngles(const Vec3& e) { SetLocalRotation(Euler(e)); }
+    // Position, rotation and scale exactly as given (the rotation is taken as it is, already unit
+    // length): one change, for copies that must match their source bit for bit.
+    void SetLocalPose(const Vec3& p, const Quat& q, const Vec3& s) {
+        localPos_ = p;
+        localRot_ = q;
+        localScale_ = s;
+        Touch();
+    }
 
     Vec3 position() const;
     Quat rotation() const;

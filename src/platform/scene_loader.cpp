@@ -29,6 +29,7 @@ struct BuildCtx {
     bool inScene = true;
     std::map<std::string, GameObject*> ids;
     std::vector<Pending> pending;
+    std::vector<GameObject*>* tops = nullptr;  // when set, each top-level object as soon as it exists
 };
 
 [[noreturn]] void Fail(const BuildCtx& c, const std::string& object, const std::string& what) {
@@ -102,6 +103,7 @@ GameObject* Build(BuildCtx& c, const nlohmann::json& j, Transform* parent, const
         }
         std::string innerPrefix = fullId.empty() ? "" : fullId + ".";
         go = CopyTree(t->prototype(), parent, c.inScene, fullId.empty() ? nullptr : &innerPrefix);
+        if (!parent && c.tops) c.tops->push_back(go);
         if (!fullId.empty()) {
             // Register the copied inner objects under the instance's id.
             std::vector<Transform*> st{&go->transform()};
@@ -143,6 +145,7 @@ GameObject* Build(BuildCtx& c, const nlohmann::json& j, Transform* parent, const
     } else {
         go = Engine::Get().NewObject(j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : id,
                                      parent, c.inScene);
+        if (!parent && c.tops) c.tops->push_back(go);
     }
     if (!fullId.empty()) {
         c.ids[fullId] = go;
@@ -230,6 +233,30 @@ public:
     }
 };
 
+// The objects of trees in hierarchy order (an object, then each child's tree in turn): the
+// order a build makes them in.
+std::vector<GameObject*> InTreeOrder(const std::vector<GameObject*>& roots) {
+    std::vector<GameObject*> out;
+    std::vector<Transform*> st;
+    for (GameObject* r : roots) {
+        st.push_back(&r->transform());
+        while (!st.empty()) {
+            Transform* t = st.back();
+            st.pop_back();
+            out.push_back(&t->gameObject());
+            const auto& kids = t->children();
+            for (auto k = kids.rbegin(); k != kids.rend(); ++k) st.push_back(*k);
+        }
+    }
+    return out;
+}
+
+// Frees trees that were built out of the scene (they never woke), children first.
+void DeleteTrees(const std::vector<GameObject*>& roots) {
+    std::vector<GameObject*> all = InTreeOrder(roots);
+    for (auto it = all.rbegin(); it != all.rend(); ++it) delete *it;
+}
+
 // Every component of the objects a scene load built has its required references: template
 // content after the scene's overrides, so an instance may supply what its template leaves out.
 void CheckRequired(const BuildCtx& c, const std::vector<GameObject*>& built) {
@@ -260,6 +287,18 @@ struct SceneState : EngineState<SceneState> {
 };
 PF_ENGINE_STATE(SceneState, 40);
 SceneState& Scenes() { return SceneState::Get("the scene list"); }
+
+// Each scene's objects as its file builds them, kept out of the scene for the life of the
+// engine, the way a template keeps its prototype: every load of a scene copies them, ids, fields
+// and references included, instead of building the file and resolving its references again.
+// NOTE: they end before the loaded assets (a higher order ends sooner), as templates' do.
+struct ScenePrototypes : EngineState<ScenePrototypes> {
+    std::map<std::string, std::vector<GameObject*>> roots;
+    ~ScenePrototypes() override {
+        for (auto& [name, r] : roots) DeleteTrees(r);
+    }
+};
+PF_ENGINE_STATE(ScenePrototypes, 55);
 
 std::string ScenePath(const std::string& name) { return "scenes/" + name + ".scene.json"; }
 
@@ -364,20 +403,44 @@ void KeepStorageReady(const std::vector<GameObject*>& roots) {
     Engine::Get().KeepRoom(kObjectRoom);
 }
 
-void BuildScene(const std::string& name) {
-    std::string path = ScenePath(name);
+// Copies a scene's prototype into the scene, ids kept, references between its trees kept
+// between the copies; roots[i] is the copy of prototype[i], not yet awake.
+void CopyScene(const std::vector<GameObject*>& prototype, std::vector<GameObject*>& roots);
+
+// The scene's objects as its file builds them, out of the scene; built on the scene's first load.
+// A file that does not build throws, naming the file, and leaves nothing built.
+const std::vector<GameObject*>& ScenePrototype(const std::string& name) {
+    auto& kept = ScenePrototypes::Get("the scene prototypes").roots;
+    if (auto it = kept.find(name); it != kept.end()) return it->second;
     const nlohmann::json& j = SceneFile(name);
     Engine& eng = Engine::Get();
     BuildCtx c;
-    c.file = path;
+    c.file = ScenePath(name);
+    c.inScene = false;
+    std::vector<GameObject*> roots;
+    c.tops = &roots;
+    eng.buildDepth++;
+    try {
+        for (auto& o : j.at("objects")) Build(c, o, nullptr, "");
+        ApplyPending(c);
+        CheckRequired(c, InTreeOrder(roots));
+    } catch (...) {
+        eng.buildDepth--;
+        DeleteTrees(roots);
+        throw;
+    }
+    eng.buildDepth--;
+    return kept.emplace(name, std::move(roots)).first->second;
+}
+
+void BuildScene(const std::string& name) {
+    const std::vector<GameObject*>& prototype = ScenePrototype(name);
+    Engine& eng = Engine::Get();
     std::vector<GameObject*> roots;
     const size_t before = eng.scene().objects().size();
     eng.buildDepth++;
     try {
-        for (auto& o : j.at("objects")) roots.push_back(Build(c, o, nullptr, ""));
-        ApplyPending(c);
-        CheckRequired(c, std::vector<GameObject*>(eng.scene().objects().begin() + static_cast<long>(before),
-                                                  eng.scene().objects().end()));
+            CopyScene(prototype, roots);
     } catch (...) {
         eng.buildDepth--;
         // Never run half a scene: take down everything this load built.
@@ -406,6 +469,8 @@ GameObject* BuildFromJson(const nlohmann::json& obj, const std::string& file, Tr
     BuildCtx c;
     c.file = file;
     c.inScene = inScene;
+    std::vector<GameObject*> top;
+    if (!inScene && !parent) c.tops = &top;
     Engine::Get().buildDepth++;
     GameObject* g = nullptr;
     try {
@@ -413,6 +478,7 @@ GameObject* BuildFromJson(const nlohmann::json& obj, const std::string& file, Tr
         ApplyPending(c);
     } catch (...) {
         Engine::Get().buildDepth--;
+        DeleteTrees(top);  // a tree out of the scene that never woke: nothing else holds it
         throw;
     }
     Engine::Get().buildDepth--;
@@ -532,7 +598,7 @@ private:
 struct CopyScratch {
     std::vector<std::pair<const Object*, Object*>> remap;  // sorted by source
     std::vector<std::pair<Component*, Component*>> comps;
-    struct Item { const GameObject* s; Transform* parent; };
+    struct Item { const GameObject* s; Transform* parent; int top; };  // top: which tree, at its root
     std::vector<Item> stack;
     std::vector<TapeEntry> tape;
     bool busy = false;
@@ -575,7 +641,12 @@ void AddCopyStorage(const GameObject& g, pool::Demand& d) {
     for (auto* k : g.transform().children()) AddCopyStorage(k->gameObject(), d);
 }
 
-GameObject* CopyTree(const GameObject& src, Transform* parent, bool inScene, const std::string* keepIdsPrefix) {
+namespace {
+
+// Copies n trees as one: a reference from one of them into another points at the copy. out[i]
+// receives the copy of srcs[i].
+void CopyForest(const GameObject* const* srcs, size_t n, Transform* parent, bool inScene,
+                const std::string* keepIdsPrefix, bool exactPose, GameObject** out) {
     static CopyScratch shared;
     // A copy made while another is being made (never seen in the game) gets its own scratch.
     CopyScratch own;
@@ -596,21 +667,24 @@ GameObject* CopyTree(const GameObject& src, Transform* parent, bool inScene, con
             eng.buildDepth--;
         }
     } busy(s, eng);
-    // Objects first, in hierarchy order.
-    s.stack.push_back({&src, parent});
-    GameObject* root = nullptr;
+    // Objects first, in hierarchy order, tree after tree.
+    for (size_t i = n; i-- > 0;) s.stack.push_back({srcs[i], parent, static_cast<int>(i)});
     while (!s.stack.empty()) {
         CopyScratch::Item it = s.stack.back();
         s.stack.pop_back();
         GameObject* d = eng.NewObject(it.s->Name(), it.parent, inScene);
         d->ReserveComponents(it.s->components().size());
-        if (!root) root = d;
+        if (it.top >= 0) out[it.top] = d;
         if (keepIdsPrefix && !it.s->sceneId().empty()) d->SetSceneId(*keepIdsPrefix + it.s->sceneId());
         Transform& dt = d->transform();
         const Transform& stf = it.s->transform();
-        dt.SetLocalPosition(stf.localPosition());
-        dt.SetLocalRotation(stf.localRotation());
-        dt.SetLocalScale(stf.localScale());
+        if (exactPose) {
+            dt.SetLocalPose(stf.localPosition(), stf.localRotation(), stf.localScale());
+        } else {
+            dt.SetLocalPosition(stf.localPosition());
+            dt.SetLocalRotation(stf.localRotation());
+            dt.SetLocalScale(stf.localScale());
+        }
         d->SetActive(it.s->activeSelf());
         s.remap.emplace_back(it.s, d);
         s.remap.emplace_back(&stf, &dt);
@@ -623,7 +697,7 @@ GameObject* CopyTree(const GameObject& src, Transform* parent, bool inScene, con
         }
         const auto& kids = stf.children();
         d->ReserveChildren(kids.size());
-        for (auto k = kids.rbegin(); k != kids.rend(); ++k) s.stack.push_back({&(*k)->gameObject(), &dt});
+        for (auto k = kids.rbegin(); k != kids.rend(); ++k) s.stack.push_back({&(*k)->gameObject(), &dt, -1});
     }
     std::sort(s.remap.begin(), s.remap.end());
     // Then fields; references into the copied tree point at the copies.
@@ -635,6 +709,21 @@ GameObject* CopyTree(const GameObject& src, Transform* parent, bool inScene, con
         dc->Describe(play);
         if (!play.ok()) CopyFieldsThroughJson(*sc, *dc, s);
     }
+}
+
+void CopyScene(const std::vector<GameObject*>& prototype, std::vector<GameObject*>& roots) {
+    static const std::string sameIds;
+    roots.resize(prototype.size());
+    CopyForest(prototype.data(), prototype.size(), nullptr, true, &sameIds, true, roots.data());
+}
+
+}  // namespace
+
+GameObject* CopyTree(const GameObject& src, Transform* parent, bool inScene, const std::string* keepIdsPrefix,
+                     bool exactPose) {
+    const GameObject* one = &src;
+    GameObject* root = nullptr;
+    CopyForest(&one, 1, parent, inScene, keepIdsPrefix, exactPose, &root);
     return root;
 }
 
@@ -681,17 +770,7 @@ GameObject* Instantiate(const AssetRef<Template>& t, const Vec3& position, const
 // ---- Template ------------------------------------------------------------------------------
 
 Template::~Template() {
-    if (prototype_) {
-        std::vector<GameObject*> all;
-        std::vector<Transform*> st{&prototype_->transform()};
-        while (!st.empty()) {
-            Transform* t = st.back();
-            st.pop_back();
-            all.push_back(&t->gameObject());
-            for (auto* k : t->children()) st.push_back(k);
-        }
-        for (auto it = all.rbegin(); it != all.rend(); ++it) delete *it;
-    }
+    if (prototype_) DeleteTrees({prototype_});
 }
 
 GameObject& Template::prototype() const {

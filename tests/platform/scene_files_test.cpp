@@ -80,35 +80,54 @@ protected:
         EngineOptions o = DefaultOptions();
         o.assetsDir = dir;
         Reboot(o);
-        try {
-            SceneManager::LoadNow("Bad");
-        } catch (const AssetError& e) {
-            return e.what();
+        std::string errors[2];
+        for (auto& e : errors) {
+            try {
+                SceneManager::LoadNow("Bad");
+            } catch (const AssetError& err) {
+                e = err.what();
+            }
         }
-        return "";
+        EXPECT_EQ(errors[1], errors[0]) << "a second load of the file does what the first did";
+        return errors[0];
     }
 };
 
 TEST_F(SceneFiles, LoadsFieldsReferencesTemplatesAndOverrides) {
-    LoadScene("Main");
-    SceneProbe* hero = Probe("hero");
-    ASSERT_NE(hero, nullptr);
-    EXPECT_EQ(hero->count, 3);
-    EXPECT_FLOAT_EQ(hero->speed, 2.5f);
-    EXPECT_EQ(hero->mood, Mood::Happy);
-    EXPECT_EQ(hero->transform().position(), Vec3(0, 0.5f, -6));
-    EXPECT_NEAR(hero->transform().eulerAngles().y, 90, 1e-3);
-    SceneProbe* arm = Probe("overridden-arm");
-    ASSERT_NE(arm, nullptr) << "the override reached the object inside the template instance";
-    EXPECT_EQ(hero->target.get(), arm);
-    EXPECT_FALSE(arm->gameObject().activeSelf());
-    ASSERT_EQ(hero->friends.size(), 2u);
-    EXPECT_EQ(hero->friends[0]->Name(), "catcher");
-    SceneProbe* unit = Probe("unit");
-    ASSERT_NE(unit, nullptr);
-    EXPECT_EQ(unit->target.get(), arm) << "a reference inside a template points at the instance's own object";
-    EXPECT_EQ(unit->transform().parent(), &hero->transform());
-    EXPECT_NEAR(arm->transform().position().y, 1.5f, 1e-5);
+    // A later load of the scene is what the file says again, whatever play did to the last one;
+    // its references point into the new objects, across the scene's trees too.
+    for (int load = 0; load < 3; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load + 1));
+        LoadScene("Main");
+        SceneProbe* hero = Probe("hero");
+        ASSERT_NE(hero, nullptr);
+        EXPECT_EQ(hero->count, 3);
+        EXPECT_FLOAT_EQ(hero->speed, 2.5f);
+        EXPECT_EQ(hero->mood, Mood::Happy);
+        EXPECT_EQ(hero->transform().position(), Vec3(0, 0.5f, -6));
+        EXPECT_NEAR(hero->transform().eulerAngles().y, 90, 1e-3);
+        SceneProbe* arm = Probe("overridden-arm");
+        ASSERT_NE(arm, nullptr) << "the override reached the object inside the template instance";
+        EXPECT_EQ(hero->target.get(), arm);
+        EXPECT_FALSE(arm->gameObject().activeSelf());
+        ASSERT_EQ(hero->friends.size(), 2u);
+        ASSERT_NE(Probe("catcher"), nullptr);
+        EXPECT_EQ(hero->friends[0].get(), &Probe("catcher")->gameObject());
+        // To the bit, as the file's angles give it (normalising it once more would change it).
+        EXPECT_EQ(Probe("catcher")->transform().localRotation(), glm::normalize(Euler(Vec3(0, 22, 0))));
+        SceneProbe* unit = Probe("unit");
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->target.get(), arm) << "a reference inside a template points at the instance's own object";
+        EXPECT_EQ(unit->transform().parent(), &hero->transform());
+        EXPECT_NEAR(arm->transform().position().y, 1.5f, 1e-5);
+        EXPECT_EQ(scene().FindBySceneId("squad.arm"), &arm->gameObject());
+        // Play changes the live objects.
+        hero->count = 99;
+        hero->friends.clear();
+        hero->transform().SetLocalPosition(Vec3(7, 7, 7));
+        arm->gameObject().SetActive(true);
+        Step(2);
+    }
 }
 
 TEST_F(SceneFiles, AnInstanceMaySupplyTheRequiredReferenceItsTemplateLeavesOut) {
@@ -120,18 +139,25 @@ TEST_F(SceneFiles, AnInstanceMaySupplyTheRequiredReferenceItsTemplateLeavesOut) 
 }
 
 TEST_F(SceneFiles, SceneLoadedComesAfterEveryAwakeAndBeforeAnyStart) {
-    LoadScene("Main");
-    Step(1);
-    auto at = [&](const std::string& s) {
-        return std::find(g_events.begin(), g_events.end(), s) - g_events.begin();
-    };
-    ASSERT_LT(at("loaded Main"), static_cast<long>(g_events.size()));
-    EXPECT_LT(at("awake hero"), at("loaded Main"));
-    EXPECT_LT(at("awake unit"), at("loaded Main"));
-    EXPECT_LT(at("loaded Main"), at("start catcher"));
-    EXPECT_LT(at("loaded Main"), at("start hero"));
-    EXPECT_EQ(at("awake sleeper"), static_cast<long>(g_events.size())) << "inactive objects do not wake";
-    EXPECT_EQ(at("awake overridden-arm"), static_cast<long>(g_events.size()));
+    std::vector<std::string> firstLoad;
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load + 1));
+        g_events.clear();
+        LoadScene("Main");
+        Step(1);
+        auto at = [&](const std::string& s) {
+            return std::find(g_events.begin(), g_events.end(), s) - g_events.begin();
+        };
+        ASSERT_LT(at("loaded Main"), static_cast<long>(g_events.size()));
+        EXPECT_LT(at("awake hero"), at("loaded Main"));
+        EXPECT_LT(at("awake unit"), at("loaded Main"));
+        EXPECT_LT(at("loaded Main"), at("start catcher"));
+        EXPECT_LT(at("loaded Main"), at("start hero"));
+        EXPECT_EQ(at("awake sleeper"), static_cast<long>(g_events.size())) << "inactive objects do not wake";
+        EXPECT_EQ(at("awake overridden-arm"), static_cast<long>(g_events.size()));
+        if (load == 0) firstLoad = g_events;
+        EXPECT_EQ(g_events, firstLoad) << "a later load wakes and starts in the same order";
+    }
 }
 
 TEST_F(SceneFiles, SceneLoadAtEndOfFrameKeepsDontDestroyOnLoadObjects) {
