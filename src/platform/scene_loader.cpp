@@ -292,10 +292,18 @@ SceneState& Scenes() { return SceneState::Get("the scene list"); }
 // engine, the way a template keeps its prototype: every load of a scene copies them, ids, fields
 // and references included, instead of building the file and resolving its references again.
 // NOTE: they end before the loaded assets (a higher order ends sooner), as templates' do.
+struct KeptScene {
+    std::vector<GameObject*> roots;
+    // The order that sorts a copy's table of copied things by original, the same at every copy.
+    std::vector<uint32_t> remapOrder;
+    // What the scene's first load found that copies made during play take (see below).
+    bool storageKnown = false;
+    pool::Demand templateCopies, playCopies;
+};
 struct ScenePrototypes : EngineState<ScenePrototypes> {
-    std::map<std::string, std::vector<GameObject*>> roots;
+    std::map<std::string, KeptScene> scenes;
     ~ScenePrototypes() override {
-        for (auto& [name, r] : roots) DeleteTrees(r);
+        for (auto& [name, kept] : scenes) DeleteTrees(kept.roots);
     }
 };
 PF_ENGINE_STATE(ScenePrototypes, 55);
@@ -328,6 +336,9 @@ const nlohmann::json& SceneFile(const std::string& name) {
 // and with a few blocks of every small size for what the game makes on its own (routine frames);
 // frames after the load then make those copies without a heap allocation. The pool keeps what
 // it once held, so a later load only tops it up.
+// NOTE: what the scene's objects lead to is looked for once, at the scene's first load, once they
+// have woken: every load copies the same objects, which wake the same way, so later loads top
+// the pool up by what the first one found.
 
 constexpr size_t kTemplateCopiesKept = 8;
 constexpr size_t kSmallBlocksKept = 64;
@@ -389,28 +400,29 @@ void PlayCopies(const GameObject& g, pool::Demand& d) {
     for (auto* k : g.transform().children()) PlayCopies(k->gameObject(), d);
 }
 
-void KeepStorageReady(const std::vector<GameObject*>& roots) {
-    TemplateFinder finder;
-    for (auto* r : roots) finder.Visit(*r);
-    pool::Demand demand;
-    for (const Template* t : finder.found) AddCopyStorage(t->prototype(), demand);
-    demand.Reserve(kTemplateCopiesKept);
-    pool::Demand copies;
-    for (auto* r : roots) PlayCopies(*r, copies);
-    copies.Reserve(1);
+void KeepStorageReady(const std::vector<GameObject*>& roots, KeptScene& kept) {
+    if (!kept.storageKnown) {
+        TemplateFinder finder;
+        for (auto* r : roots) finder.Visit(*r);
+        for (const Template* t : finder.found) AddCopyStorage(t->prototype(), kept.templateCopies);
+        for (auto* r : roots) PlayCopies(*r, kept.playCopies);
+        kept.storageKnown = true;
+    }
+    kept.templateCopies.Reserve(kTemplateCopiesKept);
+    kept.playCopies.Reserve(1);
     pool::ReserveSmall(kSmallBlockBytes, kSmallBlocksKept);
     pool::ReserveSmall(kLargeBlockBytes, kLargeBlocksKept);
     Engine::Get().KeepRoom(kObjectRoom);
 }
 
-// Copies a scene's prototype into the scene, ids kept, references between its trees kept
-// between the copies; roots[i] is the copy of prototype[i], not yet awake.
-void CopyScene(const std::vector<GameObject*>& prototype, std::vector<GameObject*>& roots);
+// Copies a kept scene into the scene, ids kept, references between its trees kept between the
+// copies; roots[i] is the copy of kept.roots[i], not yet awake.
+void CopyScene(KeptScene& kept, std::vector<GameObject*>& roots);
 
 // The scene's objects as its file builds them, out of the scene; built on the scene's first load.
 // A file that does not build throws, naming the file, and leaves nothing built.
-const std::vector<GameObject*>& ScenePrototype(const std::string& name) {
-    auto& kept = ScenePrototypes::Get("the scene prototypes").roots;
+KeptScene& ScenePrototype(const std::string& name) {
+    auto& kept = ScenePrototypes::Get("the scene prototypes").scenes;
     if (auto it = kept.find(name); it != kept.end()) return it->second;
     const nlohmann::json& j = SceneFile(name);
     Engine& eng = Engine::Get();
@@ -430,17 +442,19 @@ const std::vector<GameObject*>& ScenePrototype(const std::string& name) {
         throw;
     }
     eng.buildDepth--;
-    return kept.emplace(name, std::move(roots)).first->second;
+    KeptScene& k = kept[name];
+    k.roots = std::move(roots);
+    return k;
 }
 
 void BuildScene(const std::string& name) {
-    const std::vector<GameObject*>& prototype = ScenePrototype(name);
+    KeptScene& kept = ScenePrototype(name);
     Engine& eng = Engine::Get();
     std::vector<GameObject*> roots;
     const size_t before = eng.scene().objects().size();
     eng.buildDepth++;
     try {
-            CopyScene(prototype, roots);
+            CopyScene(kept, roots);
     } catch (...) {
         eng.buildDepth--;
         // Never run half a scene: take down everything this load built.
@@ -458,7 +472,7 @@ void BuildScene(const std::string& name) {
         eng.UpdateActiveState(*r);
         eng.WakeTree(*r);
     }
-    KeepStorageReady(roots);
+    KeepStorageReady(roots, kept);
     SceneManager::sceneLoaded().Raise(name);
 }
 
@@ -597,6 +611,7 @@ private:
 // Scratch of CopyTree, kept between copies so that a copy allocates only the new objects.
 struct CopyScratch {
     std::vector<std::pair<const Object*, Object*>> remap;  // sorted by source
+    std::vector<std::pair<const Object*, Object*>> sorted;
     std::vector<std::pair<Component*, Component*>> comps;
     struct Item { const GameObject* s; Transform* parent; int top; };  // top: which tree, at its root
     std::vector<Item> stack;
@@ -645,8 +660,11 @@ namespace {
 
 // Copies n trees as one: a reference from one of them into another points at the copy. out[i]
 // receives the copy of srcs[i].
+// A copy of the same trees again may pass the same `order`: filled at the first copy, it saves
+// sorting the table of copied things at the next ones.
 void CopyForest(const GameObject* const* srcs, size_t n, Transform* parent, bool inScene,
-                const std::string* keepIdsPrefix, bool exactPose, GameObject** out) {
+                const std::string* keepIdsPrefix, bool exactPose, GameObject** out,
+                std::vector<uint32_t>* order = nullptr) {
     static CopyScratch shared;
     // A copy made while another is being made (never seen in the game) gets its own scratch.
     CopyScratch own;
@@ -699,7 +717,20 @@ void CopyForest(const GameObject* const* srcs, size_t n, Transform* parent, bool
         d->ReserveChildren(kids.size());
         for (auto k = kids.rbegin(); k != kids.rend(); ++k) s.stack.push_back({&(*k)->gameObject(), &dt, -1});
     }
-    std::sort(s.remap.begin(), s.remap.end());
+    if (!order) {
+        std::sort(s.remap.begin(), s.remap.end());
+    } else {
+        // The things copied, in the order made, are the same at every copy of these trees.
+        if (order->size() != s.remap.size()) {
+            order->resize(s.remap.size());
+            for (uint32_t i = 0; i < order->size(); ++i) (*order)[i] = i;
+            std::sort(order->begin(), order->end(),
+                      [&](uint32_t a, uint32_t b) { return s.remap[a].first < s.remap[b].first; });
+        }
+        s.sorted.resize(s.remap.size());
+        for (size_t i = 0; i < order->size(); ++i) s.sorted[i] = s.remap[(*order)[i]];
+        s.remap.swap(s.sorted);
+    }
     // Then fields; references into the copied tree point at the copies.
     for (auto& [sc, dc] : s.comps) {
         s.tape.clear();
@@ -711,10 +742,10 @@ void CopyForest(const GameObject* const* srcs, size_t n, Transform* parent, bool
     }
 }
 
-void CopyScene(const std::vector<GameObject*>& prototype, std::vector<GameObject*>& roots) {
+void CopyScene(KeptScene& kept, std::vector<GameObject*>& roots) {
     static const std::string sameIds;
-    roots.resize(prototype.size());
-    CopyForest(prototype.data(), prototype.size(), nullptr, true, &sameIds, true, roots.data());
+    roots.resize(kept.roots.size());
+    CopyForest(kept.roots.data(), kept.roots.size(), nullptr, true, &sameIds, true, roots.data(), &kept.remapOrder);
 }
 
 }  // namespace
