@@ -33,51 +33,28 @@ nlohmann::json ParseJsonBounded(const std::string& text, size_t maxDepth) {
     return nlohmann::json::parse(text);
 }
 
-namespace {
-// Watches the parse for a key that an object already has.
-struct DuplicateKeyFinder : nlohmann::json_sax<nlohmann::json> {
-    std::vector<std::vector<std::string>> keys;  // keys seen in each open object
-    std::string duplicate;
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override {
-        keys.emplace_back();
-        return true;
-    }
-    bool key(string_t& k) override {
-        auto& seen = keys.back();
-        if (std::find(seen.begin(), seen.end(), k) != seen.end()) {
-            duplicate = k;
-            return false;  // stop: one named duplicate is enough
-        }
-        seen.push_back(k);
-        return true;
-    }
-    bool end_object() override {
-        keys.pop_back();
-        return true;
-    }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;  // the real parse below reports syntax errors with their place
-    }
-};
-}  // namespace
-
 nlohmann::json ParseAssetJson(const std::string& text) {
     if (JsonNestingDepth(text) > kMaxJsonDepth)
         throw std::runtime_error("values are nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-    DuplicateKeyFinder finder;
-    nlohmann::json::sax_parse(text, &finder);
-    if (!finder.duplicate.empty())
-        throw std::runtime_error("the key \"" + finder.duplicate + "\" appears twice in one object");
-    return nlohmann::json::parse(text);
+    // One pass: the parse itself watches for a key that its object already has, and stops at the
+    // first one, as it stops at the first syntax error (whichever comes first in the text).
+    std::vector<std::vector<std::string>> keys;  // keys seen in each open object
+    auto watch = [&keys](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        using E = nlohmann::json::parse_event_t;
+        if (event == E::object_start) {
+            keys.emplace_back();
+        } else if (event == E::object_end) {
+            keys.pop_back();
+        } else if (event == E::key) {
+            auto& seen = keys.back();
+            const auto& k = parsed.get_ref<const std::string&>();
+            if (std::find(seen.begin(), seen.end(), k) != seen.end())
+                throw std::runtime_error("the key \"" + k + "\" appears twice in one object");
+            seen.push_back(k);
+        }
+        return true;
+    };
+    return nlohmann::json::parse(text, watch);
 }
 
 std::string JsonValueText(const nlohmann::json& j) {
