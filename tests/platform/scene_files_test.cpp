@@ -76,6 +76,8 @@ protected:
         std::filesystem::create_directories(dir + "/templates");
         std::ofstream(dir + "/config.json") << R"({"scenes":["Bad"]})";
         std::ofstream(dir + "/templates/needy.json") << R"({"root":{"id":"needy","components":[{"type":"NeedsTarget"}]}})";
+        std::ofstream(dir + "/templates/broken.json")
+            << R"({"root":{"id":"top","children":[{"id":"inner","components":[{"type":"NoSuchThing"}]}]}})";
         std::ofstream(dir + "/scenes/Bad.scene.json") << sceneJson;
         EngineOptions o = DefaultOptions();
         o.assetsDir = dir;
@@ -188,6 +190,8 @@ TEST_F(SceneFiles, BadFilesNameTheFileObjectFieldAndReason) {
         {R"({"objects":[{"id":"a","components":[{"type":"SceneProbe","friends":["#a", 5]}]}]})",
          {"field 'friends[1]'"}},
         {R"({"objects":[{"id":"a","template":"templates/missing.json"}]})", {"object 'a'", "templates/missing.json"}},
+        {R"({"objects":[{"id":"k","components":[{"type":"SceneProbe"}]},{"id":"a","template":"templates/broken.json"}]})",
+         {"templates/broken.json", "object 'inner'", "unknown component type 'NoSuchThing'"}},
         {R"({"objects":[{"id":"a","position":[1,2]}]})", {"object 'a'", "'position'"}},
         {R"({"objects": [ {"id": "a" ] })", {"scenes/Bad.scene.json", "not valid JSON"}},
         {R"({"objects":[{"id":"a","components":[{"type":"SceneProbe","count":1,"count":2}]}]})",
