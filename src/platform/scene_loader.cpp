@@ -292,10 +292,36 @@ SceneState& Scenes() { return SceneState::Get("the scene list"); }
 // engine, the way a template keeps its prototype: every load of a scene copies them, ids, fields
 // and references included, instead of building the file and resolving its references again.
 // NOTE: they end before the loaded assets (a higher order ends sooner), as templates' do.
+// Copies described fields from one component to another of its type without going through text:
+// the source's Describe records every value on a tape, the copy's Describe plays it back, and
+// references to objects of the copied tree are turned into references to their copies.
+struct TapeEntry {
+    enum Kind : uint8_t { kBool, kInt, kFloat, kString, kFloats, kRef, kAsset, kList, kRecord } kind;
+    const char* name;
+    union {
+        bool b;
+        int i;
+        float f[4];
+        const std::string* s;
+        Object* o;
+        Asset* a;
+        size_t n;
+    };
+};
+
+// What copying the same unchanging trees again can reuse: the order that sorts the table of
+// copied things by original, and the recorded fields of every component, one after another.
+struct CopyCache {
+    std::vector<uint32_t> remapOrder;
+    std::vector<TapeEntry> tapes;
+    std::vector<uint32_t> tapeEnds;  // where each component's fields end on `tapes`
+};
+
 struct KeptScene {
     std::vector<GameObject*> roots;
-    // The order that sorts a copy's table of copied things by original, the same at every copy.
-    std::vector<uint32_t> remapOrder;
+    // NOTE: the kept objects are never changed (nothing else can reach them), so what one copy
+    // of them recorded serves every later copy.
+    CopyCache copies;
     // What the scene's first load found that copies made during play take (see below).
     bool storageKnown = false;
     pool::Demand templateCopies, playCopies;
@@ -501,23 +527,6 @@ GameObject* BuildFromJson(const nlohmann::json& obj, const std::string& file, Tr
 
 namespace {
 
-// Copies described fields from one component to another of its type without going through text:
-// the source's Describe records every value on a tape, the copy's Describe plays it back, and
-// references to objects of the copied tree are turned into references to their copies.
-struct TapeEntry {
-    enum Kind : uint8_t { kBool, kInt, kFloat, kString, kFloats, kRef, kAsset, kList, kRecord } kind;
-    const char* name;
-    union {
-        bool b;
-        int i;
-        float f[4];
-        const std::string* s;
-        Object* o;
-        Asset* a;
-        size_t n;
-    };
-};
-
 class TapeRecorder final : public Fields {
 public:
     explicit TapeRecorder(std::vector<TapeEntry>& tape) : tape_(tape) {}
@@ -559,8 +568,9 @@ private:
 class TapePlayer final : public Fields {
 public:
     using Remap = Object* (*)(Object*, void*);
-    TapePlayer(const std::vector<TapeEntry>& tape, Remap remap, void* ctx) : tape_(tape), remap_(remap), ctx_(ctx) {}
-    bool ok() const { return ok_ && pos_ == tape_.size(); }
+    TapePlayer(const TapeEntry* tape, size_t size, Remap remap, void* ctx)
+        : tape_(tape), size_(size), remap_(remap), ctx_(ctx) {}
+    bool ok() const { return ok_ && pos_ == size_; }
     void Bool(const char* n, bool& v) override {
         if (auto* e = Next(TapeEntry::kBool, n)) v = e->b;
     }
@@ -595,13 +605,14 @@ public:
 
 private:
     const TapeEntry* Next(TapeEntry::Kind k, const char* n) {
-        if (!ok_ || pos_ >= tape_.size()) return ok_ = false, nullptr;
+        if (!ok_ || pos_ >= size_) return ok_ = false, nullptr;
         const TapeEntry& e = tape_[pos_];
         if (e.kind != k || (e.name != n && std::strcmp(e.name, n) != 0)) return ok_ = false, nullptr;
         ++pos_;
         return &e;
     }
-    const std::vector<TapeEntry>& tape_;
+    const TapeEntry* tape_;
+    size_t size_;
     Remap remap_;
     void* ctx_;
     size_t pos_ = 0;
@@ -660,11 +671,11 @@ namespace {
 
 // Copies n trees as one: a reference from one of them into another points at the copy. out[i]
 // receives the copy of srcs[i].
-// A copy of the same trees again may pass the same `order`: filled at the first copy, it saves
-// sorting the table of copied things at the next ones.
+// A copy of trees that never change may pass a cache: filled at the first copy, it spares the
+// next ones sorting the table of copied things and recording the originals' fields.
 void CopyForest(const GameObject* const* srcs, size_t n, Transform* parent, bool inScene,
                 const std::string* keepIdsPrefix, bool exactPose, GameObject** out,
-                std::vector<uint32_t>* order = nullptr) {
+                CopyCache* cache = nullptr) {
     static CopyScratch shared;
     // A copy made while another is being made (never seen in the game) gets its own scratch.
     CopyScratch own;
@@ -717,9 +728,10 @@ void CopyForest(const GameObject* const* srcs, size_t n, Transform* parent, bool
         d->ReserveChildren(kids.size());
         for (auto k = kids.rbegin(); k != kids.rend(); ++k) s.stack.push_back({&(*k)->gameObject(), &dt, -1});
     }
-    if (!order) {
+    if (!cache) {
         std::sort(s.remap.begin(), s.remap.end());
     } else {
+        std::vector<uint32_t>* order = &cache->remapOrder;
         // The things copied, in the order made, are the same at every copy of these trees.
         if (order->size() != s.remap.size()) {
             order->resize(s.remap.size());
@@ -732,11 +744,31 @@ void CopyForest(const GameObject* const* srcs, size_t n, Transform* parent, bool
         s.remap.swap(s.sorted);
     }
     // Then fields; references into the copied tree point at the copies.
-    for (auto& [sc, dc] : s.comps) {
-        s.tape.clear();
-        TapeRecorder rec(s.tape);
-        sc->Describe(rec);
-        TapePlayer play(s.tape, &Remapped, &s);
+    const bool taped = cache && cache->tapeEnds.size() == s.comps.size();
+    if (cache && !taped) {
+        cache->tapes.clear();
+        cache->tapeEnds.clear();
+    }
+    for (size_t i = 0; i < s.comps.size(); ++i) {
+        auto [sc, dc] = s.comps[i];
+        const TapeEntry* tape;
+        size_t size;
+        if (taped) {
+            size_t begin = i ? cache->tapeEnds[i - 1] : 0;
+            tape = cache->tapes.data() + begin;
+            size = cache->tapeEnds[i] - begin;
+        } else {
+            s.tape.clear();
+            TapeRecorder rec(s.tape);
+            sc->Describe(rec);
+            tape = s.tape.data();
+            size = s.tape.size();
+            if (cache) {
+                cache->tapes.insert(cache->tapes.end(), s.tape.begin(), s.tape.end());
+                cache->tapeEnds.push_back(static_cast<uint32_t>(cache->tapes.size()));
+            }
+        }
+        TapePlayer play(tape, size, &Remapped, &s);
         dc->Describe(play);
         if (!play.ok()) CopyFieldsThroughJson(*sc, *dc, s);
     }
@@ -745,7 +777,7 @@ void CopyForest(const GameObject* const* srcs, size_t n, Transform* parent, bool
 void CopyScene(KeptScene& kept, std::vector<GameObject*>& roots) {
     static const std::string sameIds;
     roots.resize(kept.roots.size());
-    CopyForest(kept.roots.data(), kept.roots.size(), nullptr, true, &sameIds, true, roots.data(), &kept.remapOrder);
+    CopyForest(kept.roots.data(), kept.roots.size(), nullptr, true, &sameIds, true, roots.data(), &kept.copies);
 }
 
 }  // namespace
