@@ -37,6 +37,7 @@ const TypeInfo& RegisterType(const std::string& name, size_t size, Component* (*
         slot->hooks = hooks;
         slot->check = check;
         slot->cls = cls;
+        slot->index = static_cast<int>(t.size()) - 1;
     }
     return *slot;
 }
@@ -278,15 +279,33 @@ Scene::Kind& Scene::KindOf(const std::type_info* cls) {
 
 void Scene::Remember(Component& c) {
     ++s_structure;
-    Kind& k = KindOf(&typeid(c));
-    c.kind_ = kindOf_.find(k.type)->second;
+    // A component made through its registered type is of that class: its list is found by the
+    // type's number instead of looking the class up.
+    const TypeInfo* t = c.typeInfo();
+    int kind = -1;
+    bool known = t && t->cls && t->index >= 0 && *t->cls == typeid(c);
+    if (known && static_cast<size_t>(t->index) < kindOfType_.size()) kind = kindOfType_[static_cast<size_t>(t->index)];
+    if (kind < 0) {
+        KindOf(&typeid(c));
+        kind = kindOf_.find(&typeid(c))->second;
+        if (known) {
+            if (static_cast<size_t>(t->index) >= kindOfType_.size()) kindOfType_.resize(static_cast<size_t>(t->index) + 1, -1);
+            kindOfType_[static_cast<size_t>(t->index)] = kind;
+        }
+    }
+    Kind& k = kinds_[static_cast<size_t>(kind)];
+    c.kind_ = kind;
     c.kindIdx_ = static_cast<int>(k.members.size());
     k.members.push_back(&c);
 }
 
 void Scene::KeepRoom(size_t extra) {
-    for (const TypeInfo* t : RegisteredTypes())
-        if (t->cls && *t->cls != typeid(Transform)) KindOf(t->cls);
+    for (const TypeInfo* t : RegisteredTypes()) {
+        if (!t->cls || *t->cls == typeid(Transform)) continue;
+        KindOf(t->cls);
+        if (static_cast<size_t>(t->index) >= kindOfType_.size()) kindOfType_.resize(static_cast<size_t>(t->index) + 1, -1);
+        kindOfType_[static_cast<size_t>(t->index)] = kindOf_.find(t->cls)->second;
+    }
     if (kinds_.capacity() < kinds_.size() + 64) kinds_.reserve(kinds_.size() + 64);
     kindOf_.reserve(kinds_.size() + 64);
     for (Kind& k : kinds_)

@@ -228,6 +228,7 @@ struct TypeInfo {
     uint32_t hooks = 0;
     TypeCheck check = nullptr;
     const std::type_info* cls = nullptr;  // the class that registered the name
+    int index = -1;                       // order of registration: 0, 1, 2 ...
 };
 
 class GameObject final : public Object {
@@ -467,6 +468,7 @@ private:
     bool hasHoles_ = false;
     std::vector<Kind> kinds_;
     std::unordered_map<const std::type_info*, int> kindOf_;  // class -> its place in kinds_
+    std::vector<int> kindOfType_;  // TypeInfo::index -> place in kinds_ (-1: not yet), for attaching
 };
 
 // Creates an empty scene object in the world (active, at the origin, no parent).
