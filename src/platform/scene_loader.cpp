@@ -288,10 +288,6 @@ struct SceneState : EngineState<SceneState> {
 PF_ENGINE_STATE(SceneState, 40);
 SceneState& Scenes() { return SceneState::Get("the scene list"); }
 
-// Each scene's objects as its file builds them, kept out of the scene for the life of the
-// engine, the way a template keeps its prototype: every load of a scene copies them, ids, fields
-// and references included, instead of building the file and resolving its references again.
-// NOTE: they end before the loaded assets (a higher order ends sooner), as templates' do.
 // Copies described fields from one component to another of its type without going through text:
 // the source's Describe records every value on a tape, the copy's Describe plays it back, and
 // references to objects of the copied tree are turned into references to their copies.
@@ -317,6 +313,10 @@ struct CopyCache {
     std::vector<uint32_t> tapeEnds;  // where each component's fields end on `tapes`
 };
 
+// Each scene's objects as its file builds them, kept out of the scene for the life of the
+// engine, the way a template keeps its prototype: every load of a scene copies them, ids, fields
+// and references included, instead of building the file and resolving its references again.
+// NOTE: they end before the loaded assets (a higher order ends sooner), as templates' do.
 struct KeptScene {
     std::vector<GameObject*> roots;
     // NOTE: the kept objects are never changed (nothing else can reach them), so what one copy
@@ -480,7 +480,7 @@ void BuildScene(const std::string& name) {
     const size_t before = eng.scene().objects().size();
     eng.buildDepth++;
     try {
-            CopyScene(kept, roots);
+        CopyScene(kept, roots);
     } catch (...) {
         eng.buildDepth--;
         // Never run half a scene: take down everything this load built.
