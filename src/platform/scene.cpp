@@ -185,7 +185,6 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
     }
     parent_ = p;
     ++s_parentChanges;
-    ++Scene::s_structure;
     if (p) p->children_.push_back(this);
     if (worldPositionStays) {
         SetPosition(wp);
@@ -278,7 +277,7 @@ Scene::Kind& Scene::KindOf(const std::type_info* cls) {
 }
 
 void Scene::Remember(Component& c) {
-    ++s_structure;
+    ++s_componentChanges;
     // A component made through its registered type is of that class: its list is found by the
     // type's number instead of looking the class up.
     const TypeInfo* t = c.typeInfo();
@@ -313,7 +312,7 @@ void Scene::KeepRoom(size_t extra) {
 }
 
 void Scene::Forget(Component& c) {
-    ++s_structure;
+    ++s_componentChanges;
     if (c.kind_ < 0) return;
     auto& m = kinds_[static_cast<size_t>(c.kind_)].members;
     assert(static_cast<size_t>(c.kindIdx_) < m.size() && m[c.kindIdx_] == &c && "component list corrupted");

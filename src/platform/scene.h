@@ -440,13 +440,13 @@ public:
     size_t objectCount() const { return liveObjects_; }
     // Changes whenever a component is attached to or freed from a scene object, or a transform
     // takes another parent: a search of an object's parents may keep its answer while it stays.
-    static uint64_t structureVersion() { return s_structure; }
+    static uint64_t structureVersion() { return Transform::parentChanges() + s_componentChanges; }
 
 private:
     friend class Engine;
     friend class GameObject;
     friend class Transform;
-    inline static uint64_t s_structure = 1;
+    inline static uint64_t s_componentChanges = 1;  // attached or freed (from 1: 0 means never looked)
     // Components of scene objects (transforms aside) by their class, kept as they are attached
     // and freed, so that a search looks only at the classes it wants.
     struct Kind {

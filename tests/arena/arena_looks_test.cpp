@@ -57,18 +57,21 @@ protected:
         Step(2);
     }
     LevelBadge* BadgeOf(LevelUpBonus* b) { return b->gameObject().GetComponentInChildren<LevelBadge>(); }
+    // The last bonus of that level in the arena (null without one).
+    LevelUpBonus* BonusOfLevel(int level) {
+        LevelUpBonus* found = nullptr;
+        for (LevelUpBonus* b : scene().FindAll<LevelUpBonus>())
+            if (b->Level() == level) found = b;
+        return found;
+    }
     Character* hero = nullptr;
 };
 
 // A badge reads its owner's level: moved under another bonus, it reads that one's.
 TEST_F(ArenaLooksTest, BadgeMovedUnderAnotherBonusReadsItsLevel) {
     Start(1);
-    LevelUpBonus* low = nullptr;
-    LevelUpBonus* high = nullptr;
-    for (LevelUpBonus* b : scene().FindAll<LevelUpBonus>()) {
-        if (b->Level() == 1) low = b;
-        if (b->Level() == 2) high = b;
-    }
+    LevelUpBonus* low = BonusOfLevel(1);
+    LevelUpBonus* high = BonusOfLevel(2);
     ASSERT_NE(low, nullptr);
     ASSERT_NE(high, nullptr);
     LevelBadge* badge = BadgeOf(low);
@@ -84,12 +87,8 @@ TEST_F(ArenaLooksTest, BadgeMovedUnderAnotherBonusReadsItsLevel) {
 
 TEST_F(ArenaLooksTest, BonusAndEnemyLabelsFollowBothLevels) {
     Start(1);
-    LevelUpBonus* low = nullptr;
-    LevelUpBonus* high = nullptr;
-    for (LevelUpBonus* b : scene().FindAll<LevelUpBonus>()) {
-        if (b->Level() == 1) low = b;
-        if (b->Level() == 2) high = b;
-    }
+    LevelUpBonus* low = BonusOfLevel(1);
+    LevelUpBonus* high = BonusOfLevel(2);
     ASSERT_NE(low, nullptr);
     ASSERT_NE(high, nullptr);
     LevelBadge* lowBadge = BadgeOf(low);
