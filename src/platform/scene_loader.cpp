@@ -284,6 +284,9 @@ struct SceneState : EngineState<SceneState> {
     bool configLoaded = false;
     // Scene files parsed once per run: every later load of a scene builds from the kept tree.
     std::map<std::string, nlohmann::json> sceneFiles;
+    // The templates whose prototypes are being built, outermost first: one that is already on
+    // it when it is reached again includes itself.
+    std::vector<std::string> templatesBuilding;
 };
 PF_ENGINE_STATE(SceneState, 40);
 SceneState& Scenes() { return SceneState::Get("the scene list"); }
@@ -839,6 +842,17 @@ Template::~Template() {
 GameObject& Template::prototype() const {
     if (!prototype_) {
         if (!json_.contains("root")) throw AssetError(path() + ": a template needs a \"root\" object");
+        std::vector<std::string>& building = Scenes().templatesBuilding;
+        if (auto at = std::find(building.begin(), building.end(), path()); at != building.end()) {
+            std::string chain;
+            for (auto it = at; it != building.end(); ++it) chain += *it + " → ";
+            throw AssetError(path() + ": the template includes itself: " + chain + path());
+        }
+        building.push_back(path());
+        struct Leave {
+            std::vector<std::string>& b;
+            ~Leave() { b.pop_back(); }
+        } leave{building};
         prototype_ = BuildFromJson(json_["root"], path(), nullptr, false);
     }
     return *prototype_;

@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "platform/physics/bullet_world.h"
 #include "platform/scene.h"
 #include "platform/scene_manager.h"
 #include "support/headless_game.h"
@@ -795,6 +796,31 @@ TEST_F(PhysicsTest, CodeTurnedAndGrowingOneColliderBodyKeepsItsBoxOnTheObject) {
     EXPECT_EQ(hit.collider, g->GetComponent<BoxCollider>());
     EXPECT_NEAR(hit.point.y, 2 * scale / up.y, 0.01f);
     EXPECT_NEAR(body->position().y, 0.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace pf
+
+namespace pf {
+namespace {
+
+// A scene load tops Bullet's pool up by as many spare blocks of a size as were ever in use at
+// once, so that a fight twice as busy as the busiest moment so far still takes none from the heap.
+TEST(BulletMemory, TopUpKeepsAsManySpareBlocksAsThePeakInUse) {
+    constexpr size_t kBytes = 8;
+    std::vector<void*> held(bullet::BulletPoolCounts(kBytes).free + 2000);
+    for (void*& p : held) p = btAlignedAlloc(kBytes, 16);
+    bullet::PoolCounts busy = bullet::BulletPoolCounts(kBytes);
+    if (busy.inUse == 0) {
+        for (void* p : held) btAlignedFree(p);
+        GTEST_SKIP() << "Bullet uses the plain heap in this build";
+    }
+    EXPECT_EQ(busy.free, 0u);
+    EXPECT_GE(busy.peak, busy.inUse);
+    bullet::KeepBulletMemoryReady();
+    EXPECT_GE(bullet::BulletPoolCounts(kBytes).free, busy.peak);
+    for (void* p : held) btAlignedFree(p);
+    EXPECT_EQ(bullet::BulletPoolCounts(kBytes).inUse, busy.inUse - held.size());
 }
 
 }  // namespace

@@ -322,6 +322,36 @@ TEST_F(SceneCore, SearchesFindWhatAWalkOverEveryObjectFinds) {
     check("everything but the new ones gone");
 }
 
+// A search of an object's parents may keep its answer while the scene's structure version
+// stays: every change that can alter the answer moves it; moving things and frames do not.
+TEST_F(SceneCore, StructureVersionMovesWithEveryChangeAParentSearchCanSee) {
+    GameObject* p = CreateGameObject("p");
+    GameObject* c = CreateGameObject("c", &p->transform());
+    GameObject* other = CreateGameObject("other");
+    struct Row {
+        const char* change;
+        std::function<void()> make;
+        bool moves;
+    };
+    const Row rows[] = {
+        {"a component attached", [&] { p->AddComponent<Quiet>(); }, true},
+        {"a frame", [&] { Step(1); }, false},
+        {"an object moved and a component disabled",
+         [&] {
+             c->transform().SetLocalPosition({1, 2, 3});
+             p->GetComponent<Quiet>()->SetEnabled(false);
+         },
+         false},
+        {"a component freed", [&] { Destroy(p->GetComponent<Quiet>()); Step(1); }, true},
+        {"a transform takes another parent", [&] { c->transform().SetParent(&other->transform(), true); }, true},
+    };
+    for (const Row& r : rows) {
+        uint64_t before = Scene::structureVersion();
+        r.make();
+        EXPECT_EQ(Scene::structureVersion() != before, r.moves) << r.change;
+    }
+}
+
 TEST_F(SceneCore, WorldTransformsAndReparentingKeepWorldPlace) {
     GameObject* p = CreateGameObject("p");
     p->transform().SetLocalPosition({10, 0, 0});

@@ -78,6 +78,9 @@ protected:
         std::ofstream(dir + "/templates/needy.json") << R"({"root":{"id":"needy","components":[{"type":"NeedsTarget"}]}})";
         std::ofstream(dir + "/templates/broken.json")
             << R"({"root":{"id":"top","children":[{"id":"inner","components":[{"type":"NoSuchThing"}]}]}})";
+        std::ofstream(dir + "/templates/self.json") << R"({"root":{"id":"s","children":[{"template":"templates/self.json"}]}})";
+        std::ofstream(dir + "/templates/ping.json") << R"({"root":{"id":"p","children":[{"template":"templates/pong.json"}]}})";
+        std::ofstream(dir + "/templates/pong.json") << R"({"root":{"id":"q","children":[{"template":"templates/ping.json"}]}})";
         std::ofstream(dir + "/scenes/Bad.scene.json") << sceneJson;
         EngineOptions o = DefaultOptions();
         o.assetsDir = dir;
@@ -192,6 +195,12 @@ TEST_F(SceneFiles, BadFilesNameTheFileObjectFieldAndReason) {
         {R"({"objects":[{"id":"a","template":"templates/missing.json"}]})", {"object 'a'", "templates/missing.json"}},
         {R"({"objects":[{"id":"k","components":[{"type":"SceneProbe"}]},{"id":"a","template":"templates/broken.json"}]})",
          {"templates/broken.json", "object 'inner'", "unknown component type 'NoSuchThing'"}},
+        {R"({"objects":[{"id":"a","template":"templates/self.json"}]})",
+         {"includes itself", "templates/self.json → templates/self.json"}},
+        {R"({"objects":[{"id":"a","template":"templates/ping.json"}]})",
+         {"templates/ping.json → templates/pong.json → templates/ping.json"}},
+        {R"({"objects":[{"id":"k","template":"templates/pong.json"},{"id":"a","template":"templates/ping.json"}]})",
+         {"templates/pong.json → templates/ping.json → templates/pong.json"}},
         {R"({"objects":[{"id":"a","position":[1,2]}]})", {"object 'a'", "'position'"}},
         {R"({"objects": [ {"id": "a" ] })", {"scenes/Bad.scene.json", "not valid JSON"}},
         {R"({"objects":[{"id":"a","components":[{"type":"SceneProbe","count":1,"count":2}]}]})",

@@ -133,5 +133,16 @@ void KeepBulletMemoryReady() {
 #endif
 }
 
+PoolCounts BulletPoolCounts([[maybe_unused]] size_t bytes) {
+#if PF_BULLET_POOL
+    uint32_t c = ClassFor(bytes);
+    if (c == kLarge) return {};
+    std::lock_guard lock(g_mutex);
+    return {g_freeCount[c], g_inUse[c], g_peak[c]};
+#else
+    return {};
+#endif
+}
+
 }  // namespace bullet
 }  // namespace pf

@@ -108,6 +108,13 @@ public:
 // Tops Bullet's memory pool up with spare blocks of every size (bullet_memory.cpp): called at
 // scene loads, so that a fight takes all its Bullet memory from blocks kept ready.
 void KeepBulletMemoryReady();
+// What the pool holds of the blocks that serve a request of `bytes`: free ones kept for reuse,
+// ones Bullet holds, and the most it ever held at once. All zero where Bullet uses the plain
+// heap (sanitizer builds).
+struct PoolCounts {
+    size_t free = 0, inUse = 0, peak = 0;
+};
+PoolCounts BulletPoolCounts(size_t bytes);
 
 }  // namespace bullet
 
