@@ -28,6 +28,7 @@ const char* UsageText() {
            "  --autoplay               a built-in player plays the game\n"
            "  --levels N               with --autoplay: stop after N finished levels\n"
            "  --beginner               with --autoplay: play like a beginner (slow, unsteady, no plan)\n"
+           "  --novice                 with --autoplay: play like a novice (slower and less steady still)\n"
            "  --hero NAME              ready-made hero for a direct start of the Game scene\n"
            "  --screenshot FILE        write a PNG of a frame and exit (needs a window)\n"
            "  --at-frame N             with --screenshot: the frame (default 1)\n"
@@ -94,6 +95,8 @@ bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& er
             o.game.autoplay = true;
         } else if (a == "--beginner") {
             o.game.autoplayBeginner = true;
+        } else if (a == "--novice") {
+            o.game.autoplayNovice = true;
         } else if (a == "--stats") {
             o.engine.stats = true;
         } else if (a == "--frames") {
@@ -151,6 +154,10 @@ bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& er
     }
     if (!o.engine.recordFile.empty() && !o.engine.replayFile.empty()) {
         error = "--record and --replay cannot be used together";
+        return false;
+    }
+    if (o.game.autoplayBeginner && o.game.autoplayNovice) {
+        error = "--beginner and --novice cannot be used together";
         return false;
     }
     if (!o.engine.screenshotFile.empty() && o.engine.headless) {

@@ -10,6 +10,7 @@ struct GameOptions {
     bool autoplay = false;
     int autoplayLevels = 0;  // 0 = no limit
     bool autoplayBeginner = false;  // the built-in player plays like a beginner
+    bool autoplayNovice = false;    // ... or like someone who has never played a game like it
 
     // The options of the running engine: the defaults after each boot until the program (or a
     // test) sets them, before the boot hooks run.

@@ -95,6 +95,7 @@ TEST_F(ProgramTest, BadArgumentsAreRefusedBeforeAnythingIsWritten) {
     const std::string d = data_.path();
     const Case cases[] = {
         {"levels that wrap", {"--headless", "--autoplay", "--levels", "4294967297", "--data-dir", d}, "--levels"},
+        {"two styles of play", {"--headless", "--autoplay", "--beginner", "--novice", "--data-dir", d}, "--novice"},
         {"frame that wraps", {"--frames", "3", "--screenshot", d + "/s.png", "--at-frame", "2147483648", "--data-dir", d},
          "--at-frame"},
         {"empty data folder", {"--headless", "--frames", "3", "--data-dir", ""}, "--data-dir"},

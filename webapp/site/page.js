@@ -24,6 +24,8 @@
     for (const [name, flag] of Object.entries(valued)) if (q.has(name)) args.push(flag, q.get(name));
     const on = (name) => q.has(name) && !['0', 'false', 'no'].includes(q.get(name));
     if (on('autoplay')) args.push('--autoplay');
+    if (on('beginner')) args.push('--beginner');
+    if (on('novice')) args.push('--novice');
     return args;
   }
 

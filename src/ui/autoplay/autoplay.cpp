@@ -110,7 +110,23 @@ void AutoPlayer::Awake() {
     wallStart_ = std::chrono::steady_clock::now();
     gameStart_ = Time::time();
     print_ = Engine::Get().options().headless;
-    beginner_ = GameOptions::Current().autoplayBeginner;
+    const GameOptions& game = GameOptions::Current();
+    style_ = game.autoplayNovice ? Style::Novice : game.autoplayBeginner ? Style::Beginner : Style::Expert;
+}
+
+AutoPlayer::StyleSettings AutoPlayer::SettingsOf(Style style) {
+    StyleSettings s;
+    switch (style) {
+        case Style::Expert:
+            break;
+        case Style::Beginner:
+            s = {0.3f, 40.0f, false, false};
+            break;
+        case Style::Novice:
+            s = {0.6f, 50.0f, false, false};
+            break;
+    }
+    return s;
 }
 
 void AutoPlayer::OnDestroy() {
@@ -343,10 +359,11 @@ void AutoPlayer::PlayGame() {
         if (Waiting()) return;
         const auto& data = progress ? progress->PlayerProgressData() : PlayerProgressData{};
         bool pressed = false;
-        // A beginner just presses play.
-        if (beginner_) pressed = TapButton("GoToGame");
-        if (!pressed && !beginner_ && data.NumberArms >= StartUI::kLimbsForBoost) pressed = TapButton("AddShield");
-        if (!pressed && !beginner_ && data.NumberLegs >= StartUI::kLimbsForBoost) pressed = TapButton("AddSpeed");
+        // A beginner or a novice just presses play.
+        bool boosts = SettingsOf(style_).boosts;
+        if (!boosts) pressed = TapButton("GoToGame");
+        if (!pressed && boosts && data.NumberArms >= StartUI::kLimbsForBoost) pressed = TapButton("AddShield");
+        if (!pressed && boosts && data.NumberLegs >= StartUI::kLimbsForBoost) pressed = TapButton("AddSpeed");
         if (!pressed) pressed = TapButton("GoToGame");
         WaitFor(pressed ? 0.5f : 0.2f);
         return;
@@ -359,7 +376,7 @@ void AutoPlayer::PlayGame() {
         }
         // A thumb on a joystick corrects a few times a second, not every frame.
         if (Time::time() >= nextSteerAt_) {
-            nextSteerAt_ = Time::time() + (beginner_ ? kBeginnerSteerInterval : kSteerInterval);
+            nextSteerAt_ = Time::time() + SettingsOf(style_).steerInterval;
             Steer();
         }
     }
@@ -433,10 +450,12 @@ void AutoPlayer::Steer() {
         params.areaMin = Vec2(v.walls.min.x, v.walls.min.z) + Vec2(1.0f);
         params.areaMax = Vec2(v.walls.max.x, v.walls.max.z) - Vec2(1.0f);
     }
-    if (beginner_) params = autoplay::BeginnerParams(params);
+    const StyleSettings style = SettingsOf(style_);
+    if (!style.plan) params = autoplay::BeginnerParams(params);
     Vec2 pos = Ground(hero->transform().position());
-    Vec2 dir = autoplay::SteerDirection(pos, seen, params);
-    if (beginner_) dir = autoplay::Wobble(dir, Random::Range(-kBeginnerWobbleDegrees, kBeginnerWobbleDegrees));
+    Vec2 aim = autoplay::SteerDirection(pos, seen, params);
+    Vec2 dir = aim;
+    if (style.wobbleDegrees > 0) dir = autoplay::Wobble(dir, Random::Range(-style.wobbleDegrees, style.wobbleDegrees));
 
     // A hero pressing against a prop or a corner gets nowhere: step aside for a moment.
     float now = Time::time();
@@ -449,8 +468,10 @@ void AutoPlayer::Steer() {
         lastCheckPos_ = pos;
         lastCheckAt_ = now;
     }
-    if (now < sidestepUntil_) dir = glm::normalize(dir * 0.3f + sidestep_);
+    bool sidestep = now < sidestepUntil_;
+    if (sidestep) dir = glm::normalize(dir * 0.3f + sidestep_);
     stick->SetOverride(dir);
+    lastSteer_ = {now, aim, dir, sidestep};
 }
 
 // ---- the hero-unlock scene ------------------------------------------------------------------

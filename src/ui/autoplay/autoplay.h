@@ -62,11 +62,29 @@ public:
     static constexpr float kFellOutY = -20.0f;
     // How often the joystick is set during a fight.
     static constexpr float kSteerInterval = 0.05f;
-    // A beginner looks up from the thumb this seldom, and its direction is off by up to this much.
-    static constexpr float kBeginnerSteerInterval = 0.3f;
-    static constexpr float kBeginnerWobbleDegrees = 40.0f;
-    bool IsBeginner() const { return beginner_; }
-    void SetBeginner(bool v) { beginner_ = v; }
+    // How the player plays: an expert weighs what it goes for, steers steadily and takes the
+    // boosts; a beginner and a novice walk at the nearest thing they want, look up from the thumb
+    // seldom, steer off by up to some angle and just press play.
+    enum class Style { Expert, Beginner, Novice };
+    struct StyleSettings {
+        float steerInterval = kSteerInterval;  // seconds between two settings of the joystick
+        float wobbleDegrees = 0;               // the direction is off by up to this much either way
+        bool plan = true;                      // weighs pickups against prey, keeps well off threats
+        bool boosts = true;                    // takes the shield or speed boost at the start panel
+    };
+    static StyleSettings SettingsOf(Style style);
+    Style style() const { return style_; }
+    void SetStyle(Style s) { style_ = s; }
+    bool IsBeginner() const { return style_ == Style::Beginner; }
+    // The last setting of the joystick in a fight: where the player meant to go, and what it gave
+    // the stick (the aim turned by its unsteady thumb); `sidestep` while it steps round a prop.
+    struct SteerSample {
+        float at = -1;  // game time, -1 before the first
+        Vec2 aim{0};
+        Vec2 given{0};
+        bool sidestep = false;
+    };
+    const SteerSample& lastSteer() const { return lastSteer_; }
     // A fight still going after this long is stuck for good: the run fails.
     static constexpr float kStuckFightSeconds = 900.0f;
     void SetStuckFightSeconds(float seconds) { stuckFightSeconds_ = seconds; }
@@ -102,7 +120,8 @@ private:
     bool done_ = false;
     bool failed_ = false;
     float stuckFightSeconds_ = kStuckFightSeconds;
-    bool beginner_ = false;
+    Style style_ = Style::Expert;
+    SteerSample lastSteer_;
 
     // Game scene.
     bool fightStarted_ = false;
