@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
 #include <cmath>
 #include <stdexcept>
 
 #include "platform/assets.h"
+#include "platform/check.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"
 #include "platform/random.h"
@@ -99,6 +99,13 @@ void Engine::AddModule(std::type_index t, size_t slot, EngineModule* m) {
     moduleOrder_.push_back(m);
     std::stable_sort(moduleOrder_.begin(), moduleOrder_.end(),
                      [](EngineModule* a, EngineModule* b) { return a->Order() < b->Order(); });
+}
+
+std::string Engine::Validate() const {
+    std::string broken = scene_.Validate();
+    for (const EngineModule* m : moduleOrder_)
+        if (broken.empty()) broken = m->Validate();
+    return broken;
 }
 
 // ---- objects -------------------------------------------------------------------------------
@@ -228,12 +235,17 @@ void Engine::RemoveFromLists(Component& c) {
     std::vector<Component*>* lists[3] = {&updaters_, &fixedUpdaters_, &lateUpdaters_};
     for (int i = 0; i < 3; ++i) {
         if (c.listIdx_[i] >= 0) {
+            PF_CHECK(static_cast<size_t>(c.listIdx_[i]) < lists[i]->size() && (*lists[i])[c.listIdx_[i]] == &c,
+                     "a component's place in an update list holds it");
             (*lists[i])[c.listIdx_[i]] = nullptr;
             c.listIdx_[i] = -1;
             listsDirty_ = true;
         }
     }
     if (c.pendingStart_) {
+        PF_CHECK(c.pendingIdx_ >= 0 && static_cast<size_t>(c.pendingIdx_) < pendingStart_.size() &&
+                     pendingStart_[static_cast<size_t>(c.pendingIdx_)] == &c,
+                 "a component waiting for Start holds its place in the pending list");
         pendingStart_[static_cast<size_t>(c.pendingIdx_)] = nullptr;
         c.pendingStart_ = false;
     }

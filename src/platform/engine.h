@@ -89,6 +89,8 @@ public:
     virtual void AfterLateUpdate() {}  // visibility
     virtual void Draw() {}
     virtual void EndFrame() {}
+    // The first of the module's own invariants that does not hold, or "" (tests, after a step).
+    virtual std::string Validate() const { return ""; }
     // Called for each scene object just before it is freed.
     virtual void OnObjectFreed(GameObject&) {}
     // Called after a scene has been unloaded, before the next is built.
@@ -116,6 +118,8 @@ public:
     // One frame of the given length in seconds.
     void Frame(double dt);
     void FrameFixed() { Frame(options_.fixedFrameTime); }
+    // The first broken invariant of the scene or of a module, named, or "" (tests, after a step).
+    std::string Validate() const;
     bool quitRequested() const { return quit_; }
     void RequestQuit() { quit_ = true; }
     // Quits as a failed run: the program ends with this non-zero status.

@@ -1,5 +1,10 @@
 #include "platform/log.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/check.h"
+
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -49,3 +54,13 @@ void ClearCaptured() {
 }
 void SetConsoleLevelErrorsOnly(bool on) { Logger()->set_level(on ? spdlog::level::err : spdlog::level::info); }
 }  // namespace pf::Log
+
+namespace pf {
+
+void InvariantBroken(const char* invariant, const char* condition, const char* file, int line) {
+    std::fprintf(stderr, "partforge: invariant broken: %s (%s is false at %s:%d)\n", invariant, condition, file, line);
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace pf

@@ -1,6 +1,6 @@
 #include "platform/object.h"
 
-#include <cassert>
+#include "platform/check.h"
 
 namespace pf {
 namespace {
@@ -39,7 +39,7 @@ Object::Object() : id_(g_nextId++) {
 
 Object::~Object() {
     auto& e = SlotTable()[slot_];
-    assert(e.obj == this && "object slot table corrupted");
+    PF_CHECK(e.obj == this, "an object's slot in the handle table holds it");
     e.obj = nullptr;
     if (++e.gen == 0) e.gen = 1;  // generation 0 means "never assigned"
     FreeSlots().push_back(slot_);

@@ -223,6 +223,10 @@ public:
     void OnSceneUnloaded() override;
     // Keeps Bullet's memory ready for a fight: spare blocks of every size.
     void KeepRoom(size_t extra) override;
+    // The first of the world's invariants that does not hold (entries and their back-indices,
+    // bodies and their colliders, free lists, the sorted pairs, the step's scratch, Bullet's
+    // pool counts), or "".
+    std::string Validate() const override;
 
     // Applies pending changes (added/removed/moved colliders and bodies) without stepping.
     void Sync();

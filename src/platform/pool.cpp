@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/check.h"
+
 namespace pf::pool {
 namespace {
 
@@ -54,8 +56,10 @@ constexpr bool kPooled = true;
 void* Allocate(size_t bytes) {
     int c = kPooled ? ClassOf(bytes) : -1;
     if (c < 0) return ::operator new(bytes ? bytes : 1);
+    PF_CHECK(ClassBytes(c) >= bytes, "a size class's blocks hold every size it serves");
     {
         std::lock_guard<std::mutex> l(g_lock);
+        PF_CHECK((g_free[c] != nullptr) == (g_count[c] > 0), "a free list's count is the number of blocks on it");
         if (FreeBlock* b = g_free[c]) {
             g_free[c] = b->next;
             --g_count[c];

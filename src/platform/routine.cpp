@@ -1,11 +1,12 @@
 #include "platform/routine.h"
 
-#include <cassert>
 #include <cstdio>
 #include <exception>
 #include <vector>
 
+#include "platform/check.h"
 #include "platform/engine.h"
+#include "platform/check.h"
 #include "platform/pool.h"
 #include "platform/scratch.h"
 
@@ -87,7 +88,7 @@ void Compact() {
 
 Entry& Current() {
     Scheduler& g = *Scheduler::instance;
-    assert(g.current >= 0 && "a routine waited without being started through StartRoutine");
+    PF_CHECK(g.current >= 0, "a routine waits only when started through StartRoutine");
     return g.entries[g.current];
 }
 

@@ -1,9 +1,9 @@
 #include "platform/scene.h"
 
 #include <algorithm>
-#include <cassert>
 #include <map>
 
+#include "platform/check.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/routine.h"
@@ -175,7 +175,7 @@ bool Transform::IsChildOf(const Transform* t) const {
 
 void Transform::SetParent(Transform* p, bool worldPositionStays) {
     if (p == parent_) return;
-    assert(!(p && p->IsChildOf(this)) && "cannot parent an object under its own descendant");
+    PF_CHECK(!(p && p->IsChildOf(this)), "an object is never parented under its own descendant");
     Vec3 wp = position();
     Quat wr = rotation();
     Vec3 ws = lossyScale();
@@ -292,6 +292,8 @@ void Scene::Remember(Component& c) {
             kindOfType_[static_cast<size_t>(t->index)] = kind;
         }
     }
+    PF_CHECK(kind >= 0 && static_cast<size_t>(kind) < kinds_.size(), "an attached component's class has a list");
+    PF_CHECK(c.kind_ < 0, "a component is in its class's list once");
     Kind& k = kinds_[static_cast<size_t>(kind)];
     c.kind_ = kind;
     c.kindIdx_ = static_cast<int>(k.members.size());
@@ -311,11 +313,51 @@ void Scene::KeepRoom(size_t extra) {
         if (k.members.capacity() < k.members.size() + extra) k.members.reserve(k.members.size() + extra);
 }
 
+std::string Scene::Validate() const {
+    size_t live = 0;
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        const GameObject* g = objects_[i];
+        if (!g) {
+            if (!hasHoles_) return "the scene's object list has a hole it does not know of";
+            continue;
+        }
+        ++live;
+        if (g->sceneIndex_ != i) return "object '" + g->Name() + "': its scene index is not its place in the list";
+        if (!g->inScene_) return "object '" + g->Name() + "' is in the scene's list but not marked in the scene";
+        const Transform& t = g->transform();
+        if (t.parent() && std::find(t.parent()->children().begin(), t.parent()->children().end(), &t) ==
+                              t.parent()->children().end())
+            return "object '" + g->Name() + "' is not among its parent's children";
+        for (const Transform* k : t.children())
+            if (k->parent() != &t) return "object '" + g->Name() + "' lists a child whose parent is another";
+        for (size_t c = 1; c < g->components().size(); ++c) {
+            const Component* comp = g->components()[c].get();
+            if (comp->kind_ < 0 || static_cast<size_t>(comp->kind_) >= kinds_.size() || comp->kindIdx_ < 0 ||
+                static_cast<size_t>(comp->kindIdx_) >= kinds_[comp->kind_].members.size() ||
+                kinds_[comp->kind_].members[comp->kindIdx_] != comp)
+                return "object '" + g->Name() + "': its " + comp->TypeName() +
+                       "'s back-index does not point at its slot in its class's list";
+        }
+    }
+    if (live != liveObjects_) return "the scene's count of live objects is not the number in its list";
+    for (size_t k = 0; k < kinds_.size(); ++k)
+        for (size_t m = 0; m < kinds_[k].members.size(); ++m) {
+            const Component* c = kinds_[k].members[m];
+            if (static_cast<size_t>(c->kind_) != k || static_cast<size_t>(c->kindIdx_) != m)
+                return std::string("a ") + c->TypeName() + " in its class's list does not know its place there";
+        }
+    for (int k : kindOfType_)
+        if (k < -1 || k >= static_cast<int>(kinds_.size()))
+            return "a registered type's class list is neither -1 (not yet) nor a list";
+    return "";
+}
+
 void Scene::Forget(Component& c) {
     ++s_componentChanges;
     if (c.kind_ < 0) return;
     auto& m = kinds_[static_cast<size_t>(c.kind_)].members;
-    assert(static_cast<size_t>(c.kindIdx_) < m.size() && m[c.kindIdx_] == &c && "component list corrupted");
+    PF_CHECK(c.kindIdx_ >= 0 && static_cast<size_t>(c.kindIdx_) < m.size() && m[c.kindIdx_] == &c,
+             "a component's back-index points at its slot in its class's list");
     m[c.kindIdx_] = m.back();
     m[c.kindIdx_]->kindIdx_ = c.kindIdx_;
     m.pop_back();

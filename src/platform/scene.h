@@ -441,6 +441,10 @@ public:
     // Changes whenever a component is attached to or freed from a scene object, or a transform
     // takes another parent: a search of an object's parents may keep its answer while it stays.
     static uint64_t structureVersion() { return Transform::parentChanges() + s_componentChanges; }
+    // The first of the scene's own invariants that does not hold (its object list, the lists of
+    // components by class and their back-indices, parents and children), or "" when all hold.
+    // Looks at every object: for tests, after a step.
+    std::string Validate() const;
 
 private:
     friend class Engine;

@@ -42,7 +42,12 @@ void HeadlessGame::TearDown() { Engine::Shutdown(); }
 void HeadlessGame::LoadScene(const std::string& name) { SceneManager::LoadNow(name); }
 
 void HeadlessGame::Step(int frames) {
-    for (int i = 0; i < frames; ++i) Engine::Get().FrameFixed();
+    for (int i = 0; i < frames; ++i) {
+        Engine::Get().FrameFixed();
+        // Every step the tests drive leaves the scene and the engine's modules whole.
+        std::string broken = Engine::Get().Validate();
+        if (!broken.empty()) FAIL() << "after a step: " << broken;
+    }
 }
 
 void HeadlessGame::StepSeconds(float seconds) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/check.h"
 #include "platform/physics/bullet_world.h"
 
 namespace pf {
@@ -95,6 +96,7 @@ void PoolFree(void* p) {
         return;
     }
     std::lock_guard lock(g_mutex);
+    PF_CHECK(g_inUse[h->sizeClass] > 0, "a block Bullet gives back is one the pool handed out");
     h->next = g_free[h->sizeClass];
     g_free[h->sizeClass] = h;
     ++g_freeCount[h->sizeClass];

@@ -7,6 +7,7 @@
 // Not here: stepping, contacts, the components' own calls.
 #include <string>
 
+#include "platform/check.h"
 #include "platform/log.h"
 #include "platform/physics/bullet_world.h"
 
@@ -199,6 +200,8 @@ void Impl::Detach(int i) {
 void Impl::RemoveCollider(Collider& c) {
     int i = c.physicsIndex_;
     if (i < 0 || i >= static_cast<int>(colliders.size())) return;
+    PF_CHECK(!colliders[i].live || !colliders[i].ref || colliders[i].ref.get() == &c,
+             "a collider's back-index points at its own entry");
     c.physicsIndex_ = -1;
     RemoveColliderEntry(i);
     FlushExits();
@@ -308,6 +311,7 @@ void Impl::AddBody(Rigidbody& r) {
 void Impl::RemoveBody(Rigidbody& r) {
     int i = r.physicsIndex_;
     if (i < 0 || i >= static_cast<int>(bodies.size())) return;
+    PF_CHECK(!bodies[i].live || !bodies[i].ref || bodies[i].ref.get() == &r, "a body's back-index points at its own entry");
     r.physicsIndex_ = -1;
     BodyEntry& b = bodies[i];
     if (!b.live) return;

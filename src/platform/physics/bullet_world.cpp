@@ -220,6 +220,68 @@ bool PhysicsWorld::Impl::Raycast(const Ray& ray, RaycastHit& hit, float maxDista
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
+// ---- checks --------------------------------------------------------------------------------
+
+std::string PhysicsWorld::Impl::ValidateCollider(int i) const {
+    const ColliderEntry& e = colliders[i];
+    std::string at = "collider entry " + std::to_string(i);
+    if (!e.live) {
+        if (std::find(freeColliders.begin(), freeColliders.end(), i) == freeColliders.end())
+            return at + " is neither live nor on the free list";
+        return "";
+    }
+    if (const Collider* c = e.ref.get(); c && c->physicsIndex_ != i)
+        return at + ": its collider's back-index points at entry " + std::to_string(c->physicsIndex_);
+    if (e.body < 0) return e.childIndex < 0 ? "" : at + ": a standalone collider has a place in a compound";
+    if (e.body >= static_cast<int>(bodies.size()) || !bodies[e.body].live) return at + ": its body entry is not live";
+    const BodyEntry& b = bodies[e.body];
+    bool child = std::find(b.children.begin(), b.children.end(), i) != b.children.end();
+    if (!child && std::find(b.triggers.begin(), b.triggers.end(), i) == b.triggers.end())
+        return at + ": its body does not list it";
+    if (child && !b.dirty && (e.childIndex < 0 || e.childIndex >= static_cast<int>(b.children.size()) ||
+                              b.children[e.childIndex] != i))
+        return at + ": its place in the compound does not hold it";
+    return "";
+}
+
+std::string PhysicsWorld::Impl::ValidateBody(int i) const {
+    const BodyEntry& b = bodies[i];
+    std::string at = "body entry " + std::to_string(i);
+    if (!b.live) {
+        if (std::find(freeBodies.begin(), freeBodies.end(), i) == freeBodies.end())
+            return at + " is neither live nor on the free list";
+        return "";
+    }
+    if (const Rigidbody* r = b.ref.get()) {
+        if (r->physicsIndex_ != i) return at + ": its body's back-index points at entry " + std::to_string(r->physicsIndex_);
+        auto owner = bodyOfObject.find(&r->gameObject());
+        if (owner == bodyOfObject.end() || owner->second != i) return at + ": its object does not map to it";
+    }
+    for (const std::vector<int>* list : {&b.children, &b.triggers})
+        for (int c : *list)
+            if (c < 0 || c >= static_cast<int>(colliders.size()) || !colliders[c].live || colliders[c].body != i)
+                return at + ": it lists collider entry " + std::to_string(c) + ", which is not its own";
+    return "";
+}
+
+std::string PhysicsWorld::Impl::Validate() const {
+    for (int i = 0; i < static_cast<int>(colliders.size()); ++i)
+        if (std::string broken = ValidateCollider(i); !broken.empty()) return broken;
+    for (int i = 0; i < static_cast<int>(bodies.size()); ++i)
+        if (std::string broken = ValidateBody(i); !broken.empty()) return broken;
+    for (size_t k = 1; k < active.size(); ++k)
+        if (!(active[k - 1].first < active[k].first)) return "the touching pairs are not sorted by key, once each";
+    if (freshCount > fresh.size()) return "more fresh pairs in use than the list holds";
+    if (delivering || receiverDepth != 0 || collisionScratchInUse) return "a step's delivery scratch is still in use";
+    for (size_t bytes = 64; bytes <= (size_t{1} << 20); bytes *= 2) {
+        bullet::PoolCounts n = bullet::BulletPoolCounts(bytes);
+        if (n.peak < n.inUse) return "Bullet's pool holds more blocks in use than its peak";
+    }
+    return "";
+}
+
+std::string PhysicsWorld::Validate() const { return impl_->Validate(); }
+
 void PhysicsWorld::PhysicsStep(float dt) { impl_->Step(dt); }
 void PhysicsWorld::Sync() { impl_->Sync(); }
 bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, bool hitTriggers) {

@@ -345,6 +345,11 @@ struct PhysicsWorld::Impl {
     void DrainExits();
     void FlushExits();
     size_t ActiveCount() const { return active.size(); }
+
+    // ---- checks (bullet_world.cpp) ----
+    std::string Validate() const;
+    std::string ValidateCollider(int i) const;
+    std::string ValidateBody(int i) const;
 };
 
 }  // namespace pf
