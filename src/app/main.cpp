@@ -42,6 +42,7 @@ std::string CheckStart(const AppOptions& opt) {
         scene = list[0];
     }
     if (!SceneManager::SceneExists(scene)) return refuse("unknown scene '" + scene + "'");
+    PlayerProgress::CheckRuleData();
     if (opt.heroGiven) {
         std::string names;
         bool found = false;

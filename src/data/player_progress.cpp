@@ -26,6 +26,22 @@ const Unlock kBuffUnlocks[] = {
 
 }  // namespace
 
+void PlayerProgress::CheckRuleData() {
+    auto require = [](const char* folder, const std::vector<std::string>& have, const char* kind, const char* name,
+                      const std::string& when) {
+        if (std::find(have.begin(), have.end(), name) == have.end())
+            throw AssetError(std::string(folder) + ": no data file for the " + kind + " '" + name + "', which " + when);
+    };
+    std::vector<std::string> heroes, buffs;
+    for (const CharacterData* c : Assets::LoadAll<CharacterData>(CharactersFolder)) heroes.push_back(c->CharacterName());
+    for (const ResistanceData* r : Assets::LoadAll<ResistanceData>(ResistancesFolder)) buffs.push_back(r->ResistanceName());
+    for (const char* hero : kStartingHeroes) require(CharactersFolder, heroes, "hero", hero, "the player has from the start");
+    for (const Unlock& u : kHeroUnlocks)
+        require(CharactersFolder, heroes, "hero", u.name, "comes after level " + std::to_string(u.above));
+    for (const Unlock& u : kBuffUnlocks)
+        require(ResistancesFolder, buffs, "buff", u.name, "comes after level " + std::to_string(u.above));
+}
+
 void PlayerProgress::LoadResistances() {
     for (const ResistanceData* r : Assets::LoadAll<ResistanceData>(ResistancesFolder))
         _playerProgressData.Buffs.emplace_back(r->ResistanceName());

@@ -28,6 +28,9 @@ public:
     // Builds the start data, takes the counters from the file when there is one (limb counts
     // brought into 1..MaxLimbs), applies the level rules, and writes the file.
     void Load();
+    // Throws AssetError naming the folder and the hero or buff when one that the level rules
+    // make available has no data file there (a game start checks it before anything loads).
+    static void CheckRuleData();
     void Save();
 
     int PlayerMoney() const { return _playerProgressData.PlayerMoney; }

@@ -43,6 +43,35 @@ static std::vector<std::string> Roots() {
     return r;
 }
 
+namespace {
+// Whether `path` is `root` or lies below it (both canonical).
+bool IsInside(const fs::path& path, const fs::path& root) {
+    auto p = path.begin(), r = root.begin();
+    for (; r != root.end(); ++p, ++r)
+        if (p == path.end() || *p != *r) return false;
+    return true;
+}
+}  // namespace
+
+std::string AssetPathRefusal(const std::string& fullPath) {
+    std::error_code ec;
+    fs::path real = fs::canonical(fullPath, ec);
+    if (ec) return "";  // missing, or a dangling link: the read reports it
+    for (const std::string& r : Roots()) {
+        fs::path root = fs::canonical(r, ec);
+        if (!ec && IsInside(real, root)) return "";
+    }
+    return "leads out of the asset folder (to " + real.string() + ")";
+}
+
+std::string ReadAssetFile(const std::string& fullPath, const std::string& label) {
+    if (std::string why = AssetPathRefusal(fullPath); !why.empty()) throw AssetError(label + ": " + why);
+    Files::ReadResult r = Files::ReadRegular(fullPath);
+    if (r.status == Files::ReadStatus::Missing) throw AssetError(label + ": no such file");
+    if (!r.ok()) throw AssetError(label + ": " + (r.error.empty() ? "cannot be read" : r.error));
+    return std::move(r.text);
+}
+
 std::string AssetStore::FullPath(const std::string& path) const {
     auto roots = Roots();
     for (auto& r : roots) {
@@ -103,11 +132,10 @@ Asset& AssetStore::Load(const std::string& path) {
 
     std::unique_ptr<Asset> asset;
     if (ext == ".json") {
-        Files::ReadResult text = Files::ReadRegular(full);
-        if (!text.ok()) throw AssetError(path + ": " + (text.error.empty() ? "cannot be read" : text.error));
+        std::string text = ReadAssetFile(full, path);
         nlohmann::json j;
         try {
-            j = ParseAssetJson(text.text);
+            j = ParseAssetJson(text);
         } catch (const std::exception& e) {
             throw AssetError(path + ": not valid JSON: " + e.what());
         }

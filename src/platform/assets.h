@@ -34,6 +34,15 @@ struct AssetError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The one reader of asset files, which every loader goes through before any decoder or library
+// sees a byte: the file must be a regular file (never a folder, a FIFO or a device, which are not
+// even opened) and must lie inside one of the asset folders once links are followed. Throws
+// AssetError "<label>: <why>" (label names the file in the error line).
+std::string ReadAssetFile(const std::string& fullPath, const std::string& label);
+// Why the file at fullPath may not be read as an asset (a link leading out of the asset
+// folders), or "" when it may; a missing file is not refused here.
+std::string AssetPathRefusal(const std::string& fullPath);
+
 // A scene-object tree kept as a hidden prototype; Instantiate copies it.
 class Template final : public Asset {
     PF_TYPE(Template)

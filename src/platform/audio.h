@@ -48,6 +48,8 @@ public:
     bool decoded() const { return decoded_.load(std::memory_order_acquire); }
     // The Ogg Vorbis file of a clip read from one (empty otherwise); long clips stream from it.
     const std::vector<uint8_t>& oggBytes() const { return ogg_; }
+    // The file the clip was read from, for messages (empty for clips made from samples).
+    const std::string& label() const { return label_; }
     // Music-length clips are played from the file a little at a time instead of decoded whole.
     static constexpr double kStreamSeconds = 8.0;
     bool streams() const { return !ogg_.empty() && length() > kStreamSeconds; }
@@ -56,6 +58,9 @@ public:
     // naming the file and what is wrong with it. LoadFile and OpenOgg read only an Ogg file's
     // headers; DecodeOgg decodes it at once.
     static std::unique_ptr<AudioClip> LoadFile(const std::string& fullPath, const std::string& name = "");
+    // The same from a file's bytes already read (the extension of fullPath says which kind).
+    static std::unique_ptr<AudioClip> FromFile(std::vector<uint8_t> bytes, const std::string& fullPath,
+                                               const std::string& name = "");
     static std::unique_ptr<AudioClip> DecodeWav(const std::vector<uint8_t>& bytes, const std::string& label);
     static std::unique_ptr<AudioClip> DecodeOgg(const std::vector<uint8_t>& bytes, const std::string& label);
     static std::unique_ptr<AudioClip> OpenOgg(std::vector<uint8_t> bytes, const std::string& label);

@@ -142,8 +142,25 @@ bool Exists(const std::string& path) {
     return fs::exists(path, ec);
 }
 
+namespace {
+// Why a file of this kind is not read, for an error line.
+std::string NotRegularReason(mode_t mode) {
+    if (S_ISDIR(mode)) return "is a folder, not a file";
+    if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
+    return "is not a regular file";
+}
+}  // namespace
+
 ReadResult ReadRegular(const std::string& path, size_t maxBytes) {
     ReadResult r;
+    // What is plainly not a file is refused without opening it (opening a device can act on it).
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        r.status = ReadStatus::NotRegular;
+        r.error = NotRegularReason(before.st_mode);
+        return r;
+    }
     // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
@@ -158,7 +175,7 @@ ReadResult ReadRegular(const std::string& path, size_t maxBytes) {
         r.error = "cannot be examined: " + Errno();
     } else if (!S_ISREG(st.st_mode)) {
         r.status = ReadStatus::NotRegular;
-        r.error = S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file";
+        r.error = NotRegularReason(st.st_mode);
     } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
         r.status = ReadStatus::TooLarge;
         r.error = "is larger than " + std::to_string(maxBytes) + " bytes";

@@ -40,6 +40,9 @@ Vec3 ReadVec3(const BuildCtx& c, const std::string& label, const nlohmann::json&
     const auto& v = j.at(key);
     if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
         Fail(c, label, std::string("'") + key + "' must be three numbers, found " + v.dump());
+    for (size_t i = 0; i < 3; ++i)
+        if (!InFileRange(v[i].get<double>()))
+            Fail(c, label, std::string("'") + key + "'[" + std::to_string(i) + "]: " + OutOfRangeText(v[i]));
     return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
 }
 
@@ -345,11 +348,10 @@ const nlohmann::json& SceneFile(const std::string& name) {
     std::string path = ScenePath(name);
     AssetStore& store = AssetStore::Get();
     if (!store.Exists(path)) throw AssetError("unknown scene '" + name + "' (no " + path + ")");
-    auto text = Files::ReadText(store.FullPath(path));
-    if (!text) throw AssetError(path + ": cannot be read");
+    std::string text = ReadAssetFile(store.FullPath(path), path);
     nlohmann::json j;
     try {
-        j = ParseAssetJson(*text);
+        j = ParseAssetJson(text);
     } catch (const std::exception& e) {
         throw AssetError(path + ": not valid JSON: " + e.what());
     }
@@ -863,13 +865,14 @@ GameObject& Template::prototype() const {
 const nlohmann::json& Config() {
     if (!Scenes().configLoaded) {
         Scenes().configLoaded = true;
-        auto text = Files::ReadText(AssetStore::Get().FullPath("config.json"));
-        if (!text) throw AssetError("config.json: missing from the assets folder");
+        if (!AssetStore::Get().Exists("config.json")) throw AssetError("config.json: missing from the assets folder");
+        std::string text = ReadAssetFile(AssetStore::Get().FullPath("config.json"), "config.json");
         try {
-            Scenes().config = ParseAssetJson(*text);
+            Scenes().config = ParseAssetJson(text);
         } catch (const std::exception& e) {
             throw AssetError(std::string("config.json: not valid JSON: ") + e.what());
         }
+        CheckConfig(Scenes().config);
     }
     return Scenes().config;
 }

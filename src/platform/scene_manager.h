@@ -36,8 +36,12 @@ const std::vector<std::string>& SceneList();
 Event<std::string>& sceneLoaded();
 }  // namespace SceneManager
 
-// The game's settings file assets/config.json.
+// The game's settings file assets/config.json, checked once when first read (see CheckConfig).
 const nlohmann::json& Config();
+// Throws AssetError naming config.json and the key (and index) when the settings are not what
+// the game reads: an object whose "scenes" is a list of one or more scene names, each with its
+// scene file, and whose known settings have their types.
+void CheckConfig(const nlohmann::json& config);
 
 // Builds a scene-object tree from JSON (used by scenes and template prototypes).
 GameObject* BuildFromJson(const nlohmann::json& obj, const std::string& file, Transform* parent, bool inScene);

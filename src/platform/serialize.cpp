@@ -73,6 +73,10 @@ static float AsFloat(const nlohmann::json& j) {
     return static_cast<float>(std::clamp(d, -kMax, kMax));
 }
 
+std::string OutOfRangeText(const nlohmann::json& j) {
+    return JsonValueText(j) + " is beyond \u00b1" + std::to_string(static_cast<long>(kMaxFileNumber));
+}
+
 int SaturatedInt(double v) {
     if (std::isnan(v)) return 0;
     if (v >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
@@ -185,11 +189,15 @@ void JsonReader::Int(const char* n, int& v) {
     }
 }
 
+bool JsonReader::InRange(const char* n, const nlohmann::json& j, const std::string& where) {
+    return InFileRange(j.get<double>()) || Bad(n, where + OutOfRangeText(j));
+}
+
 void JsonReader::Float(const char* n, float& v) {
     auto* j = Find(n);
     if (!j) return;
-    if (j->is_number()) v = AsFloat(*j);
-    else Bad(n, "expected a number, found " + JsonValueText(*j));
+    if (!j->is_number()) Bad(n, "expected a number, found " + JsonValueText(*j));
+    else if (InRange(n, *j)) v = AsFloat(*j);
 }
 
 void JsonReader::String(const char* n, std::string& v) {
@@ -212,6 +220,8 @@ void JsonReader::Floats(const char* n, float* v, FloatKind k) {
             Bad(n, "expected an array of numbers, found " + JsonValueText(*j));
             return;
         }
+    for (size_t i = 0; i < j->size(); ++i)
+        if (!InRange(n, (*j)[i], "element " + std::to_string(i) + ": ")) return;
     if (k == FloatKind::Quat) {
         if (j->size() == 3) {
             Quat q = Euler(Vec3(AsFloat((*j)[0]), AsFloat((*j)[1]), AsFloat((*j)[2])));

@@ -29,6 +29,13 @@ nlohmann::json ParseAssetJson(const std::string& text);
 std::string JsonValueText(const nlohmann::json& j);
 // The nearest int to v (0 for NaN).
 int SaturatedInt(double v);
+// Numbers in the game's files (positions, scales, speeds, sizes, anchors) are finite and lie
+// within this much of zero: anything beyond is a broken file, and would break the physics, the
+// camera and the screen layout that take it.
+constexpr double kMaxFileNumber = 1e6;
+inline bool InFileRange(double v) { return v >= -kMaxFileNumber && v <= kMaxFileNumber; }
+// "1e+19 is beyond ±1000000" for an error line.
+std::string OutOfRangeText(const nlohmann::json& j);
 
 struct FieldError : std::runtime_error {
     std::string field;
@@ -79,6 +86,8 @@ public:
 private:
     const nlohmann::json* Find(const char* n);
     [[noreturn]] void Fail(const char* n, const std::string& why);
+    // The number j as a float, or false (through Bad) when it is out of range.
+    bool InRange(const char* n, const nlohmann::json& j, const std::string& where = "");
     bool Bad(const char* n, const std::string& why) {
         if (!lenient_) Fail(n, why);
         return false;

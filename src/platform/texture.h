@@ -21,7 +21,10 @@ public:
     static std::unique_ptr<Texture> FromPixels(int w, int h, const uint8_t* rgba);
     static std::unique_ptr<Texture> FromPixels(int w, int h, const std::vector<uint8_t>& rgba);
     // Decodes a PNG (any channel count, forced to RGBA8); throws AssetError naming the file.
+    // LoadPng reads any regular file (a screenshot); pictures under assets/ come through the
+    // asset reader and DecodePng.
     static std::unique_ptr<Texture> LoadPng(const std::string& fullPath);
+    static std::unique_ptr<Texture> DecodePng(const std::string& bytes, const std::string& label);
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -211,6 +212,157 @@ TEST_F(ProgramTest, WindowStartShowsTheSceneFirstOrNamesTheWindow) {
         EXPECT_EQ(o.status, 2) << o.err;
         EXPECT_EQ(Lines(o.err), 1) << o.err;
         EXPECT_EQ(o.err.rfind("partforge: cannot open a window", 0), 0u) << o.err;
+    }
+}
+
+// A copy of the game's assets broken in one way per row, played through the program: each is
+// refused with one line naming the file (and the key or index) and its exit status, and nothing
+// hangs (a run that would is ended by an alarm and fails its row).
+TEST_F(ProgramTest, BrokenAssetsAreRefusedNamingTheFile) {
+    using Json = nlohmann::json;
+    // Edits a JSON file of the copy in place of the link to the original.
+    static auto editJson = [](const std::string& file, void (*edit)(Json&)) {
+        Json j = Json::parse(Files::ReadText(file).value());
+        edit(j);
+        test::ReplaceFile(file, j.dump(1));
+    };
+    static auto fifo = [](const std::string& file) {
+        fs::remove(file);
+        ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    };
+    static auto folder = [](const std::string& file) {
+        fs::remove(file);
+        fs::create_directory(file);
+    };
+    static auto cutTo = [](const std::string& file, size_t size) {
+        std::string bytes = Files::ReadText(file).value();
+        test::ReplaceFile(file, bytes.substr(0, size));
+    };
+    struct Case {
+        const char* name;
+        void (*breakIt)(const std::string& assets);
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> words;  // what the line must say
+    };
+    const std::vector<std::string> creator{"--headless", "--frames", "30"};
+    const std::vector<std::string> game{"--headless", "--frames", "30", "--scene", "Game"};
+    const Case cases[] = {
+        {"a sound that is a FIFO", [](const std::string& a) { fifo(a + "/sounds/coin.ogg"); }, creator, 2,
+         {"sounds/coin.ogg: is a FIFO"}},
+        {"a sound that is a folder", [](const std::string& a) { folder(a + "/sounds/coin.ogg"); }, creator, 2,
+         {"sounds/coin.ogg: is a folder"}},
+        {"a picture that is a FIFO", [](const std::string& a) { fifo(a + "/pictures/coin.png"); }, creator, 2,
+         {"pictures/coin.png: is a FIFO"}},
+        {"a picture that links to a device",
+         [](const std::string& a) {
+             fs::remove(a + "/pictures/coin.png");
+             fs::create_symlink("/dev/zero", a + "/pictures/coin.png");
+         },
+         creator, 2, {"pictures/coin.png: leads out of the asset folder", "/dev/zero"}},
+        {"a model that is a folder", [](const std::string& a) { folder(a + "/models/bomb.gltf"); }, game, 2,
+         {"models/bomb.gltf: is a folder"}},
+        {"a model that is a FIFO", [](const std::string& a) { fifo(a + "/models/bomb.gltf"); }, game, 2,
+         {"models/bomb.gltf: is a FIFO"}},
+        {"a model that links out of the assets",
+         [](const std::string& a) {
+             fs::copy_file(a + "/models/bomb.gltf", a + "/../outside.gltf");
+             fs::remove(a + "/models/bomb.gltf");
+             fs::create_symlink(a + "/../outside.gltf", a + "/models/bomb.gltf");
+         },
+         game, 2, {"models/bomb.gltf: leads out of the asset folder", "outside.gltf"}},
+        {"a model whose buffer file is a FIFO",
+         [](const std::string& a) {
+             editJson(a + "/models/bomb.gltf", [](Json& j) { j["buffers"][0]["uri"] = "bomb.bin"; });
+             fifo(a + "/models/bomb.bin");
+         },
+         game, 2, {"models/bomb.gltf: ", "models/bomb.bin: is a FIFO"}},
+        {"a model whose buffer file is a folder",
+         [](const std::string& a) {
+             editJson(a + "/models/bomb.gltf", [](Json& j) { j["buffers"][0]["uri"] = "bomb.bin"; });
+             folder(a + "/models/bomb.bin");
+         },
+         game, 2, {"models/bomb.gltf: ", "models/bomb.bin: is a folder"}},
+        {"a model whose scene does not exist",
+         [](const std::string& a) { editJson(a + "/models/bomb.gltf", [](Json& j) { j["scene"] = 7; }); }, game, 2,
+         {"models/bomb.gltf: scene 7 does not exist"}},
+        {"a model of points only",
+         [](const std::string& a) {
+             editJson(a + "/models/bomb.gltf", [](Json& j) { j["meshes"][0]["primitives"][0]["mode"] = 0; });
+         },
+         game, 2, {"models/bomb.gltf: no triangle meshes", "primitive 0 has mode 0"}},
+        {"a sound cut to 100 bytes", [](const std::string& a) { cutTo(a + "/sounds/coin.ogg", 100); }, creator, 2,
+         {"sounds/coin.ogg: not a readable Ogg Vorbis file", "cut short"}},
+        {"a sound cut to half",
+         [](const std::string& a) { cutTo(a + "/sounds/music_1.ogg", fs::file_size(a + "/sounds/music_1.ogg") / 2); },
+         creator, 2, {"sounds/music_1.ogg: not a readable Ogg Vorbis file", "cut short"}},
+        {"a sound with a flipped byte",
+         [](const std::string& a) {
+             std::string bytes = Files::ReadText(a + "/sounds/coin.ogg").value();
+             bytes[bytes.size() / 2] ^= 0x5a;
+             test::ReplaceFile(a + "/sounds/coin.ogg", bytes);
+         },
+         creator, 2, {"sounds/coin.ogg: not a readable Ogg Vorbis file", "damaged"}},
+        {"a missing hero data file", [](const std::string& a) { fs::remove(a + "/Specifications/Characters/3_Superman.json"); },
+         creator, 2, {"Specifications/Characters: no data file for the hero 'Superman'"}},
+        {"a scene position of 1e308",
+         [](const std::string& a) {
+             editJson(a + "/scenes/Game.scene.json", [](Json& j) { j["objects"][0]["position"] = {0, 1e308, 0}; });
+         },
+         game, 2, {"scenes/Game.scene.json: object '", "'position'[1]: 1e+308 is beyond"}},
+        {"a template position of 1e308",
+         [](const std::string& a) {
+             editJson(a + "/templates/hero_model.json", [](Json& j) { j["root"]["position"] = {-1e308, 0, 0}; });
+         },
+         creator, 2, {"templates/hero_model.json: object '", "'position'[0]: -1e+308 is beyond"}},
+        {"a creator anchor at -1e19",
+         [](const std::string& a) {
+             std::string f = a + "/scenes/CharacterCreator.scene.json", text = Files::ReadText(f).value();
+             test::ReplaceFile(f, text.replace(text.find("\"anchoredPosition\": [0, 230]"), 28,
+                                               "\"anchoredPosition\": [0, -1e19]"));
+         },
+         creator, 2, {"scenes/CharacterCreator.scene.json: object 'playButton'", "element 1: -1e+19 is beyond"}},
+        {"a creator scale of 1e308",
+         [](const std::string& a) {
+             std::string f = a + "/scenes/CharacterCreator.scene.json", text = Files::ReadText(f).value();
+             test::ReplaceFile(f, text.replace(text.find("\"scale\": [1.7, 1.7, 1.7]"), 24, "\"scale\": [1.7, 1e308, 1.7]"));
+         },
+         creator, 2, {"scenes/CharacterCreator.scene.json: object 'platforms'", "'scale'[1]: 1e+308 is beyond"}},
+        {"a part's size factor of 1e308",
+         [](const std::string& a) {
+             editJson(a + "/Specifications/PartsOfBody/Superman_Body.json", [](Json& j) { j["_sizeFactor"] = 1e308; });
+         },
+         creator, 2, {"Superman_Body.json: field '_sizeFactor': 1e+308 is beyond"}},
+        {"a scene list that is a name",
+         [](const std::string& a) { test::ReplaceFile(a + "/config.json", R"({"scenes": "Game"})"); }, creator, 2,
+         {"config.json: 'scenes' must be a list of scene names"}},
+        {"a scene list holding a number",
+         [](const std::string& a) { test::ReplaceFile(a + "/config.json", R"({"scenes": ["CharacterCreator", 1]})"); },
+         creator, 2, {"config.json: 'scenes'[1] must be a scene name"}},
+        {"a privacy address that is a number",
+         [](const std::string& a) {
+             test::ReplaceFile(a + "/config.json", R"({"scenes": ["CharacterCreator"], "privacyPolicyUrl": 5})");
+         },
+         creator, 2, {"config.json: 'privacyPolicyUrl' must be a text"}},
+        {"a first scene that is missing",
+         [](const std::string& a) { test::ReplaceFile(a + "/config.json", R"({"scenes": ["Nowhere", "Game"]})"); },
+         creator, 2, {"config.json: 'scenes'[0]: no scene 'Nowhere'", "scenes/Nowhere.scene.json"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir copy;
+        const std::string assets = copy.File("assets");
+        test::LinkFiles(PARTFORGE_DEFAULT_ASSETS, assets);
+        c.breakIt(assets);
+        std::vector<std::string> args = c.args;
+        for (const std::string& a : {std::string("--assets"), assets, std::string("--data-dir"), data_.path()})
+            args.push_back(a);
+        Outcome o = Run(args, [] { ::alarm(60); });
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(Lines(o.err), 1) << o.err;
+        for (const std::string& w : c.words) EXPECT_NE(o.err.find(w), std::string::npos) << "no '" << w << "' in " << o.err;
+        fs::remove_all(data_.path());
+        fs::create_directory(data_.path());
     }
 }
 

@@ -21,7 +21,7 @@
 namespace pf::test {
 
 // The game's assets with the fixture's parts of body, part templates and scenes laid over them,
-// as a folder of links made once per test run.
+// as a folder of hard links made once per test run.
 inline std::string EnemyTestAssets() {
     namespace fs = std::filesystem;
     static std::string root = [] {
@@ -29,27 +29,10 @@ inline std::string EnemyTestAssets() {
         fs::path fixture = fs::path(PARTFORGE_TEST_FIXTURES) / "enemies";
         fs::path out = fs::temp_directory_path() / ("partforge-enemy-assets-" + std::to_string(::getpid()));
         fs::remove_all(out);
-        // Links every entry of `from` into `to`, except those the fixture replaces or merges.
-        auto link = [](const fs::path& from, const fs::path& to, const std::vector<std::string>& skip) {
-            fs::create_directories(to);
-            for (auto& e : fs::directory_iterator(from)) {
-                std::string name = e.path().filename().string();
-                if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
-                if (!fs::exists(to / name)) fs::create_directory_symlink(fs::canonical(e.path()), to / name);
-            }
-        };
-        link(game, out, {"Specifications", "scenes", "templates"});
-        link(game / "Specifications", out / "Specifications", {"PartsOfBody"});
-        fs::create_directory_symlink(fs::canonical(fixture / "Specifications" / "PartsOfBody"),
-                                     out / "Specifications" / "PartsOfBody");
-        link(game / "templates", out / "templates", {});
-        link(fixture / "templates", out / "templates", {});
-        for (auto& e : fs::directory_iterator(game / "scenes")) {
-            fs::create_directories(out / "scenes");
-            fs::create_symlink(fs::canonical(e.path()), out / "scenes" / e.path().filename());
-        }
-        for (auto& e : fs::directory_iterator(fixture / "scenes"))
-            fs::create_symlink(fs::canonical(e.path()), out / "scenes" / e.path().filename());
+        // The game's files, without its parts of body: the fixture's are the only ones.
+        LinkFiles(game.string(), out.string());
+        fs::remove_all(out / "Specifications" / "PartsOfBody");
+        LinkFiles(fixture.string(), out.string());
         return out.string();
     }();
     return root;

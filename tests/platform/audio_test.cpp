@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 #include <fstream>
+#include <iterator>
 
 #include "platform/assets.h"
 #include "platform/audio.h"
@@ -111,10 +112,112 @@ TEST(AudioClipDecode, BrokenFilesNameTheFileAndTheFault) {
         AssetError);
 }
 
+// The pages of an Ogg file: where each starts and how long it is.
+struct OggPage {
+    size_t at, size, data;  // offset, whole length, offset of its packet data
+};
+std::vector<OggPage> OggPages(const std::vector<uint8_t>& b) {
+    std::vector<OggPage> pages;
+    for (size_t at = 0; at + 27 <= b.size();) {
+        size_t segs = b[at + 26], size = 27 + segs;
+        for (size_t i = 0; i < segs; ++i) size += b[at + 27 + i];
+        pages.push_back({at, size, at + 27 + segs});
+        at += size;
+    }
+    return pages;
+}
+// Writes a page's checksum again after a change, so that the change reaches what reads past it.
+void Reseal(std::vector<uint8_t>& b, const OggPage& p) {
+    std::memset(&b[p.at + 22], 0, 4);
+    uint32_t crc = 0;
+    for (size_t i = 0; i < p.size; ++i) {
+        crc ^= uint32_t(b[p.at + i]) << 24;
+        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    std::memcpy(&b[p.at + 22], &crc, 4);
+}
+
+// Every Ogg file is read to its last page at load: its three headers as a decoder reads them,
+// every page's checksum and a length above zero. Each row breaks one thing, resealed where the
+// check that must catch it lies past the checksums.
+TEST(AudioClipDecode, OggFilesAreReadToTheirHeadersAndLastPageAtLoad) {
+    std::ifstream in(std::string(PARTFORGE_DEFAULT_ASSETS) + "/sounds/coin.ogg", std::ios::binary);
+    const std::vector<uint8_t> good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<OggPage> pages = OggPages(good);
+    ASSERT_GE(pages.size(), 3u);
+    ASSERT_NO_THROW(AudioClip::OpenOgg(good, "sounds/coin.ogg"));
+    struct Case {
+        const char* name;
+        void (*breakIt)(std::vector<uint8_t>& b, const std::vector<OggPage>& p);
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"cut inside the first page", [](auto& b, auto&) { b.resize(20); }, "cut short"},
+        {"cut to 100 bytes", [](auto& b, auto&) { b.resize(100); }, "cut short"},
+        {"cut after a whole page", [](auto& b, auto& p) { b.resize(p[1].at + p[1].size); }, "has no last page"},
+        {"a flipped byte", [](auto& b, auto& p) { b[p.back().data + 3] ^= 0x10; }, "damaged"},
+        {"bytes after the stream", [](auto& b, auto&) { b.insert(b.end(), {1, 2, 3}); }, "3 bytes after the end"},
+        {"a second stream", [](auto& b, auto& p) { b[p[1].at + 14] ^= 1; Reseal(b, p[1]); }, "more than one stream"},
+        {"no identification header", [](auto& b, auto& p) { b[p[0].data] = 3; Reseal(b, p[0]); },
+         "not a Vorbis identification header"},
+        {"no channels", [](auto& b, auto& p) { b[p[0].data + 11] = 0; Reseal(b, p[0]); }, "no channels"},
+        {"a comment longer than its packet",
+         [](auto& b, auto& p) { b[p[1].data + 10] = 0x7f; Reseal(b, p[1]); }, "comment header is cut short"},
+        {"no comment header", [](auto& b, auto& p) { b[p[1].data] = 1; Reseal(b, p[1]); },
+         "not a Vorbis comment header"},
+        {"a damaged setup header",
+         [](auto& b, auto& p) {
+             size_t comment = 0;  // the comment packet's length: its segments up to the first short one
+             for (size_t i = 0; b[p[1].at + 27 + i] == 255; ++i) comment += 255;
+             comment += b[p[1].at + 27 + comment / 255];
+             b[p[1].data + comment + 8] ^= 0xff;  // inside the first codebook's sync pattern
+             Reseal(b, p[1]);
+         },
+         "the setup header cannot be read"},
+        {"no length", [](auto& b, auto& p) {
+             std::memset(&b[p.back().at + 6], 0, 8);
+             Reseal(b, p.back());
+         }, "its length is 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = good;
+        c.breakIt(bytes, pages);
+        try {
+            AudioClip::OpenOgg(bytes, "sounds/coin.ogg");
+            ADD_FAILURE() << "accepted";
+        } catch (const AssetError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("sounds/coin.ogg: not a readable Ogg Vorbis file: ", 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << e.what();
+        }
+    }
+}
+
 class AudioTest : public test::HeadlessGame {
 protected:
     AudioSource* NewSource() { return CreateGameObject("speaker")->AddComponent<AudioSource>(); }
 };
+
+// Sound that is broken past the headers (pages intact, the audio packets garbage) loads, and is
+// reported at its first decode, naming the file, and plays as silence.
+TEST_F(AudioTest, SoundBrokenPastItsHeadersIsReportedAtFirstDecodeAndPlaysSilent) {
+    std::ifstream in(AssetStore::Get().FullPath("sounds/coin.ogg"), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<OggPage> pages = OggPages(bytes);
+    for (size_t i = pages[2].data; i < pages.back().at + pages.back().size; ++i) bytes[i] = 0xff;
+    for (size_t p = 2; p < pages.size(); ++p) Reseal(bytes, pages[p]);
+    auto clip = AudioClip::OpenOgg(bytes, "sounds/broken.ogg");
+    EXPECT_GT(clip->frames(), 0u);
+    Log::StartCapture();
+    Log::ClearCaptured();
+    const auto& samples = clip->samples();
+    auto lines = Log::Captured();
+    Log::StopCapture();
+    for (int16_t v : samples) ASSERT_EQ(v, 0) << "plays silent";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("sounds/broken.ogg: the sound breaks off after 0 of its"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("plays silent"), std::string::npos) << lines[0];
+}
 
 TEST_F(AudioTest, GameSoundsLoadOnceAsSharedClips) {
     const auto& a = Assets::Load<AudioClip>("sounds/shot.ogg");

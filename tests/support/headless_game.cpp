@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 
 namespace pf::test {
@@ -17,6 +18,28 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     if (path_ != "/tmp") std::filesystem::remove_all(path_, ec);
+}
+
+void LinkFiles(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    fs::create_directories(to);
+    for (auto& e : fs::recursive_directory_iterator(from)) {
+        fs::path target = fs::path(to) / fs::relative(e.path(), from);
+        if (e.is_directory()) {
+            fs::create_directories(target);
+            continue;
+        }
+        if (fs::exists(fs::symlink_status(target))) continue;
+        std::error_code ec;
+        fs::create_hard_link(e.path(), target, ec);
+        if (ec) fs::copy_file(e.path(), target);
+    }
+}
+
+void ReplaceFile(const std::string& path, const std::string& text) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 EngineOptions HeadlessGame::DefaultOptions() const {

@@ -23,6 +23,15 @@ private:
     std::string path_;
 };
 
+// Lays the files below `from` into `to` (folders made, files already in `to` kept) as hard links,
+// or as copies where a link cannot be made: a folder of assets to change without a byte copied,
+// and with no symbolic link, which the game refuses to follow out of its asset folder. Change a
+// file of it by writing a new one in its place (ReplaceFile), never through the link.
+void LinkFiles(const std::string& from, const std::string& to);
+// Writes `text` as a new file at path (a link there is removed first, leaving its original as
+// it was).
+void ReplaceFile(const std::string& path, const std::string& text);
+
 class HeadlessGame : public ::testing::Test {
 protected:
     void SetUp() override;

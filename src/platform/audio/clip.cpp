@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+#include <limits>
+
+#include <fmt/format.h>
 
 #include "platform/audio.h"
+#include "platform/files.h"
 #include "platform/log.h"
 
 #define STB_VORBIS_HEADER_ONLY
@@ -59,27 +62,81 @@ struct OggHeader {
     uint64_t frames = 0;
 };
 
-// Channels and rate from the identification header on the first page, length from the granule
-// position of the last page of that stream: what a decoder would report, without decoding.
-bool ReadOggHeader(const std::vector<uint8_t>& b, OggHeader& h) {
-    size_t first = OggPageAt(b, 0);
-    if (!first || b[26] < 1) return false;
-    const uint8_t* pkt = b.data() + 27 + b[26];
-    if (size_t(b[27]) < 16 || std::memcmp(pkt, "\x01vorbis", 7) != 0) return false;
-    uint32_t serial = U32(b.data() + 14);
-    h.channels = pkt[11];
-    h.rate = static_cast<int>(U32(pkt + 12));
-    if (h.channels < 1 || h.rate < 1) return false;
-    for (size_t pos = b.size() >= 27 ? b.size() - 27 : 0;; --pos) {
-        if (b[pos] == 'O' && OggPageAt(b, pos) && U32(b.data() + pos + 14) == serial) {
-            uint64_t g = U64(b.data() + pos + 6);
-            if (g != ~uint64_t(0)) {  // a page on which no packet ends has no position
-                h.frames = g;
-                return true;
-            }
+// The start of a Vorbis header packet of this type: the type byte and "vorbis".
+bool IsVorbisHeader(const std::vector<uint8_t>& p, uint8_t type) {
+    return p.size() >= 7 && p[0] == type && std::memcmp(p.data() + 1, "vorbis", 6) == 0;
+}
+
+// Why the identification header cannot be used, or "" (then channels and rate are set).
+std::string ReadIdentification(const std::vector<uint8_t>& p, OggHeader& h) {
+    if (p.size() != 30 || !IsVorbisHeader(p, 1)) return "the first packet is not a Vorbis identification header";
+    if (U32(p.data() + 7) != 0) return "Vorbis version " + std::to_string(U32(p.data() + 7)) + " is not 0";
+    h.channels = p[11];
+    h.rate = static_cast<int>(U32(p.data() + 12));
+    if (h.channels < 1) return "no channels";
+    int small = p[28] & 15, large = p[28] >> 4;
+    if (small < 6 || large > 13 || small > large) return "bad block sizes";
+    if (!(p[29] & 1)) return "the identification header has no framing bit";
+    return "";
+}
+
+// Why the comment header cannot be used, or "": every length must fit inside the packet.
+std::string ReadComments(const std::vector<uint8_t>& p) {
+    if (!IsVorbisHeader(p, 3)) return "the second packet is not a Vorbis comment header";
+    size_t pos = 7;
+    auto take = [&](size_t n) { return p.size() - pos >= n ? (pos += n, true) : false; };
+    if (!take(4) || !take(U32(p.data() + pos - 4)) || !take(4)) return "the comment header is cut short";
+    uint32_t count = U32(p.data() + pos - 4);
+    for (uint32_t i = 0; i < count; ++i)
+        if (!take(4) || !take(U32(p.data() + pos - 4))) return "the comment header is cut short";
+    if (pos >= p.size() || !(p[pos] & 1)) return "the comment header has no framing bit";
+    return "";
+}
+
+// Reads an Ogg Vorbis file's pages and headers without decoding any sound: every page whole and
+// intact (checksums), one logical stream from its first page to its last, the identification,
+// comment and setup headers as a decoder reads them, and the length from the last page's
+// position. Returns why the file cannot be used, or "".
+std::string ScanOgg(const std::vector<uint8_t>& b, OggHeader& h) {
+    std::vector<std::vector<uint8_t>> packets(1);
+    size_t pos = 0, pages = 0;
+    uint32_t serial = 0;
+    uint8_t lastFlags = 0;
+    uint64_t granule = ~uint64_t(0);
+    while (pos < b.size()) {
+        size_t len = OggPageAt(b, pos);
+        if (!len) return "the page at byte " + std::to_string(pos) + " is cut short or damaged";
+        const uint8_t* page = b.data() + pos;
+        lastFlags = page[5];
+        if (pages == 0) serial = U32(page + 14);
+        else if (U32(page + 14) != serial) return "holds more than one stream";
+        if ((pages == 0) != bool(lastFlags & 2)) return "the stream does not begin on its first page";
+        if (U64(page + 6) != ~uint64_t(0)) granule = U64(page + 6);
+        // Packets are needed only up to the three headers.
+        const uint8_t* seg = page + 27;
+        const uint8_t* data = seg + page[26];
+        for (size_t i = 0; i < page[26] && packets.size() <= 3; data += seg[i], ++i) {
+            packets.back().insert(packets.back().end(), data, data + seg[i]);
+            if (seg[i] < 255) packets.emplace_back();
         }
-        if (pos == 0) return false;
+        ++pages;
+        pos += len;
+        if (lastFlags & 4) break;
     }
+    if (!(lastFlags & 4)) return "the stream has no last page (the file is cut short)";
+    if (pos != b.size()) return "has " + std::to_string(b.size() - pos) + " bytes after the end of its stream";
+    if (packets.size() < 4) return "the Vorbis headers are incomplete";
+    if (std::string why = ReadIdentification(packets[0], h); !why.empty()) return why;
+    if (std::string why = ReadComments(packets[1]); !why.empty()) return why;
+    if (!IsVorbisHeader(packets[2], 5)) return "the third packet is not a Vorbis setup header";
+    // The setup header (codebooks, floors, residues, mappings, modes) is read by the decoder.
+    int err = 0;
+    stb_vorbis* v = stb_vorbis_open_memory(b.data(), static_cast<int>(b.size()), &err, nullptr);
+    if (!v) return "the setup header cannot be read (decoder error " + std::to_string(err) + ")";
+    stb_vorbis_close(v);
+    if (granule == ~uint64_t(0) || granule == 0) return "holds no sound (its length is 0)";
+    h.frames = granule;
+    return "";
 }
 
 int16_t ClampToShort(float v) {
@@ -113,7 +170,10 @@ std::unique_ptr<AudioClip> AudioClip::FromSamples(const std::string& name, int c
 
 std::unique_ptr<AudioClip> AudioClip::OpenOgg(std::vector<uint8_t> bytes, const std::string& label) {
     OggHeader h;
-    if (!ReadOggHeader(bytes, h)) throw AssetError(label + ": not a readable Ogg Vorbis file");
+    if (bytes.size() > size_t(std::numeric_limits<int>::max()))
+        throw AssetError(label + ": not a readable Ogg Vorbis file: too large");
+    if (std::string why = ScanOgg(bytes, h); !why.empty())
+        throw AssetError(label + ": not a readable Ogg Vorbis file: " + why);
     if (h.rate < 1000 || h.rate > 192000)
         throw AssetError(label + ": sample rate " + std::to_string(h.rate) + " Hz is out of range");
     auto c = std::unique_ptr<AudioClip>(new AudioClip());
@@ -161,10 +221,15 @@ const std::vector<int16_t>& AudioClip::samples() const {
         int channels = 0, rate = 0;
         samples_ = DecodeOggSamples(ogg_, label_, channels, rate);
         // NOTE: the length was promised from the headers (timing already relies on it); a decoder
-        // that yields a different count is cut or padded with silence to it.
+        // that yields a different count is cut or padded with silence to it. Sound that breaks
+        // off early is broken past its headers: said once, here.
+        size_t got = samples_.size() / size_t(std::max(channels, 1));
+        if (got < frames_)
+            Log::Error(fmt::format("Audio: {0}: the sound breaks off after {1} of its {2} sample frames; the rest "
+                                   "plays silent", label_, got, frames_));
         samples_.resize(frames_ * size_t(channels_));
     } catch (const AssetError& e) {
-        Log::Error(std::string("Audio: ") + e.what());
+        Log::Error(std::string("Audio: ") + e.what() + "; it plays silent");
         samples_.clear();
     }
     decoded_.store(true, std::memory_order_release);
@@ -235,13 +300,8 @@ std::unique_ptr<AudioClip> AudioClip::DecodeOgg(const std::vector<uint8_t>& b, c
     }
 }
 
-std::unique_ptr<AudioClip> AudioClip::LoadFile(const std::string& fullPath, const std::string& name) {
-    std::ifstream in(fullPath, std::ios::binary | std::ios::ate);
-    if (!in) throw AssetError(fullPath + ": cannot open the sound file");
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        throw AssetError(fullPath + ": cannot read the sound file");
+std::unique_ptr<AudioClip> AudioClip::FromFile(std::vector<uint8_t> bytes, const std::string& fullPath,
+                                               const std::string& name) {
     std::filesystem::path p(fullPath);
     std::string ext = p.extension().string();
     for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -253,9 +313,16 @@ std::unique_ptr<AudioClip> AudioClip::LoadFile(const std::string& fullPath, cons
     return clip;
 }
 
+std::unique_ptr<AudioClip> AudioClip::LoadFile(const std::string& fullPath, const std::string& name) {
+    Files::ReadResult r = Files::ReadRegular(fullPath);
+    if (!r.ok()) throw AssetError(fullPath + ": " + (r.error.empty() ? "no such file" : r.error));
+    return FromFile(std::vector<uint8_t>(r.text.begin(), r.text.end()), fullPath, name);
+}
+
 namespace {
 std::unique_ptr<Asset> LoadClipAsset(const std::string& fullPath, const std::string&) {
-    auto clip = AudioClip::LoadFile(fullPath);
+    std::string bytes = ReadAssetFile(fullPath, fullPath);
+    auto clip = AudioClip::FromFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), fullPath);
     // With a sound device, short effects decode in the background so that their first play is
     // ready; without one they are never decoded.
     if (Engine::Running())

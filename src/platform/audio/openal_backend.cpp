@@ -229,7 +229,8 @@ private:
         s->clip = &clip;
         s->vorbis = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &err, nullptr);
         if (!s->vorbis) {
-            Log::Error("Audio: could not stream the sound " + clip.Name());
+            Log::Error("Audio: " + (clip.label().empty() ? clip.Name() : clip.label()) +
+                       ": not a readable Ogg Vorbis file; it plays silent");
             return nullptr;
         }
         s->channels = clip.channels();

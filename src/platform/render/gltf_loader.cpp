@@ -4,7 +4,10 @@
 // animations, cameras, lights, non-triangle primitives (skipped with a warning).
 #include <tiny_gltf.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "platform/engine.h"
@@ -107,17 +110,24 @@ Mat4 NodeMatrix(const tinygltf::Node& n) {
 struct Loaded {
     tinygltf::Model model;
     std::string file;
+    // Primitives that are not triangle lists, left out ("mesh 'x' primitive 0 has mode 0"); said
+    // once per file, in its error line when nothing else is left.
+    mutable std::vector<std::string> skipped;
 };
 
 // The game's .gltf files carry their buffers inline as base64 text, which the library decodes
 // a character at a time. Here those buffers are decoded in one pass and the library is handed a
-// text with a name in place of each one, which it then reads as a file through the callbacks
-// below. Only plain, well-formed base64 buffers are taken out; anything else stays in the text
-// for the library, and a file that does not load this way is read again the library's own way,
-// so that a broken file gets the library's own message.
-struct InlineBuffers {
+// text with a name in place of each one, which it then reads through the callbacks below. Only
+// plain, well-formed base64 buffers are taken out; anything else stays in the text for the
+// library, and a file that does not load this way is read again as it is, so that a broken file
+// gets the library's own message.
+// NOTE: the library never opens a file itself: the files a model names (buffers, images) are
+// read through the game's asset reader, which refuses what is not a regular file inside the
+// asset folders, and the first such refusal is the model's error line.
+struct ModelFiles {
     static constexpr const char* kName = "partforge-inline-buffer:";
     std::vector<std::vector<unsigned char>> data;
+    std::string refusal;
 
     // The buffer a path names (the library puts the file's folder before the name), or null.
     const std::vector<unsigned char>* Find(const std::string& path) const {
@@ -131,6 +141,37 @@ struct InlineBuffers {
             i = i * 10 + size_t(*d - '0');
         }
         return i < data.size() ? &data[i] : nullptr;
+    }
+    tinygltf::FsCallbacks Callbacks() {
+        tinygltf::FsCallbacks fs{};
+        // Whether a name is there at all (a folder or a FIFO too: reading it says what is wrong).
+        fs.FileExists = [](const std::string& path, void* user) {
+            struct stat st {};
+            return static_cast<ModelFiles*>(user)->Find(path) || ::stat(path.c_str(), &st) == 0;
+        };
+        fs.ExpandFilePath = [](const std::string& path, void*) { return path; };  // no shell expansion
+        fs.ReadWholeFile = [](std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
+            auto* self = static_cast<ModelFiles*>(user);
+            if (const auto* b = self->Find(path)) {
+                *out = *b;
+                return true;
+            }
+            try {
+                std::string bytes = ReadAssetFile(path, path);
+                out->assign(bytes.begin(), bytes.end());
+                return true;
+            } catch (const AssetError& e) {
+                if (self->refusal.empty()) self->refusal = e.what();
+                if (err) *err += e.what();
+                return false;
+            }
+        };
+        fs.WriteWholeFile = [](std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
+            if (err) *err += "models are never written";
+            return false;
+        };
+        fs.user_data = this;
+        return fs;
     }
 };
 
@@ -165,7 +206,7 @@ bool DecodeBase64(const char* p, size_t n, std::vector<unsigned char>& out) {
 }
 
 // The text with each inline buffer ("data:application/...;base64,...") replaced by a name.
-std::string TakeOutBuffers(const std::string& text, InlineBuffers& buffers) {
+std::string TakeOutBuffers(const std::string& text, ModelFiles& buffers) {
     static const char* const kPrefixes[] = {"\"data:application/octet-stream;base64,", "\"data:application/gltf-buffer;base64,"};
     std::string out;
     size_t copied = 0;
@@ -180,7 +221,7 @@ std::string TakeOutBuffers(const std::string& text, InlineBuffers& buffers) {
         if (!DecodeBase64(text.data() + start, end - start, bytes)) continue;  // escapes, stray characters
         out.append(text, copied, at - copied);
         out += '"';
-        out += InlineBuffers::kName;
+        out += ModelFiles::kName;
         out += std::to_string(buffers.data.size());
         out += '"';
         buffers.data.push_back(std::move(bytes));
@@ -192,56 +233,49 @@ std::string TakeOutBuffers(const std::string& text, InlineBuffers& buffers) {
     return out;
 }
 
-bool ReadQuickly(const std::string& fullPath, tinygltf::Model& model, std::string& warn) {
-    Files::ReadResult file = Files::ReadRegular(fullPath);
-    if (!file.ok()) return false;
-    InlineBuffers buffers;
-    std::string text = TakeOutBuffers(file.text, buffers);
-    if (buffers.data.empty()) return false;
-    tinygltf::FsCallbacks fs{};
-    fs.FileExists = [](const std::string& path, void* user) {
-        return static_cast<InlineBuffers*>(user)->Find(path) || tinygltf::FileExists(path, nullptr);
-    };
-    fs.ExpandFilePath = [](const std::string& path, void* user) {
-        return static_cast<InlineBuffers*>(user)->Find(path) ? path : tinygltf::ExpandFilePath(path, nullptr);
-    };
-    fs.ReadWholeFile = [](std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
-        if (const auto* b = static_cast<InlineBuffers*>(user)->Find(path)) {
-            *out = *b;
-            return true;
-        }
-        return tinygltf::ReadWholeFile(out, err, path, nullptr);
-    };
-    fs.WriteWholeFile = &tinygltf::WriteWholeFile;
-    fs.user_data = &buffers;
-    tinygltf::TinyGLTF loader;
-    loader.SetFsCallbacks(fs);
-    size_t slash = fullPath.find_last_of("/\\");
-    std::string baseDir = slash == std::string::npos ? "" : fullPath.substr(0, slash);
-    std::string err;
-    return loader.LoadASCIIFromString(&model, &err, &warn, text.c_str(), static_cast<unsigned int>(text.size()), baseDir);
+// The library's messages as one line.
+std::string OneLine(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
 }
 
 Loaded ReadFile(const std::string& fullPath) {
     Loaded l;
     l.file = fullPath;
-    std::string err, warn;
+    const std::string bytes = ReadAssetFile(fullPath, fullPath);
+    size_t slash = fullPath.find_last_of('/');
+    const std::string baseDir = slash == std::string::npos ? "." : fullPath.substr(0, slash);
     bool glb = fullPath.size() > 4 && fullPath.compare(fullPath.size() - 4, 4, ".glb") == 0;
-    if (!glb && ReadQuickly(fullPath, l.model, warn)) {
-        if (!warn.empty()) Log::Warn(fullPath + ": " + warn);
-        return l;
-    }
-    l.model = tinygltf::Model();
-    warn.clear();
+    if (bytes.size() > std::numeric_limits<unsigned int>::max()) throw AssetError(fullPath + ": too large");
+    std::string err, warn;
+    ModelFiles files;
     tinygltf::TinyGLTF loader;
-    bool ok = glb ? loader.LoadBinaryFromFile(&l.model, &err, &warn, fullPath)
-                  : loader.LoadASCIIFromFile(&l.model, &err, &warn, fullPath);
-    if (!ok) {
-        if (err.empty()) err = "not a readable glTF 2.0 file";
-        while (!err.empty() && (err.back() == '\n' || err.back() == '\r')) err.pop_back();
-        throw AssetError(fullPath + ": " + err);
+    loader.SetFsCallbacks(files.Callbacks());
+    bool ok = false;
+    if (glb) {
+        ok = loader.LoadBinaryFromMemory(&l.model, &err, &warn, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                         static_cast<unsigned int>(bytes.size()), baseDir);
+    } else {
+        std::string quick = TakeOutBuffers(bytes, files);
+        if (!files.data.empty())
+            ok = loader.LoadASCIIFromString(&l.model, &err, &warn, quick.c_str(), static_cast<unsigned int>(quick.size()),
+                                            baseDir);
+        if (!ok) {
+            l.model = tinygltf::Model();
+            err.clear();
+            warn.clear();
+            files.data.clear();
+            ok = loader.LoadASCIIFromString(&l.model, &err, &warn, bytes.c_str(), static_cast<unsigned int>(bytes.size()),
+                                            baseDir);
+        }
     }
-    if (!warn.empty()) Log::Warn(fullPath + ": " + warn);
+    if (!ok) {
+        if (!files.refusal.empty()) throw AssetError(fullPath + ": " + files.refusal);
+        throw AssetError(fullPath + ": " + (err.empty() ? "not a readable glTF 2.0 file" : OneLine(err)));
+    }
+    if (!warn.empty()) Log::Warn(fullPath + ": " + OneLine(warn));
     return l;
 }
 
@@ -254,8 +288,8 @@ void AppendMesh(const Loaded& l, int meshIndex, const Mat4& xf, Mesh& out, std::
     for (size_t pi = 0; pi < gm.primitives.size(); ++pi) {
         const auto& prim = gm.primitives[pi];
         if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1) {
-            Log::Warn(l.file + ": mesh '" + gm.name + "' primitive " + std::to_string(pi) +
-                      " is not a triangle list; skipped");
+            l.skipped.push_back("mesh '" + gm.name + "' primitive " + std::to_string(pi) + " has mode " +
+                                std::to_string(prim.mode) + ", not a triangle list");
             continue;
         }
         auto pos = prim.attributes.find("POSITION");
@@ -316,20 +350,20 @@ void AppendMesh(const Loaded& l, int meshIndex, const Mat4& xf, Mesh& out, std::
         out.submeshes.push_back(sm);
 
         auto mat = std::make_unique<Material>();
-        if (prim.material >= 0 && prim.material < int(m.materials.size())) {
-            const auto& gmat = m.materials[prim.material];
+        if (prim.material >= 0) {
+            const auto& gmat = Checked(m.materials, prim.material, l.file, "material");
             const auto& f = gmat.pbrMetallicRoughness.baseColorFactor;
             if (f.size() == 4) mat->baseColor = Color(float(f[0]), float(f[1]), float(f[2]), float(f[3]));
             mat->transparent = gmat.alphaMode == "BLEND";
             mat->unlit = gmat.extensions.count("KHR_materials_unlit") > 0;
             int ti = gmat.pbrMetallicRoughness.baseColorTexture.index;
-            if (ti >= 0 && ti < int(m.textures.size())) {
+            if (ti >= 0) {
                 auto it = textures.find(ti);
                 if (it == textures.end()) {
-                    int src = m.textures[ti].source;
+                    int src = Checked(m.textures, ti, l.file, "texture").source;
                     const Texture* made = nullptr;
-                    if (src >= 0 && src < int(m.images.size())) {
-                        const auto& img = m.images[src];
+                    if (src >= 0) {
+                        const auto& img = Checked(m.images, src, l.file, "image");
                         if (img.width > 0 && img.height > 0 && img.bits == 8 && !img.image.empty()) {
                             std::vector<uint8_t> rgba(size_t(img.width) * img.height * 4, 255);
                             for (size_t p = 0; p < size_t(img.width) * img.height; ++p)
@@ -353,11 +387,9 @@ void AppendMesh(const Loaded& l, int meshIndex, const Mat4& xf, Mesh& out, std::
     }
 }
 
-std::vector<int> RootNodes(const tinygltf::Model& m) {
-    if (!m.scenes.empty()) {
-        int s = m.defaultScene >= 0 && m.defaultScene < int(m.scenes.size()) ? m.defaultScene : 0;
-        return m.scenes[s].nodes;
-    }
+std::vector<int> RootNodes(const tinygltf::Model& m, const std::string& file) {
+    if (m.defaultScene >= 0 || !m.scenes.empty())
+        return Checked(m.scenes, m.defaultScene >= 0 ? m.defaultScene : 0, file, "scene").nodes;
     std::vector<bool> child(m.nodes.size(), false);
     for (auto& n : m.nodes)
         for (int c : n.children)
@@ -389,8 +421,18 @@ private:
     std::vector<bool> seen_;
 };
 
-void Finish(Mesh& mesh, const std::string& file) {
-    if (mesh.positions.empty()) throw AssetError(file + ": no triangle meshes in the model");
+// Says once what was left out of a model: in the error line when nothing is left, else in one
+// warning.
+void ReportSkipped(const Loaded& l, bool nothingLeft) {
+    std::string what;
+    if (!l.skipped.empty())
+        what = l.skipped.front() + (l.skipped.size() > 1 ? " (and " + std::to_string(l.skipped.size() - 1) + " more)" : "");
+    if (nothingLeft) throw AssetError(l.file + ": no triangle meshes in the model" + (what.empty() ? "" : ": " + what));
+    if (!what.empty()) Log::Warn(l.file + ": skipped " + what);
+}
+
+void Finish(Mesh& mesh, const Loaded& l) {
+    ReportSkipped(l, mesh.positions.empty());
     mesh.RecalculateBounds();
 }
 
@@ -440,7 +482,7 @@ std::unique_ptr<Mesh> Mesh::LoadGltf(const std::string& fullPath) {
     struct Item { int node; Mat4 xf; int depth; };
     std::vector<Item> stack;
     NodeWalk walk(l.model, fullPath);
-    for (int r : RootNodes(l.model)) stack.push_back({r, Mat4(1), 0});
+    for (int r : RootNodes(l.model, fullPath)) stack.push_back({r, Mat4(1), 0});
     while (!stack.empty()) {
         Item it = stack.back();
         stack.pop_back();
@@ -451,7 +493,7 @@ std::unique_ptr<Mesh> Mesh::LoadGltf(const std::string& fullPath) {
     }
     if (l.model.nodes.empty())
         for (size_t i = 0; i < l.model.meshes.size(); ++i) AppendMesh(l, int(i), Mat4(1), *mesh, textures);
-    Finish(*mesh, fullPath);
+    Finish(*mesh, l);
     return mesh;
 }
 
@@ -494,6 +536,7 @@ GameObject* LoadModelAsObjects(const std::string& path, Transform* parent) {
             mesh->RecalculateBounds();
             mc.meshes[i] = std::move(mesh);
         }
+        ReportSkipped(l, false);
         found = cache.emplace(full, std::move(mc)).first;
     }
     std::string name = path.substr(path.find_last_of('/') + 1);
@@ -502,7 +545,7 @@ GameObject* LoadModelAsObjects(const std::string& path, Transform* parent) {
     struct Item { int node; Transform* parent; int depth; };
     std::vector<Item> stack;
     NodeWalk walk(l.model, path);
-    auto roots = RootNodes(l.model);
+    auto roots = RootNodes(l.model, path);
     for (auto r = roots.rbegin(); r != roots.rend(); ++r) stack.push_back({*r, &root->transform(), 0});
     while (!stack.empty()) {
         Item it = stack.back();

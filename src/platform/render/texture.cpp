@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+
+#include "platform/files.h"
 
 #include "platform/render/gpu_trash.h"
 
@@ -24,16 +27,25 @@ std::unique_ptr<Texture> Texture::FromPixels(int w, int h, const std::vector<uin
     return FromPixels(w, h, rgba.data());
 }
 
-std::unique_ptr<Texture> Texture::LoadPng(const std::string& fullPath) {
+std::unique_ptr<Texture> Texture::DecodePng(const std::string& bytes, const std::string& label) {
     int w = 0, h = 0, n = 0;
-    stbi_uc* data = stbi_load(fullPath.c_str(), &w, &h, &n, 4);
+    stbi_uc* data = nullptr;
+    if (bytes.size() <= size_t(std::numeric_limits<int>::max()))
+        data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
+                                     &w, &h, &n, 4);
     if (!data) {
         const char* why = stbi_failure_reason();
-        throw AssetError(fullPath + ": not a readable picture (" + (why ? why : "unknown reason") + ")");
+        throw AssetError(label + ": not a readable picture (" + (why ? why : "unknown reason") + ")");
     }
     auto t = FromPixels(w, h, data);
     stbi_image_free(data);
     return t;
+}
+
+std::unique_ptr<Texture> Texture::LoadPng(const std::string& fullPath) {
+    Files::ReadResult r = Files::ReadRegular(fullPath);
+    if (!r.ok()) throw AssetError(fullPath + ": " + (r.error.empty() ? "no such file" : r.error));
+    return DecodePng(r.text, fullPath);
 }
 
 uint32_t Texture::PixelAt(int x, int y) const {
@@ -102,8 +114,8 @@ Texture::~Texture() {
     if (gpu.handle) GpuTrash::Texture(gpu.handle, gpu.generation);
 }
 
-PF_REGISTER_LOADER(png, ".png", [](const std::string& full, const std::string&) -> std::unique_ptr<Asset> {
-    return Texture::LoadPng(full);
+PF_REGISTER_LOADER(png, ".png", [](const std::string& full, const std::string& path) -> std::unique_ptr<Asset> {
+    return Texture::DecodePng(ReadAssetFile(full, path), path);
 });
 
 }  // namespace pf

@@ -87,12 +87,11 @@ struct Font::Impl {
 Font::~Font() = default;
 
 std::unique_ptr<Font> Font::Load(const std::string& fullPath, const std::string& path) {
-    Files::ReadResult data = Files::ReadRegular(fullPath);
-    if (!data.ok()) throw AssetError(path + ": " + (data.error.empty() ? "cannot be read" : data.error));
-    if (std::string bad = CheckFontBytes(data.text); !bad.empty()) throw AssetError(path + ": " + bad);
+    std::string data = ReadAssetFile(fullPath, path);
+    if (std::string bad = CheckFontBytes(data); !bad.empty()) throw AssetError(path + ": " + bad);
     auto f = std::make_unique<Font>();
     f->impl_ = std::make_unique<Impl>();
-    f->impl_->bytes = std::move(data.text);
+    f->impl_->bytes = std::move(data);
     const auto* bytes = reinterpret_cast<const unsigned char*>(f->impl_->bytes.data());
     int offset = stbtt_GetFontOffsetForIndex(bytes, 0);
     if (f->impl_->bytes.size() < 12 || offset < 0 || !stbtt_InitFont(&f->impl_->info, bytes, offset))
