@@ -23,6 +23,7 @@
 
 #include "platform/files.h"
 #include "support/headless_game.h"
+#include "ui/autoplay/autoplay.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -347,6 +348,14 @@ TEST_F(ProgramTest, BrokenAssetsAreRefusedNamingTheFile) {
         {"a first scene that is missing",
          [](const std::string& a) { test::ReplaceFile(a + "/config.json", R"({"scenes": ["Nowhere", "Game"]})"); },
          creator, 2, {"config.json: 'scenes'[0]: no scene 'Nowhere'", "scenes/Nowhere.scene.json"}},
+        {"a creator whose parts are out of the camera's sight",
+         [](const std::string& a) {
+             std::string f = a + "/scenes/CharacterCreator.scene.json", text = Files::ReadText(f).value();
+             test::ReplaceFile(f, text.replace(text.find("\"position\": [0, 1.0, -12]"), 25,
+                                               "\"position\": [0, 1.0, 90000]"));
+         },
+         {"--headless", "--autoplay", "--levels", "1"}, AutoPlayer::kFailedRunStatus,
+         {"the CharacterCreator screen has not moved on for 60 s of game time; stopping"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

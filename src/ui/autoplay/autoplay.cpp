@@ -207,6 +207,8 @@ void AutoPlayer::Update() {
     if (done_) return;
     const std::string& name = SceneManager::ActiveSceneName();
     if (name != scene_) OnSceneChanged(name);
+    WatchProgress(name);
+    if (done_) return;
     if (name == "CharacterCreator") PlayCreator();
     else if (name == "Game") PlayGame();
     else if (name == "NewCharacter") PlayNewCharacter();

@@ -88,6 +88,10 @@ public:
     // A fight still going after this long is stuck for good: the run fails.
     static constexpr float kStuckFightSeconds = 900.0f;
     void SetStuckFightSeconds(float seconds) { stuckFightSeconds_ = seconds; }
+    // A screen (the creator, the start or finish panel, the hero-unlock scene, any other) on
+    // which nothing has moved on for this long is stuck for good: the run fails. Fights have
+    // their own limit above.
+    static constexpr float kStuckScreenSeconds = 60.0f;
     // What the program exits with when the built-in player had to give up on a run.
     static constexpr int kFailedRunStatus = 3;
     // Whether the run was given up (a stuck fight, a hero fallen out of the arena).
@@ -102,6 +106,9 @@ private:
     void Steer();
     // Ends the run as a failure with this error line.
     void Fail(const std::string& why);
+    // Outside fights: notes what the screen shows, and fails the run when it has not changed for
+    // kStuckScreenSeconds (autoplay_progress.cpp).
+    void WatchProgress(const std::string& scene);
 
     // A button bound to `method` ("AddShield") that a tap at its centre would press now.
     Button* TappableButton(const char* method) const;
@@ -122,6 +129,9 @@ private:
     float stuckFightSeconds_ = kStuckFightSeconds;
     Style style_ = Style::Expert;
     SteerSample lastSteer_;
+    // What the screen showed when it last moved on, and since when (game time).
+    uint64_t screenState_ = 0;
+    float screenSince_ = 0;
 
     // Game scene.
     bool fightStarted_ = false;
