@@ -175,7 +175,9 @@ void JsonReader::Bool(const char* n, bool& v) {
 void JsonReader::Int(const char* n, int& v) {
     auto* j = Find(n);
     if (!j) return;
-    // NOTE: numbers beyond the int range load as the nearest int, never wrapped.
+    // NOTE: numbers beyond the int range load as the nearest int, never wrapped; a game file
+    // (not a save, which is read leniently) holds none beyond the range of its other numbers.
+    if (j->is_number() && !lenient_ && !InRange(n, *j)) return;
     if (j->is_number_unsigned()) {
         auto u = j->get<uint64_t>();
         v = u > uint64_t(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : static_cast<int>(u);

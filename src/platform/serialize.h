@@ -86,7 +86,7 @@ public:
 private:
     const nlohmann::json* Find(const char* n);
     [[noreturn]] void Fail(const char* n, const std::string& why);
-    // The number j as a float, or false (through Bad) when it is out of range.
+    // Whether the number j lies within the game files' range; when not, Bad says so.
     bool InRange(const char* n, const nlohmann::json& j, const std::string& where = "");
     bool Bad(const char* n, const std::string& why) {
         if (!lenient_) Fail(n, why);

@@ -334,6 +334,11 @@ TEST_F(ProgramTest, BrokenAssetsAreRefusedNamingTheFile) {
              editJson(a + "/Specifications/PartsOfBody/Superman_Body.json", [](Json& j) { j["_sizeFactor"] = 1e308; });
          },
          creator, 2, {"Superman_Body.json: field '_sizeFactor': 1e+308 is beyond"}},
+        {"a part's kind of 3e9",
+         [](const std::string& a) {
+             editJson(a + "/Specifications/PartsOfBody/Superman_Body.json", [](Json& j) { j["_typePartOfBody"] = 3e9; });
+         },
+         creator, 2, {"Superman_Body.json: field '_typePartOfBody': 3000000000.0 is beyond"}},
         {"a scene list that is a name",
          [](const std::string& a) { test::ReplaceFile(a + "/config.json", R"({"scenes": "Game"})"); }, creator, 2,
          {"config.json: 'scenes' must be a list of scene names"}},

@@ -1,10 +1,15 @@
 // Scene and template files, scene loading and the JSON record rules.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "platform/assets.h"
 #include "platform/engine.h"
+#include "platform/files.h"
 #include "platform/scene_manager.h"
 #include "platform/serialize.h"
 #include "support/headless_game.h"
@@ -238,6 +243,53 @@ struct Record {
         f("Characters", Characters);
     }
 };
+
+// The one reader of asset files, on each kind of thing a path can lead to: only regular files
+// inside the asset folders are read; a link inside that leads to one is followed.
+TEST_F(SceneFiles, TheAssetReaderReadsOnlyRegularFilesInsideTheAssets) {
+    namespace fs = std::filesystem;
+    test::TempDir outside, dir;
+    const std::string a = dir.File("assets");
+    fs::create_directories(a + "/sounds");
+    std::ofstream(a + "/sounds/good.ogg") << "bytes";
+    std::ofstream(outside.File("secret.ogg")) << "not the game's";
+    ASSERT_EQ(::mkfifo((a + "/sounds/fifo.ogg").c_str(), 0644), 0);
+    fs::create_directory(a + "/sounds/folder.ogg");
+    fs::create_symlink(a + "/sounds/good.ogg", a + "/sounds/inside.ogg");
+    fs::create_symlink(outside.File("secret.ogg"), a + "/sounds/outside.ogg");
+    fs::create_symlink("/dev/null", a + "/sounds/null.ogg");
+    // A device node in the folder itself, where the system lets this user make one.
+    bool device = ::mknod((a + "/sounds/device.ogg").c_str(), S_IFCHR | 0644, ::makedev(1, 3)) == 0;
+    EngineOptions o = DefaultOptions();
+    o.assetsDir = a;
+    Reboot(o);
+    struct Case {
+        const char* file;
+        const char* expect;  // the reason, or "" when the file is read
+    };
+    const Case cases[] = {
+        {"good.ogg", ""},
+        {"inside.ogg", ""},
+        {"fifo.ogg", "is a FIFO, not a regular file"},
+        {"folder.ogg", "is a folder, not a file"},
+        {"outside.ogg", "leads out of the asset folder"},
+        {"null.ogg", "leads out of the asset folder (to /dev/null)"},
+        {"device.ogg", device ? "is a device, not a regular file" : "no such file"},
+        {"missing.ogg", "no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string label = std::string("sounds/") + c.file;
+        try {
+            EXPECT_EQ(ReadAssetFile(AssetStore::Get().FullPath(label), label), "bytes");
+            EXPECT_STREQ(c.expect, "") << "read";
+        } catch (const AssetError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(label + ": " + c.expect, 0), 0u) << e.what();
+            EXPECT_STRNE(c.expect, "") << e.what();
+        }
+    }
+    EXPECT_EQ(Files::ReadRegular("/dev/null").error, "is a device, not a regular file");
+}
 
 TEST(JsonRecords, WriterIsCompactInDeclarationOrderAndReaderStartsFromZero) {
     Record r;
