@@ -15,6 +15,7 @@
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/render/gpu_trash.h"
+#include "platform/serialize.h"
 
 namespace pf {
 
@@ -298,7 +299,13 @@ void AppendMesh(const Loaded& l, int meshIndex, const Mat4& xf, Mesh& out, std::
         AccessorReader pr(m, pos->second, l.file);
         uint32_t first = uint32_t(out.positions.size());
         size_t n = pr.count();
-        for (size_t i = 0; i < n; ++i) out.positions.push_back(Vec3(xf * Vec4(Vec3(pr.Get(i)), 1)));
+        for (size_t i = 0; i < n; ++i) {
+            Vec3 p(pr.Get(i));
+            if (!InFileRange(p.x) || !InFileRange(p.y) || !InFileRange(p.z))
+                throw AssetError(l.file + ": mesh '" + gm.name + "' primitive " + std::to_string(pi) + " vertex " +
+                                 std::to_string(i) + ": its position is not a number within \u00b11000000");
+            out.positions.push_back(Vec3(xf * Vec4(p, 1)));
+        }
         auto attr = [&](const char* name) { auto it = prim.attributes.find(name); return it == prim.attributes.end() ? -1 : it->second; };
         int ni = attr("NORMAL"), ci = attr("COLOR_0"), ui = attr("TEXCOORD_0");
         bool needNormals = ni < 0;
@@ -411,10 +418,24 @@ public:
             throw AssetError(file_ + ": node " + std::to_string(node) + " is reached twice in the node tree");
         if (depth > kMaxDepth) throw AssetError(file_ + ": the node tree is deeper than " + std::to_string(kMaxDepth));
         seen_[size_t(node)] = true;
+        CheckNumbers(n, node);
         return n;
     }
 
 private:
+    // A node's transform numbers are finite and within the game files' range.
+    void CheckNumbers(const tinygltf::Node& n, int node) const {
+        auto check = [&](const std::vector<double>& values, const char* what) {
+            for (size_t i = 0; i < values.size(); ++i)
+                if (!InFileRange(values[i]))
+                    throw AssetError(file_ + ": node " + std::to_string(node) + " '" + what + "'[" + std::to_string(i) +
+                                     "]: " + OutOfRangeText(values[i]));
+        };
+        check(n.translation, "translation");
+        check(n.rotation, "rotation");
+        check(n.scale, "scale");
+        check(n.matrix, "matrix");
+    }
     static constexpr int kMaxDepth = 64;
     const tinygltf::Model& m_;
     const std::string& file_;
