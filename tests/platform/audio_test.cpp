@@ -436,5 +436,34 @@ TEST_F(AudioTest, OpenALLoopbackDecodesEffectsAheadAndStreamsMusicOnTime) {
     EXPECT_NEAR(looped->voices()[0].offset, 1.5, 0.05);
 }
 
+// Music broken past its headers streams what it can and says once, naming the file, where it
+// breaks off.
+TEST_F(AudioTest, OpenALLoopbackSaysWhereABrokenStreamBreaksOff) {
+    auto backend = MakeOpenALBackend(true);
+    if (!backend) GTEST_SKIP() << "OpenAL loopback not available";
+    AudioSystem::Get().SetBackend(std::move(backend));
+    std::ifstream in(AssetStore::Get().FullPath("sounds/music_1.ogg"), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<OggPage> pages = OggPages(bytes);
+    for (size_t p = pages.size() / 2; p < pages.size(); ++p) {
+        std::memset(&bytes[pages[p].data], 0xff, pages[p].at + pages[p].size - pages[p].data);
+        Reseal(bytes, pages[p]);
+    }
+    auto clip = AudioClip::OpenOgg(bytes, "sounds/broken_music.ogg");
+    ASSERT_TRUE(clip->streams());
+    AudioSource* source = NewSource();
+    source->SetClip(clip.get());
+    source->SetLoop(true);
+    Log::StartCapture();
+    Log::ClearCaptured();
+    source->Play();
+    StepSeconds(static_cast<float>(clip->length()) * 1.5f);
+    source->Stop();
+    auto lines = Log::Captured();
+    Log::StopCapture();
+    ASSERT_EQ(lines.size(), 1u) << "said once, though it loops";
+    EXPECT_NE(lines[0].find("sounds/broken_music.ogg: the sound breaks off after "), std::string::npos) << lines[0];
+}
+
 }  // namespace
 }  // namespace pf

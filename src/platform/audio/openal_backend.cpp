@@ -52,6 +52,8 @@ struct Stream {
     int queued = 0;                   // buffers on the source, oldest first from head
     int head = 0;
     int64_t framesDone = 0;           // frames of buffers already played through
+    int64_t framesDecoded = 0;        // since the last start from the beginning
+    bool brokenReported = false;      // a stream that breaks off early is said once
     std::vector<int16_t> chunk;
     ~Stream() {
         if (buffers[0]) alDeleteBuffers(kStreamBuffers, buffers);
@@ -218,6 +220,7 @@ private:
             idle = std::move(idleStreams_.back());
             idleStreams_.pop_back();
             stb_vorbis_seek_start(s->vorbis);
+            s->framesDecoded = 0;
             s->loop = s->exhausted = false;
             s->queued = s->head = 0;
             s->framesDone = 0;
@@ -262,6 +265,13 @@ private:
             int got = stb_vorbis_get_samples_short_interleaved(s.vorbis, s.channels, s.chunk.data(),
                                                                static_cast<int>(s.chunk.size()));
             if (got <= 0) {
+                if (s.framesDecoded < int64_t(s.clip->frames()) && !s.brokenReported) {
+                    s.brokenReported = true;
+                    Log::Error("Audio: " + s.clip->label() + ": the sound breaks off after " +
+                               std::to_string(s.framesDecoded) + " of its " + std::to_string(s.clip->frames()) +
+                               " sample frames");
+                }
+                s.framesDecoded = 0;
                 if (s.loop && !rewound) {
                     stb_vorbis_seek_start(s.vorbis);
                     rewound = true;
@@ -271,6 +281,7 @@ private:
                 break;
             }
             rewound = false;
+            s.framesDecoded += got;
             int slot = (s.head + s.queued) % kStreamBuffers;
             alBufferData(s.buffers[slot], s.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, s.chunk.data(),
                          static_cast<ALsizei>(size_t(got) * size_t(s.channels) * sizeof(int16_t)), s.rate);
