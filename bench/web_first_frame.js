@@ -2,13 +2,12 @@
 // in the desktop program (offscreen driver) from process start, on this machine. Not a test.
 //   ./web && cmake --build build --target partforge
 //   PF_NODE_MODULES=~/.cache/partforge-web/npm/node_modules node bench/web_first_frame.js [RUNS]
-// Prints the median and the range of each, and the site's download size as served (gzip).
+// Prints the median and the range of each, and the site's download size as served (Brotli, gzip).
 'use strict';
 const { spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const zlib = require('node:zlib');
 const puppeteer = require(path.join(process.env.PF_NODE_MODULES || '', 'puppeteer-core'));
 
 const root = path.join(__dirname, '..');
@@ -16,12 +15,17 @@ const runs = Number(process.argv[2] || 5);
 const median = (a) => [...a].sort((x, y) => x - y)[a.length >> 1];
 const range = (a) => `${Math.min(...a).toFixed(0)}-${Math.max(...a).toFixed(0)} ms`;
 
-function siteSize() {
-  const site = path.join(root, 'build-web/site');
-  let gz = 0;
-  for (const f of ['index.html', 'page.js', 'page.css', 'partforge.js', 'partforge.wasm', 'partforge.data'])
-    gz += zlib.gzipSync(fs.readFileSync(path.join(site, f)), { level: 9 }).length;
-  return gz;
+// Each file of the site once, as the server sends it: its .br (or .gz) copy where the build wrote one.
+function siteSize(ext) {
+  let n = 0;
+  (function walk(dir) {
+    for (const name of fs.readdirSync(dir)) {
+      const p = path.join(dir, name);
+      if (fs.statSync(p).isDirectory()) walk(p);
+      else if (!/\.(br|gz)$/.test(name)) n += fs.statSync([p + ext, p + '.gz', p].find((f) => fs.existsSync(f))).size;
+    }
+  })(path.join(root, 'build-web/site'));
+  return n;
 }
 
 async function web() {
@@ -68,7 +72,7 @@ function desktop() {
 }
 
 (async () => {
-  console.log(`site download, gzip-compressed: ${(siteSize() / 1e6).toFixed(2)} MB (budget 2.50 MB)`);
+  console.log(`site download: ${(siteSize('.br') / 1e6).toFixed(2)} MB with Brotli, ${(siteSize('.gz') / 1e6).toFixed(2)} MB with gzip`);
   const d = desktop();
   console.log(`desktop, start to exit after the first frame: median ${median(d).toFixed(0)} ms (${range(d)}, ${runs} runs)`);
   const w = await web();

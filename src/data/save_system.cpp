@@ -6,6 +6,9 @@
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/page.h"
+#endif
 
 namespace pf {
 namespace {
@@ -28,6 +31,21 @@ void NoteFailure(const std::string& path, const std::string& why) {
     if (s.failing.insert(path).second) Log::Error(why + "; progress is not being saved, trying again at the next save");
     if (first) SaveFailureNotice::Show();
 }
+
+#ifdef __EMSCRIPTEN__
+// In a browser a save lands in memory first and reaches the browser's storage a moment later:
+// a write there that fails (a full quota) or never answers counts as a failing save of the
+// storage as a whole, shown once until a write works again; the page keeps retrying.
+const bool kWatchesBrowserStorage = [] {
+    web::SetStorageListener([](bool ok, const std::string& why) {
+        if (!Engine::Running()) return;
+        const std::string what = "the browser's storage";
+        if (!ok) NoteFailure(what, "saving to " + what + " failed (" + why + ")");
+        else if (State().failing.erase(what)) Log::Info("progress is being saved to " + what + " again");
+    });
+    return true;
+}();
+#endif
 
 }  // namespace
 

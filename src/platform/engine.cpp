@@ -13,6 +13,9 @@
 #include "platform/routine.h"
 #include "platform/scratch.h"
 #include "platform/tween.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/page.h"
+#endif
 
 namespace pf {
 
@@ -439,6 +442,17 @@ void Engine::KeepRoom(size_t extra) {
     for (auto* m : moduleOrder_) m->KeepRoom(extra);
 }
 
+// In a browser the arena's assets stream in behind the first scene: a load waits for them.
+bool Engine::SceneAssetsReady() {
+#ifdef __EMSCRIPTEN__
+    const bool ready = web::AssetsReady();
+    web::WaitingForAssets(!ready);
+    return ready;
+#else
+    return true;
+#endif
+}
+
 void Engine::RequestSceneLoad(const std::string& name) {
     pendingScene_ = name;
     hasPendingScene_ = true;
@@ -494,7 +508,7 @@ void Engine::Frame(double dt) {
 
     ProcessDestroys();
     for (auto* m : moduleOrder_) m->EndFrame();
-    if (hasPendingScene_) {
+    if (hasPendingScene_ && SceneAssetsReady()) {
         hasPendingScene_ = false;
         std::string name = pendingScene_;
         UnloadSceneObjects();

@@ -209,6 +209,7 @@ private:
     std::vector<RefBase> toDestroy_;
     std::string pendingScene_;
     bool hasPendingScene_ = false;
+    static bool SceneAssetsReady();
 
     int64_t nowTicks_ = 0;
     int64_t fixedAccumulator_ = 0;

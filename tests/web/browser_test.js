@@ -1,13 +1,16 @@
 // The web build played in the system's chromium through the DevTools protocol, on a page served
 // from localhost: one browser, the checks in order, a closing "N passed, N failed" line.
 //   node tests/web/browser_test.js http://127.0.0.1:PORT/
-// PF_NODE_MODULES: where puppeteer-core is installed. PF_WEB_SHOTS: a folder for screenshots.
+// PF_NODE_MODULES: where puppeteer-core and lighthouse are installed. PF_WEB_SITE: the site folder,
+// PF_WEB_SERVE: webapp/serve.mjs (the byte counts run servers of their own). PF_WEB_SHOTS: a
+// folder for screenshots.
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require(path.join(process.env.PF_NODE_MODULES || '', 'puppeteer-core'));
 const { decodePng, colourCount } = require('./png');
+const delivery = require('./delivery_checks');
 
 const base = process.argv[2];
 const shots = process.env.PF_WEB_SHOTS || '';
@@ -25,7 +28,10 @@ const PRIVACY = [0.5, 0.59];
 const LONG = Number(process.env.PF_WEB_WAIT_MS || 60000);
 
 let passed = 0, failed = 0;
+// PF_WEB_ONLY=regex runs only the checks whose names match (while working on one).
+const only = process.env.PF_WEB_ONLY ? new RegExp(process.env.PF_WEB_ONLY) : null;
 async function check(name, fn) {
+  if (only && !only.test(name)) return;
   const t0 = Date.now();
   try {
     await fn();
@@ -129,9 +135,9 @@ async function promptPixels(page) {
   return Buffer.from(png).toString('base64');
 }
 
-// Chooses legs, body and head by three taps, then presses play. The parts spin and bob, so a
-// tap can meet the platform instead: a tap that changed nothing is repeated (at most twice).
-async function makeHeroAndPlay(page, tag, buyLeg = false) {
+// Chooses legs, body and head by three taps. The parts spin and bob, so a tap can meet the
+// platform instead: a tap that changed nothing is repeated (at most twice).
+async function makeHero(page, tag) {
   await gameSeconds(page, 2);  // the creator shows itself and the offered parts grow in
   let taps = 0;
   for (let i = 0; i < 3; i++) {
@@ -147,6 +153,11 @@ async function makeHeroAndPlay(page, tag, buyLeg = false) {
     if (shots) await shot(page, `${tag}-tap${i + 1}`);
   }
   if (taps > 3) console.log(`     the hero took ${taps} taps`);
+}
+
+// The hero made, maybe a leg bought, and play pressed.
+async function makeHeroAndPlay(page, tag, buyLeg = false) {
+  await makeHero(page, tag);
   if (buyLeg) {
     await tap(page, BUY_LEG);  // spends the starting money: the progress is no longer the default
     await gameSeconds(page, 1);
@@ -159,7 +170,7 @@ async function makeHeroAndPlay(page, tag, buyLeg = false) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'partforge-chromium-'));
   const args = ['--headless=new', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
     '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync',
-    `--user-data-dir=${profile}`];
+    `--user-data-dir=${profile}`, `--host-resolver-rules=MAP ${delivery.LAN_HOST} 127.0.0.1`];
   if (process.geteuid && process.geteuid() === 0) args.push('--no-sandbox');  // chromium refuses root otherwise
   const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, ignoreDefaultArgs: ['--headless'] });
   let page = null;
@@ -289,6 +300,11 @@ async function makeHeroAndPlay(page, tag, buyLeg = false) {
       expect(/unknown scene 'NoSuchScene'/.test(text), `the page says '${text}'`);
     });
     if (page) await page.close();  // one game at a time
+    const deliveryChecks = delivery({
+      base, site: process.env.PF_WEB_SITE, serve: process.env.PF_WEB_SERVE, nodeModules: process.env.PF_NODE_MODULES,
+      chromium, PHONE, expect, helpers: { tap, gameSeconds, waitScene, makeHero, storedFile, PLAY },
+    });
+    for (const [name, fn] of deliveryChecks) await check(name, () => fn(browser));
     await check('with no storage (and a notch) the game says so once and still plays', async () => {
       const incognito = await browser.createBrowserContext();
       // A phone with a notch and a home bar, too: the page hands its insets to the game.

@@ -2,9 +2,13 @@
 // safe area, and the hooks the game calls (set on Module, read by the game's module).
 'use strict';
 (function () {
+  // The build's file names, sizes and asset packages (stamped by webapp/stamp-site.mjs).
+  const BUILD = __PF_BUILD__;
   const body = document.body;
   const canvas = document.getElementById('canvas');
-  const status = document.getElementById('status');
+  const loading = document.getElementById('loading');
+  const bar = document.getElementById('bar');
+  const ring = document.getElementById('ring');
   const message = document.getElementById('message');
   const notice = document.getElementById('notice');
   const probe = document.getElementById('insets');
@@ -12,7 +16,8 @@
   function showMessage(text) {
     message.textContent = text;
     message.hidden = false;
-    status.hidden = true;
+    loading.hidden = true;
+    ring.hidden = true;
     body.dataset.error = text;
   }
 
@@ -54,14 +59,8 @@
       // The program's own error lines ("partforge: ...") are what a player needs to see.
       if (/^partforge: /.test(text)) lines.push(text.replace(/^partforge: /, ''));
     },
-    setStatus: (text) => {
-      if (!message.hidden) return;  // a message stands in for the progress
-      const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
-      status.textContent = m ? 'Loading ' + Math.round((100 * +m[1]) / +m[2]) + ' %' : text ? 'Loading…' : '';
-      status.hidden = !text;
-    },
     onAbort: (what) => showMessage('The game stopped: ' + (lines.join('\n') || what || 'it could not start')),
-    onRuntimeInitialized: () => { status.hidden = true; },
+    onRuntimeInitialized: () => { loading.hidden = true; },
     // Hooks the game calls.
     pfStarted: () => { body.dataset.running = '1'; },
     pfSceneChanged: (name) => { body.dataset.scene = name; },
@@ -71,19 +70,17 @@
       body.dataset.firstFrame = String(Math.round(t));
       body.dataset.firstScene = scene;
       try { performance.mark('pf-first-frame'); } catch (e) {}
+      loading.hidden = true;
+      afterFirstFrame();
     },
     pfShowError: (what) => showMessage('The game stopped: ' + what),
     pfStopped: (why) => {
       body.dataset.running = '0';
       if (!why && lines.length) showMessage(lines.join('\n'));
     },
-    pfStorageLost: () => {
-      if (notice.dataset.shown) return;  // said once
-      notice.dataset.shown = '1';
-      notice.textContent = 'This browser keeps no storage for the game: progress will not be kept.';
-      notice.hidden = false;
-      setTimeout(() => { notice.hidden = true; }, 6000);
-    },
+    pfStorageLost: (what) => tellStorage(what === 'saves' ? 'saves' : 'offline'),
+    pfWaitingForAssets: (waiting) => { ring.hidden = !waiting; body.dataset.waiting = waiting ? '1' : ''; },
+    pfLoadFailed: (e) => failedLoad(e),
     // The canvas's insets from the notch and rounded corners, in canvas pixels.
     pfCanvasInsets: (width, height) => {
       const s = getComputedStyle(probe);
@@ -99,13 +96,12 @@
     },
   };
 
-  // A download that fails before the game runs (the program's own loader leaves some of these
-  // unhandled) is a failed load.
-  window.addEventListener('unhandledrejection', (e) => {
+  // A download that fails before the game runs is a failed load.
+  function failedLoad(e) {
     if (body.dataset.running || !message.hidden) return;
-    showMessage('The game could not be loaded (' + ((e.reason && e.reason.message) || e.reason) +
-      '). Check the connection and reload the page.');
-  });
+    showMessage('The game could not be loaded (' + ((e && e.message) || e) + '). Check the connection and reload the page.');
+  }
+  window.addEventListener('unhandledrejection', (e) => failedLoad(e.reason));
   // A main() that returned before the game ran (a bad parameter, a scene that does not load)
   // leaves its line here.
   const exitCheck = setInterval(() => {
@@ -117,12 +113,116 @@
     showMessage('This browser cannot run Partforge: it needs WebGL 2, which is off or missing here.');
     return;
   }
-  const script = document.createElement('script');
-  script.src = 'partforge.js';
-  script.async = true;
-  script.onerror = () => showMessage('The game could not be loaded. Check the connection and reload the page.');
-  document.body.appendChild(script);
+  let restArrived = null, restFetched = null;
+  // ---- downloads ---------------------------------------------------------------------------
+  // The build names each program and data file by its contents, so a file kept under its name
+  // is the right one for good. The page fetches them itself, shows the share loaded, and keeps
+  // each response in the offline copy (FILES), which the service worker then serves and
+  // completes: no file comes over the network twice.
+  function startLoading(restFirst) {
+    const wanted = [BUILD.wasm, BUILD.packages[0].file].concat(restFirst ? [BUILD.packages[1].file] : []);
+    const total = wanted.reduce((n, f) => n + sizeOf(f), 0);
+    const got = {};
+    const progress = (file, n) => {
+      got[file] = n;
+      const share = Math.min(100, Math.floor((100 * Object.values(got).reduce((a, b) => a + b, 0)) / total));
+      bar.style.width = share + '%';
+      loading.setAttribute('aria-valuenow', String(share));
+      body.dataset.loaded = String(share);
+    };
+    const wasm = download(BUILD.wasm, progress);
+    window.Module.instantiateWasm = (imports, receive) => {
+      wasm.then((bytes) => WebAssembly.instantiate(bytes, imports))
+        .then((r) => receive(r.instance, r.module), failedLoad);
+      return {};
+    };
+    window.Module.pfFirstPackage = download(BUILD.packages[0].file, progress).then((b) => [b, BUILD.packages[0].index]);
+    window.Module.pfRestPackage = new Promise((resolve, reject) => { restArrived = { resolve, reject }; });
+    if (restFirst) fetchRest(progress);
+    const script = document.createElement('script');
+    script.src = BUILD.program;
+    script.async = true;
+    script.onerror = () => showMessage('The game could not be loaded. Check the connection and reload the page.');
+    document.body.appendChild(script);
+  }
+  function fetchRest(progress) {
+    if (restFetched) return restFetched;
+    const pkg = BUILD.packages[1];
+    const ringShare = (file, n) => ring.style.setProperty('--share', Math.floor((100 * n) / pkg.size));
+    restFetched = download(pkg.file, progress || ringShare).then((b) => {
+      restArrived.resolve([b, pkg.index]);
+      ring.style.setProperty('--share', 100);
+    }, (e) => { restArrived.reject(e); failedLoad(e); });
+    return restFetched;
+  }
+  function sizeOf(file) {
+    if (file === BUILD.wasm) return BUILD.wasmSize;
+    return BUILD.packages.find((p) => p.file === file).size;
+  }
 
-  if ('serviceWorker' in navigator && window.isSecureContext)
-    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('no offline start:', e));
+  // One file, read as it arrives; its response is kept for the offline copy.
+  async function download(file, progress) {
+    const response = await fetch(file);
+    if (!response.ok) throw new Error(file + ': ' + response.status + ' ' + response.statusText);
+    keep(file, response.clone());
+    const reader = response.body.getReader();
+    const parts = [];
+    let n = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value);
+      n += value.length;
+      progress(file, n);
+    }
+    const out = new Uint8Array(n);
+    let at = 0;
+    for (const p of parts) { out.set(p, at); at += p.length; }
+    return out.buffer;
+  }
+
+  // ---- the offline copy and the storage ----------------------------------------------------
+  const FILES = 'partforge-files';  // the name the service worker keeps them under (sw.js)
+  const offline = 'serviceWorker' in navigator && window.isSecureContext && 'caches' in window;
+  function keep(file, response) {
+    if (!offline) return;
+    caches.open(FILES).then((c) => c.put(file, response)).catch((e) => {
+      console.warn('partforge: the offline copy could not keep ' + file + ': ' + e);
+      tellStorage('offline');
+    });
+  }
+  function afterFirstFrame() {
+    // The rest streams in behind the first frame; the offline copy is completed after it.
+    fetchRest().then(() => {
+      if (!offline) return;
+      navigator.serviceWorker.register('sw.js').then((reg) => {
+        const w = reg.installing;
+        if (w) w.addEventListener('statechange', () => { if (w.state === 'redundant' && !reg.active) tellStorage('offline'); });
+      }, (e) => { console.warn('partforge: no offline start: ' + e); tellStorage('offline'); });
+    }, () => {});
+  }
+  function askForPersistentStorage() {
+    // Without it a browser short of space may clear the saves and the offline copy.
+    if (!navigator.storage || !navigator.storage.persist) return;
+    navigator.storage.persisted().then((yes) => yes || navigator.storage.persist())
+      .then((yes) => { body.dataset.persistent = yes ? '1' : '0'; }, () => {});
+  }
+  // What the player is told when the browser keeps nothing, once for each kind.
+  const TOLD = {
+    saves: 'This browser keeps no storage for the game: progress will not be kept.',
+    offline: 'This device has no room to keep the game: it will need the network each time it starts.',
+  };
+  function tellStorage(what) {
+    if (notice.dataset[what]) return;  // said once
+    notice.dataset[what] = '1';
+    body.dataset.storageNotice = (body.dataset.storageNotice ? body.dataset.storageNotice + ' ' : '') + what;
+    notice.textContent = TOLD[what];
+    notice.hidden = false;
+    clearTimeout(tellStorage.timer);
+    tellStorage.timer = setTimeout(() => { notice.hidden = true; }, 6000);
+  }
+
+  // A game started in another scene than the creator needs every asset before it starts.
+  startLoading(argumentsFromAddress().includes('--scene'));
+  askForPersistentStorage();
 })();

@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -36,6 +37,18 @@ EM_JS(int, pf_page_open, (const char* address), {
         return 0;
     }
 });
+EM_JS(int, pf_page_assets_ready, (), {
+    const f = Module['pfAssetsReady'];
+    return typeof f !== 'function' || f() ? 1 : 0;
+});
+// The browser's reason while writing to its storage fails, else an empty string (malloc'd).
+EM_JS(char*, pf_page_save_failure, (), {
+    const why = String(Module['pfSaveFailure'] || "");
+    const n = lengthBytesUTF8(why) + 1;
+    const out = _malloc(n);
+    stringToUTF8(why, out, n);
+    return out;
+});
 EM_JS(void, pf_page_vibrate, (int ms), {
     if (navigator.vibrate) try { navigator.vibrate(ms); } catch (e) {}
 });
@@ -46,6 +59,24 @@ namespace {
 std::string g_scene;
 std::string g_safeArea;
 bool g_drawn = false;
+bool g_saveFailing = false;
+bool g_waitingForAssets = false;
+// A function's own static, so that a listener set while other files' globals are being built
+// (before this file's) is not wiped when this one's are.
+std::function<void(bool, const std::string&)>& StorageListener() {
+    static std::function<void(bool, const std::string&)> listener;
+    return listener;
+}
+
+// Tells the listener when writes to the browser's storage start failing and when they work again.
+void WatchStorage() {
+    char* raw = pf_page_save_failure();
+    std::string why = raw ? raw : "";
+    std::free(raw);
+    if (why.empty() == !g_saveFailing) return;
+    g_saveFailing = !why.empty();
+    if (StorageListener()) StorageListener()(!g_saveFailing, why);
+}
 }  // namespace
 
 void Started() { pf_page_call("pfStarted", ""); }
@@ -80,6 +111,7 @@ void AfterFrame() {
         g_drawn = true;
         pf_page_call("pfFirstFrame", scene.c_str());
     }
+    WatchStorage();
 }
 
 bool PageHidden() { return pf_page_hidden() != 0; }
@@ -92,6 +124,18 @@ void ReportError(const std::string& what) {
 void GameStopped(const std::string& why) { pf_page_call("pfStopped", why.c_str()); }
 
 void PersistData() { pf_page_call("pfPersist", ""); }
+
+void SetStorageListener(std::function<void(bool, const std::string&)> listener) {
+    StorageListener() = std::move(listener);
+}
+
+bool AssetsReady() { return pf_page_assets_ready() != 0; }
+
+void WaitingForAssets(bool waiting) {
+    if (waiting == g_waitingForAssets) return;
+    g_waitingForAssets = waiting;
+    pf_page_call("pfWaitingForAssets", waiting ? "1" : "");
+}
 
 bool OpenInTab(const std::string& address) { return pf_page_open(address.c_str()) != 0; }
 

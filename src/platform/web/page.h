@@ -2,6 +2,7 @@
 // what it reads from it. The page's own half lives in webapp/pre.js.
 #pragma once
 #ifdef __EMSCRIPTEN__
+#include <functional>
 #include <string>
 
 namespace pf::web {
@@ -20,6 +21,13 @@ void ReportError(const std::string& what);
 void GameStopped(const std::string& why);
 // Writes the data folder to the browser's storage (coalesced: at most one write at a time).
 void PersistData();
+// Told after a frame when writing to the browser's storage starts failing (ok false, with the
+// browser's reason) and when it works again (ok true). One listener; a new one replaces it.
+void SetStorageListener(std::function<void(bool ok, const std::string& why)> listener);
+// The assets that stream in behind the first frame (arena, enemies, bosses) are in the file
+// system. Until then a scene load waits, and the page shows its progress ring.
+bool AssetsReady();
+void WaitingForAssets(bool waiting);
 // Opens an address in a new browser tab; false when the browser refused (a pop-up blocker).
 bool OpenInTab(const std::string& address);
 // A short vibration where the device has one.
