@@ -16,7 +16,7 @@ import { mkdtempSync, readFileSync, readdirSync, renameSync, rmSync, statSync, w
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { brotliCompressSync, constants as zc, gzipSync } from 'node:zlib';
-import { restAssets } from './packages.mjs';
+import { CREATOR_SCENE, creatorScene, restAssets } from './packages.mjs';
 
 const [site, out, assets, font] = process.argv.slice(2);
 if (!font) { console.error('stamp-site: usage: node stamp-site.mjs SITE OUT ASSETS FONT'); process.exit(2); }
@@ -97,6 +97,7 @@ function webAssets() {
     let text = data.toString('utf8');
     const before = text;
     for (const [from, to] of renamed) text = text.split(`"${from}"`).join(`"${to}"`);
+    if (f === CREATOR_SCENE) text = creatorScene(text);
     if (text !== before) out.set(f, Buffer.from(text));
   }
   return out;

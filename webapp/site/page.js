@@ -130,10 +130,12 @@
       loading.setAttribute('aria-valuenow', String(share));
       body.dataset.loaded = String(share);
     };
-    const wasm = download(BUILD.wasm, progress);
+    // The program compiles while it downloads.
+    const compiled = download(BUILD.wasm, progress, (body) =>
+      WebAssembly.compileStreaming(new Response(body, { headers: { 'Content-Type': 'application/wasm' } })));
     window.Module.instantiateWasm = (imports, receive) => {
-      wasm.then((bytes) => WebAssembly.instantiate(bytes, imports))
-        .then((r) => receive(r.instance, r.module), failedLoad);
+      compiled.then((m) => WebAssembly.instantiate(m, imports).then((instance) => receive(instance, m)))
+        .catch(failedLoad);
       return {};
     };
     window.Module.pfFirstPackage = download(BUILD.packages[0].file, progress).then((b) => [b, BUILD.packages[0].index]);
@@ -160,21 +162,29 @@
     return BUILD.packages.find((p) => p.file === file).size;
   }
 
-  // One file, read as it arrives; its response is kept for the offline copy.
-  async function download(file, progress) {
+  // One file, read as it arrives; its response is kept for the offline copy. With consume, the
+  // body also goes to consume as it arrives, and its result is the answer; else the bytes are.
+  async function download(file, progress, consume) {
     const response = await fetch(file);
     if (!response.ok) throw new Error(file + ': ' + response.status + ' ' + response.statusText);
     keep(file, response.clone());
-    const reader = response.body.getReader();
+    let body = response.body, result = null;
+    if (consume) {
+      const [mine, theirs] = body.tee();
+      body = mine;
+      result = consume(theirs);
+    }
+    const reader = body.getReader();
     const parts = [];
     let n = 0;
     for (;;) {
       const { done, value } = await reader.read();
       if (done) break;
-      parts.push(value);
+      if (!consume) parts.push(value);
       n += value.length;
       progress(file, n);
     }
+    if (consume) return result;
     const out = new Uint8Array(n);
     let at = 0;
     for (const p of parts) { out.set(p, at); at += p.length; }
