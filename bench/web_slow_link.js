@@ -5,6 +5,7 @@
 //   ./web
 //   PF_NODE_MODULES=~/.cache/partforge-web/npm/node_modules node bench/web_slow_link.js [RUNS] [--plain]
 //     --plain: a host that sends gzip only and no ETags (webapp/serve.mjs --plain)
+//   PF_WEB_SITE=DIR measures another build's site folder instead of build-web/site.
 'use strict';
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
@@ -13,7 +14,7 @@ const path = require('node:path');
 const puppeteer = require(path.join(process.env.PF_NODE_MODULES || '', 'puppeteer-core'));
 
 const root = path.join(__dirname, '..');
-const site = path.join(root, 'build-web/site');
+const site = process.env.PF_WEB_SITE || path.join(root, 'build-web/site');  // another build's site to compare
 const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) || 3);
 const plain = process.argv.includes('--plain');
 const LINK = { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 };
@@ -37,6 +38,15 @@ const span = (a, f) => `median ${f(median(a))} (${f(Math.min(...a))}-${f(Math.ma
         `--user-data-dir=${profile}`];
       if (process.geteuid() === 0) args.push('--no-sandbox');
       const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', args, ignoreDefaultArgs: ['--headless'] });
+      // A service worker's own downloads take the same link (the page's emulation leaves them out).
+      browser.on('targetcreated', async (t) => {
+        if (t.type() !== 'service_worker') return;
+        try {
+          const sw = await t.createCDPSession();
+          await sw.send('Network.enable');
+          await sw.send('Network.emulateNetworkConditions', LINK);
+        } catch (e) { /* the worker went before it was reached */ }
+      });
       const page = await browser.newPage();
       await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
       const cdp = await page.target().createCDPSession();
@@ -46,7 +56,7 @@ const span = (a, f) => `median ${f(median(a))} (${f(Math.min(...a))}-${f(Math.ma
       await page.goto(url + '?seed=1');
       await page.waitForFunction(() => document.body.dataset.firstFrame, { timeout: 120000, polling: 50 });
       first.push(await page.evaluate(() => +document.body.dataset.firstFrame));
-      await page.waitForFunction(() => Module.pfAssetsReady(), { timeout: 120000, polling: 50 });
+      await page.waitForFunction(() => !Module.pfAssetsReady || Module.pfAssetsReady(), { timeout: 120000, polling: 50 });
       rest.push(await page.evaluate(() => performance.now()));
       await browser.close();
       fs.rmSync(profile, { recursive: true, force: true });
