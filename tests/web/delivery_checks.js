@@ -226,6 +226,8 @@ module.exports = function delivery({ base, site, serve, nodeModules, chromium, P
       await page.waitForFunction(() => Module.pfFailedWrites === 0 && Module.pfSyncIdle(), { timeout: 60000, polling: 200 });
       const stored = await helpers.storedFile(page, 'PlayerProgress.txt');
       expect(stored && stored.length > 0, 'PlayerProgress.txt was not stored once there was room');
+      // The game hears of it after its next frame.
+      for (let i = 0; i < 100 && !said.some((t) => /being saved to the browser's storage again/.test(t)); i++) await sleep(100);
       expect(said.some((t) => /being saved to the browser's storage again/.test(t)), 'the game never said saving works again');
     } finally {
       await context.close();
