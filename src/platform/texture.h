@@ -25,6 +25,8 @@ public:
     // asset reader and DecodePng.
     static std::unique_ptr<Texture> LoadPng(const std::string& fullPath);
     static std::unique_ptr<Texture> DecodePng(const std::string& bytes, const std::string& label);
+    // The longest side a picture file may have (phones' GPUs take 4096 to 16384).
+    static constexpr int kMaxSide = 8192;
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -306,6 +306,26 @@ TEST_F(RenderAssetsTest, PngLoadsTopRowFirst) {
     EXPECT_THROW(Texture::FromPixels(4, 4, std::vector<uint8_t>(10)), AssetError);
 }
 
+// A picture whose header claims 100 000 x 3 pixels is refused from its header, naming it,
+// before gigabytes are taken for its pixels.
+TEST_F(RenderAssetsTest, PictureTooLargeIsRefusedFromItsHeader) {
+    test::TempDir dir;
+    const uint8_t px[4] = {1, 2, 3, 255};
+    std::string file = dir.File("huge.png");
+    ASSERT_TRUE(stbi_write_png(file.c_str(), 1, 1, 4, px, 4));
+    std::string bytes = Files::ReadText(file).value();
+    ASSERT_EQ(bytes.compare(12, 4, "IHDR"), 0);
+    const unsigned char width[4] = {0, 1, 0x86, 0xa0};  // 100 000, big-endian
+    bytes.replace(16, 4, reinterpret_cast<const char*>(width), 4);
+    bytes[23] = 3;
+    try {
+        Texture::DecodePng(bytes, "pictures/huge.png");
+        ADD_FAILURE() << "decoded";
+    } catch (const AssetError& e) {
+        EXPECT_STREQ(e.what(), "pictures/huge.png: the picture is 100000 x 3 pixels; at most 8192 on a side");
+    }
+}
+
 void ExpectNear(const Vec3& a, const Vec3& b, float tol, const char* what) {
     EXPECT_NEAR(a.x, b.x, tol) << what;
     EXPECT_NEAR(a.y, b.y, tol) << what;

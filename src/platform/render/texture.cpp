@@ -30,9 +30,15 @@ std::unique_ptr<Texture> Texture::FromPixels(int w, int h, const std::vector<uin
 std::unique_ptr<Texture> Texture::DecodePng(const std::string& bytes, const std::string& label) {
     int w = 0, h = 0, n = 0;
     stbi_uc* data = nullptr;
-    if (bytes.size() <= size_t(std::numeric_limits<int>::max()))
-        data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
-                                     &w, &h, &n, 4);
+    const auto* b = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int size = bytes.size() <= size_t(std::numeric_limits<int>::max()) ? static_cast<int>(bytes.size()) : 0;
+    // The size is looked at before any pixel is decoded: a picture that says it is huge would
+    // take gigabytes.
+    if (size > 0 && stbi_info_from_memory(b, size, &w, &h, &n) && (w > kMaxSide || h > kMaxSide))
+        throw AssetError(label + ": the picture is " + std::to_string(w) + " x " + std::to_string(h) +
+                         " pixels; at most " + std::to_string(kMaxSide) + " on a side");
+    if (size > 0)
+        data = stbi_load_from_memory(b, size, &w, &h, &n, 4);
     if (!data) {
         const char* why = stbi_failure_reason();
         throw AssetError(label + ": not a readable picture (" + (why ? why : "unknown reason") + ")");
