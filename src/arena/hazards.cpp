@@ -25,8 +25,8 @@ constexpr float kEnemyWallSparkSeconds = 0.7f;
 constexpr float kBrokenPropDelay = 0.15f;
 constexpr float kPieceGraceSeconds = 0.5f;
 
-void PlayEffectClip(const AssetRef<AudioClip>& clip) {
-    if (AudioManager* audio = AudioManager::Instance()) audio->PlayEffect(clip);
+void PlayEffectClip(const AssetRef<AudioClip>& clip, const Vec3& at) {
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlayEffectAt(clip, at);
 }
 
 Vec3 FirstContactPoint(const Collision& c, const Transform& fallback) {
@@ -43,7 +43,7 @@ void Bomb::Describe(Fields& f) {
 }
 
 void Bomb::Destroy() {
-    PlayEffectClip(_destroyClip);
+    PlayEffectClip(_destroyClip, transform().position());
     arena::SpawnEffect(_explosion, transform().position(), kExplosionSeconds);
     pf::Destroy(&gameObject());
 }
@@ -116,7 +116,7 @@ void DestructedObject::Vanish() {
     // NOTE: one piece vanishes once, even when the hero and an enemy touch it in the same step.
     if (_vanished) return;
     _vanished = true;
-    PlayEffectClip(_destroyClip);
+    PlayEffectClip(_destroyClip, transform().position());
     arena::SpawnEffect(_collisionParticle, transform().position(), kExplosionSeconds);
     pf::Destroy(&gameObject());
 }

@@ -33,7 +33,7 @@ void Boss::Describe(Fields& f) {
 
 void Boss::PlayClip(const AssetRef<AudioClip>& clip) {
     if (auto* audio = AudioManager::Instance())
-        audio->PlayEffect(clip);
+        audio->PlayEffectAt(clip, transform().position());
     else
         Log::Error("Boss '" + gameObject().Name() + "': no AudioManager in the scene to play " +
                    (clip.get() ? clip->path() : std::string("(no clip)")));

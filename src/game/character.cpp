@@ -120,13 +120,20 @@ void Character::UseShield() {
     PlayParticle(_levelUpParticle);
 }
 
-void Character::BossKilled() { WinSteps(); }
+void Character::BossKilled() { WinSteps(FightEnd::Cause::BossBeaten); }
 
-void Character::WinSteps() {
+void Character::WinSteps(FightEnd::Cause cause) {
     _characterMovement->SetIsNotFinish(false);
     PlayParticle(_winParticle);
     Device::Vibrate(kWinBuzzMilliseconds);
-    OnFinishGame.Raise(true);
+    EndFight({cause, _level});
+}
+
+// The cause is written before the end is announced, so that whoever hears it can read why.
+void Character::EndFight(FightEnd end) {
+    end.heroLevel = _level;
+    _fightEnd = end;
+    OnFinishGame.Raise(end.IsWin());
 }
 
 // ---- Contacts -------------------------------------------------------------------------------
@@ -242,7 +249,7 @@ void Character::CollisionWithEnemy(Enemy* enemy, const Collision& collision) {
 }
 
 void Character::SpawnCollisionParticle(const Vec3& at) {
-    PlayClip(_enemyAttackClip);
+    PlayClipAt(_enemyAttackClip, at);
     arena::SpawnEffect(_enemyCollisionParticle, at, kContactSparkSeconds);
 }
 
@@ -265,7 +272,7 @@ void Character::CheckResultWithSimpleEnemy(SimpleEnemy* enemy) {
         _enemiesSpawner->RemoveEnemies(enemy);
         if (_enemiesSpawner->GetNumberEnemies() != 0) return;
         if (_currentArena != nullptr && _currentArena->IsBossLevel()) BossPhase();
-        else WinSteps();
+        else WinSteps(FightEnd::Cause::LastEnemyBeaten);
     } else if (_health <= 0) {
         DeathByEnemy(enemy);
     }
@@ -303,7 +310,7 @@ void Character::CollisionWithBomb(Bomb* bomb) {
         LoseHealth();
     }
     bomb->Destroy();
-    if (_health <= 0) DeathByBomb();
+    if (_health <= 0) DeathByBomb(static_cast<int>(bomb->CurrentBombType()));
 }
 
 void Character::LoseHealth() {
@@ -329,20 +336,30 @@ void Character::DeathCommonSteps() {
 }
 
 void Character::DeathByEnemy(SimpleEnemy* enemy) {
+    const int enemyLevel = enemy->Level();
     DeathCommonSteps();
     _enemiesSpawner->RemoveEnemies(enemy);
     enemy->DeathDamage();
     if (CharacterModel* model = Model()) model->DestroyModel();
-    OnFinishGame.Raise(false);
+    FightEnd end{FightEnd::Cause::StrongerEnemy};
+    end.enemyLevel = enemyLevel;
+    EndFight(end);
 }
 
 void Character::DeathByBullet() {
     DeathCommonSteps();
     if (CharacterModel* model = Model()) model->DestroyModel();
-    OnFinishGame.Raise(false);
+    EndFight({FightEnd::Cause::BossBlow});
 }
 
-void Character::DeathByBomb() {
+void Character::GiveUp() {
+    if (_isDead || _fightEnd.cause != FightEnd::Cause::None) return;
+    DeathCommonSteps();
+    if (CharacterModel* model = Model()) model->DestroyModel();
+    EndFight({FightEnd::Cause::GaveUp});
+}
+
+void Character::DeathByBomb(int bombType) {
     for (SimpleEnemy* enemy : CurrentScene().FindAll<SimpleEnemy>()) {
         _enemiesSpawner->RemoveEnemies(enemy);
         enemy->DeathDamage();
@@ -350,7 +367,9 @@ void Character::DeathByBomb() {
     KnockBack(arena::kBombForce);
     DeathCommonSteps();
     if (CharacterModel* model = Model()) model->DestroyModel();
-    OnFinishGame.Raise(false);
+    FightEnd end{FightEnd::Cause::Bomb};
+    end.bombType = bombType;
+    EndFight(end);
 }
 
 // ---- Effects --------------------------------------------------------------------------------
@@ -359,9 +378,11 @@ void Character::PlayParticle(const Ref<ParticleSystem>& p) {
     if (p != nullptr) p->Play();
 }
 
-void Character::PlayClip(const AssetRef<AudioClip>& clip) {
+void Character::PlayClip(const AssetRef<AudioClip>& clip) { PlayClipAt(clip, transform().position()); }
+
+void Character::PlayClipAt(const AssetRef<AudioClip>& clip, const Vec3& at) {
     AudioManager* audio = _audioManager != nullptr ? _audioManager.get() : AudioManager::Instance();
-    if (audio) audio->PlayEffect(clip);
+    if (audio) audio->PlayEffectAt(clip, at);
 }
 
 }  // namespace pf

@@ -7,6 +7,7 @@
 
 #include "arena/arena_rules.h"
 #include "arena/hero.h"
+#include "game/fight_end.h"
 #include "platform/assets.h"
 #include "platform/event.h"
 #include "platform/physics.h"
@@ -62,6 +63,10 @@ public:
     // The boss fell: the level is won.
     void BossKilled() override;
     void CollisionWithEnemy(Enemy* enemy, const Collision& collision);
+    // The player gave up (the pause panel): the hero breaks apart and the fight ends as a defeat.
+    void GiveUp();
+    // Why the fight ended; Cause::None while it runs.
+    const FightEnd& LastFightEnd() const { return _fightEnd; }
 
     Event<int> OnLevelUp;
     Event<int> OnDamage;
@@ -83,16 +88,19 @@ private:
     void CollisionWithBomb(Bomb* bomb);
     void CheckResultWithSimpleEnemy(SimpleEnemy* enemy);
     void BossPhase();
-    void WinSteps();
+    void WinSteps(FightEnd::Cause cause);
+    void EndFight(FightEnd end);
     void KnockBack(float force);
     void LoseHealth();
     CharacterModel* Model() const;
     void DeathCommonSteps();
     void DeathByEnemy(SimpleEnemy* enemy);
     void DeathByBullet();
-    void DeathByBomb();
+    void DeathByBomb(int bombType);
     void PlayParticle(const Ref<ParticleSystem>& p);
+    // Heard from where it happens: the hero's place, or a contact's.
     void PlayClip(const AssetRef<AudioClip>& clip);
+    void PlayClipAt(const AssetRef<AudioClip>& clip, const Vec3& at);
 
     std::vector<Ref<CharacterArm>> _arms;
     Ref<EnemiesSpawner> _enemiesSpawner;
@@ -130,6 +138,7 @@ private:
     uint64_t _refusedBonusId = 0;
     uint64_t _refusedBonusStep = 0;
     int _refusedBonusLevel = 0;
+    FightEnd _fightEnd;
 };
 
 }  // namespace pf

@@ -86,6 +86,9 @@ private:
 struct VoiceParams {
     float gain = 1;
     float pitch = 1;
+    // Where a mono sound sits between the speakers: -1 all left, 0 the middle, 1 all right.
+    // Stereo clips (the music) play as they are.
+    float pan = 0;
     float reverbZoneMix = 1;
     bool loop = false;
 };
@@ -111,6 +114,9 @@ public:
     virtual void Prepare(const AudioClip&) {}
     // False when the backend never reads samples (it only needs a clip's length).
     virtual bool NeedsSamples() const { return true; }
+    // A loopback device: the interleaved stereo samples (left, right) it rendered at the end of
+    // the last frame; null for a device that plays in real time.
+    virtual const std::vector<int16_t>* LastRendered() const { return nullptr; }
 };
 
 // Plays voices by the engine clock and outputs nothing.
@@ -189,8 +195,9 @@ public:
     void Stop();
     // True while anything plays on this source.
     bool isPlaying();
-    // Plays a clip once at volume × volumeScale, overlapping whatever already plays here.
-    void PlayOneShot(const AudioClip* c, float volumeScale = 1.0f);
+    // Plays a clip once at volume × volumeScale, overlapping whatever already plays here, placed
+    // between the speakers by pan (-1 left .. 1 right).
+    void PlayOneShot(const AudioClip* c, float volumeScale = 1.0f, float pan = 0.0f);
 
     // Voices still playing (Play and one-shots), and their settings, for checks.
     size_t playingVoices();
@@ -203,6 +210,7 @@ private:
         const AudioClip* clip;
         float volumeScale;
         bool oneShot;
+        float pan;
     };
     VoiceParams ParamsFor(const Voice& v) const;
     void Prune();

@@ -461,6 +461,7 @@ void Engine::RequestSceneLoad(const std::string& name) {
 // ---- the frame -----------------------------------------------------------------------------
 
 void Engine::Frame(double dt) {
+    if (paused_) dt = 0;
     int64_t ticks = static_cast<int64_t>(std::llround(dt * 1e9));
     if (ticks < 0) ticks = 0;
     nowTicks_ += ticks;
@@ -510,6 +511,7 @@ void Engine::Frame(double dt) {
     for (auto* m : moduleOrder_) m->EndFrame();
     if (hasPendingScene_ && SceneAssetsReady()) {
         hasPendingScene_ = false;
+        paused_ = false;
         std::string name = pendingScene_;
         UnloadSceneObjects();
         for (auto* m : moduleOrder_) m->OnSceneUnloaded();

@@ -153,6 +153,10 @@ public:
     static constexpr float kFixedStep = 0.02f;
     static constexpr int64_t kFixedStepTicks = 20'000'000;
     bool inFixedStep() const { return inFixed_; }
+    // A paused game stands still: frames go on (input, the UI, drawing) but no time passes, so no
+    // fixed step, routine wait, tween or clock moves until it is resumed. A scene load resumes.
+    void SetPaused(bool paused) { paused_ = paused; }
+    bool paused() const { return paused_; }
 
     // Scene objects and lifetime (used by the free functions of scene.h).
     GameObject* NewObject(const std::string& name, Transform* parent, bool inScene = true);
@@ -216,6 +220,7 @@ private:
     float deltaTime_ = 0;
     uint64_t frame_ = 0;
     bool inFixed_ = false;
+    bool paused_ = false;
     bool quit_ = false;
     int exitStatus_ = 0;
 };

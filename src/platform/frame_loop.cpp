@@ -57,7 +57,9 @@ void WebFrame() {
         if (l.eng->quitRequested() || (l.frames >= 0 && l.done >= l.frames)) return Stop("");
         double nowMs = emscripten_get_now();
         if (web::PageHidden()) {
-            // Hidden: no frame at all, so the game stands still and resumes where it was.
+            // Hidden: no frame at all, so the game stands still and resumes where it was; the
+            // first frame back tells the game, which opens its pause.
+            if (!l.wasHidden) Input::ReportFocusLost();
             l.wasHidden = true;
             return;
         }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/event.h"
 #include "platform/math.h"
 
 namespace pf {
@@ -66,6 +67,10 @@ void InjectKey(Key k, bool down);
 void InjectPointerMove(Vec2 position);
 // Ends every touch and releases every key at the next frame (focus lost, scene reset in tests).
 void CancelAll();
+// The window lost the focus, or the web page was hidden: raised at the start of the next frame,
+// after its touches and keys (recorded and replayed like them). The game pauses on it.
+Event<>& OnFocusLost();
+void ReportFocusLost();
 
 // Recording and replay (set up from EngineOptions recordFile / replayFile at boot).
 bool IsRecording();

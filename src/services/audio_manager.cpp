@@ -1,6 +1,9 @@
 #include "services/audio_manager.h"
 
 #include "data/settings_info.h"
+#include <algorithm>
+
+#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -120,9 +123,23 @@ void AudioManager::InitializeSources() {
     }
 }
 
-void AudioManager::PlayEffect(AssetRef<AudioClip> clip) {
+void AudioManager::PlayEffect(AssetRef<AudioClip> clip) { Play(clip.get(), 0.0f); }
+
+void AudioManager::PlayEffectAt(AssetRef<AudioClip> clip, const Vec3& worldPosition) {
+    Play(clip.get(), PanFor(worldPosition));
+}
+
+float AudioManager::PanFor(const Vec3& worldPosition) {
+    Camera* cam = Camera::main();
+    const float w = static_cast<float>(Screen::width());
+    if (!cam || w <= 0) return 0.0f;
+    Vec3 s = cam->WorldToScreenPoint(worldPosition);
+    if (s.z <= 0) return 0.0f;  // behind the camera: heard in the middle
+    return std::clamp(s.x / w * 2.0f - 1.0f, -1.0f, 1.0f) * kEdgePan;
+}
+
+void AudioManager::Play(const AudioClip* c, float pan) {
     if (!MusicEnabled()) return;
-    const AudioClip* c = clip.get();
     Audio* found = nullptr;
     for (Audio& a : _soundsList) {
         if (a.Clip() == c) {
@@ -140,7 +157,7 @@ void AudioManager::PlayEffect(AssetRef<AudioClip> clip) {
     if (!src) return;  // the manager's object was never awake
     src->SetPitch(pitch);
     src->SetVolume(found->Volume());
-    src->PlayOneShot(found->Clip());
+    src->PlayOneShot(found->Clip(), 1.0f, pan);
 }
 
 void AudioManager::PlayMusic() {

@@ -71,6 +71,14 @@ public:
     // Plays the effect configured with this clip once (overlapping earlier plays of it). Accepts a
     // clip pointer or an AssetRef<AudioClip> field.
     void PlayEffect(AssetRef<AudioClip> clip);
+    // The same, heard from where it happens on screen: a bomb on the left of the screen is
+    // louder in the left speaker.
+    void PlayEffectAt(AssetRef<AudioClip> clip, const Vec3& worldPosition);
+    // Where a point of the world sits between the speakers as the main camera sees it: -1 at
+    // the screen's left edge (and beyond), 1 at its right, 0 without a camera.
+    static float PanFor(const Vec3& worldPosition);
+    // How far from the middle the screen's edges are heard (1 would be one speaker alone).
+    static constexpr float kEdgePan = 0.8f;
     // Starts the playlist with a random track, if music is enabled.
     void PlayMusic();
     // Stops the music and the playlist.
@@ -102,6 +110,7 @@ private:
     void InitializeSources();
     Audio GetBackgroundMusic();
     void SetMusicSource();
+    void Play(const AudioClip* clip, float pan);
     // Hands the playlist's state to the manager of the next scene.
     void KeepMusicState() const;
 

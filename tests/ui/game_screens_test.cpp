@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "arena/arena_rules.h"
 #include "game/character.h"
 #include "game/character_movement.h"
 #include "data/current_game_params.h"
@@ -74,6 +75,10 @@ TEST_F(GameScreensTest, StartPanelShowsEachBoostOrWhatItNeeds) {
         EXPECT_FLOAT_EQ(Scale("shieldButton"), c.shield ? 1.0f : 0.0f);
         EXPECT_FLOAT_EQ(Scale("shieldNeeds"), c.shield ? 0.0f : 1.0f);
         EXPECT_FLOAT_EQ(Scale("speedButton"), c.speed ? 1.0f : 0.0f);
+        // The boost buttons say what they do and that they start the fight.
+        EXPECT_EQ(Obj("gameScreens.speedButtonText")->GetComponent<Text>()->text(),
+                  "Play with +" + std::to_string(arena::kSpeedBoost) + " speed");
+        EXPECT_EQ(Obj("gameScreens.shieldButtonText")->GetComponent<Text>()->text(), "Play with a shield");
         EXPECT_FLOAT_EQ(Scale("speedNeeds"), c.speed ? 0.0f : 1.0f);
         EXPECT_FLOAT_EQ(Scale("playButton"), 1.0f);
     }
@@ -83,7 +88,7 @@ TEST_F(GameScreensTest, BoostButtonsGiveTheirBoostOnlyWithEnoughLimbs) {
     struct Case { int arms, legs; const char* method; bool shield; int extraSpeed; };
     const Case cases[] = {
         {2, 1, "AddShield", true, 0}, {1, 1, "AddShield", false, 0},
-        {1, 2, "AddSpeed", false, 5}, {1, 1, "AddSpeed", false, 0},
+        {1, 2, "AddSpeed", false, arena::kSpeedBoost}, {1, 1, "AddSpeed", false, 0},
         {3, 3, "GoToGame", false, 0},
     };
     for (const Case& c : cases) {
@@ -182,6 +187,7 @@ struct FinishCase {
     int money;  // money after, from 100
     const char* event;
     const char* buffGranted;  // null: none
+    const char* buffWords = nullptr;  // the title that says what was won
 };
 
 // Readable case names and values: "Level3Loss" instead of a dump of the struct's bytes.
@@ -220,8 +226,11 @@ TEST_P(FinishTest, RewardsAndEvents) {
     EXPECT_FLOAT_EQ(Scale("newBuffPanel"), c.buffGranted ? 1.0f : 0.0f);
     if (c.buffGranted) {
         EXPECT_TRUE(BuffAvailable(c.buffGranted));
-        EXPECT_EQ(Obj("gameScreens.newBuffDescription")->GetComponent<Text>()->text(),
-                  finish->Resistance()->ResistanceDescription());
+        // What was won, what it does and where it is used.
+        EXPECT_EQ(Obj("gameScreens.newBuffName")->GetComponent<Text>()->text(), c.buffWords);
+        const std::string said = Obj("gameScreens.newBuffDescription")->GetComponent<Text>()->text();
+        EXPECT_NE(said.find(finish->Resistance()->ResistanceDescription()), std::string::npos) << said;
+        EXPECT_NE(said.find("Pick legs that carry it"), std::string::npos) << said;
         EXPECT_EQ(Obj("gameScreens.newBuffPanel")->GetComponent<Image>()->sprite(), finish->Resistance()->ResistanceSprite());
     }
     EXPECT_FLOAT_EQ(Obj("gameScreens.finishBackground")->GetComponent<CanvasGroup>()->alpha(), 0.6f);
@@ -235,9 +244,9 @@ TEST_P(FinishTest, RewardsAndEvents) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, FinishTest,
     testing::Values(
-        FinishCase{1, true, 2, 100, "LevelComplete1", "IceProtection"},      // arena 1's buff is new
+        FinishCase{1, true, 2, 100, "LevelComplete1", "IceProtection", "You won Ice protection!"},  // new buff
         FinishCase{2, true, 3, 100 + 325, "LevelComplete2", nullptr},        // arena 2 grants nothing
-        FinishCase{3, true, 4, 100, "LevelComplete3", "FireProtection"},
+        FinishCase{3, true, 4, 100, "LevelComplete3", "FireProtection", "You won Fire protection!"},
         FinishCase{5, true, 6, 100 + 475, "LevelComplete5", nullptr},        // a hero, not a buff
         FinishCase{14, true, 15, 100 + 925, "LevelComplete14", nullptr},
         FinishCase{16, true, 17, 100 + 1025, "LevelComplete16", nullptr},    // arena 1 again: buff known

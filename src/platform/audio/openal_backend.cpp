@@ -19,6 +19,7 @@ typedef ALCdevice* (*LPALCLOOPBACKOPENDEVICESOFT)(const ALCchar*);
 typedef void (*LPALCRENDERSAMPLESSOFT)(ALCdevice*, ALCvoid*, ALCsizei);
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <unordered_map>
@@ -107,6 +108,7 @@ public:
     ~OpenALBackend() override { Close(); }
 
     const char* Name() const override { return loopback_ ? "openal-loopback" : "openal"; }
+    const std::vector<int16_t>* LastRendered() const override { return loopback_ ? &mix_ : nullptr; }
 
     uint32_t StartVoice(const AudioClip& clip, const VoiceParams& p) override {
         std::unique_ptr<Stream> stream;
@@ -133,7 +135,7 @@ public:
         }
         alSourcei(src, AL_BUFFER, static_cast<ALint>(buffer));
         alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(src, AL_POSITION, 0, 0, 0);
+        alSourcef(src, AL_ROLLOFF_FACTOR, 0.0f);  // placed by pan alone, never quieter with distance
         Apply(src, p, stream.get());
         if (stream) Refill(src, *stream);
         alSourcePlay(src);
@@ -346,6 +348,10 @@ private:
     }
     static void Apply(ALuint src, const VoiceParams& p, Stream* stream) {
         alSourcef(src, AL_GAIN, p.gain);
+        // A mono voice is panned by placing it on a circle around the listener: left, ahead or
+        // right. OpenAL plays stereo buffers (the music) straight to the speakers.
+        const float pan = std::clamp(p.pan, -1.0f, 1.0f);
+        alSource3f(src, AL_POSITION, pan, 0.0f, -std::sqrt(1.0f - pan * pan));
         alSourcef(src, AL_PITCH, p.pitch > 0 ? p.pitch : 0.0001f);
         // A stream loops by rewinding its decoder; the source itself never loops its queue.
         if (stream) stream->loop = p.loop;

@@ -144,6 +144,7 @@ VoiceParams AudioSource::ParamsFor(const Voice& v) const {
     p.pitch = pitch_;
     p.reverbZoneMix = reverbZoneMix_;
     p.loop = v.oneShot ? false : loop_;
+    p.pan = v.pan;
     return p;
 }
 
@@ -188,7 +189,7 @@ void AudioSource::Play() {
     });
     const AudioClip* c = clip_.get();
     if (!c) return;
-    Voice v{0, c, 1.0f, false};
+    Voice v{0, c, 1.0f, false, 0.0f};
     v.id = b.StartVoice(*c, ParamsFor(v));
     if (v.id) voices_.push_back(v);
 }
@@ -205,11 +206,11 @@ bool AudioSource::isPlaying() {
     return !voices_.empty();
 }
 
-void AudioSource::PlayOneShot(const AudioClip* c, float volumeScale) {
+void AudioSource::PlayOneShot(const AudioClip* c, float volumeScale, float pan) {
     if (!c) return;
     Prune();
     auto& b = AudioSystem::Get().backend();
-    Voice v{0, c, std::max(0.0f, volumeScale), true};
+    Voice v{0, c, std::max(0.0f, volumeScale), true, std::clamp(pan, -1.0f, 1.0f)};
     v.id = b.StartVoice(*c, ParamsFor(v));
     if (v.id) voices_.push_back(v);
 }

@@ -59,6 +59,7 @@ nlohmann::json EventToJson(const RawInputEvent& e) {
         case RawInputEvent::KeyEv: return {"k", kKeyNames[e.id], e.value};
         case RawInputEvent::PointerEv: return {"p", e.pos.x, e.pos.y};
         case RawInputEvent::CancelEv: return {"c"};
+        case RawInputEvent::FocusLostEv: return {"f"};
     }
     return nullptr;
 }
@@ -87,6 +88,8 @@ RawInputEvent EventFromJson(const nlohmann::json& j) {
         e.pos = {j[1].get<float>(), j[2].get<float>()};
     } else if (k == "c") {
         e.kind = RawInputEvent::CancelEv;
+    } else if (k == "f") {
+        e.kind = RawInputEvent::FocusLostEv;
     } else {
         throw std::runtime_error("unknown event kind '" + k + "'");
     }
@@ -189,6 +192,13 @@ void InputModule::PollSdl() {
     if (auto* rm = Engine::Get().FindModule<RenderModule>(); rm && rm->windowOpening()) return;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     SDL_PumpEvents();
+#ifndef __EMSCRIPTEN__
+    // A window that had the keyboard focus and lost it: the game hears it (the page's own hide
+    // stands for it in a browser).
+    bool focus = SDL_GetKeyboardFocus() != nullptr;
+    if (hadFocus_ && !focus) Input::ReportFocusLost();
+    hadFocus_ = focus;
+#endif
     // Only the input events: window and quit events stay queued for the window's owner.
     SDL_Event ev[64];
     const float W = static_cast<float>(Screen::width()), H = static_cast<float>(Screen::height());
@@ -359,8 +369,12 @@ void InputModule::Apply(const std::vector<RawInputEvent>& events) {
                     if (t.phase != TouchPhase::Ended) t.phase = TouchPhase::Canceled;
                 std::memset(keys_, 0, sizeof(keys_));
                 break;
+            case RawInputEvent::FocusLostEv: break;
         }
     }
+    // Heard after the frame's touches and keys are in place.
+    for (auto& e : events)
+        if (e.kind == RawInputEvent::FocusLostEv) focusLost_.Raise();
 }
 
 void InputModule::WriteFrame(const std::vector<RawInputEvent>& events) {
@@ -389,7 +403,9 @@ void InputModule::PollInput() {
         queue_.clear();  // live input does not mix into a replay
         if (replayNext_ < replay_.size()) {
             const ReplayFrame& f = replay_[replayNext_++];
-            if (!warnedDt_ && std::abs(f.dt - static_cast<double>(Engine::Get().deltaTime())) > 1e-6) {
+            // A paused frame passes no time, whatever it was recorded with.
+            if (!warnedDt_ && !Engine::Get().paused() &&
+                std::abs(f.dt - static_cast<double>(Engine::Get().deltaTime())) > 1e-6) {
                 warnedDt_ = true;
                 Log::Warn("input replay: frame " + std::to_string(replayNext_) +
                           " runs with a different frame time than recorded; the run will differ");
@@ -479,6 +495,12 @@ void CancelAll() {
     e.kind = RawInputEvent::CancelEv;
     InputModule::Get().Push(e);
 }
+void ReportFocusLost() {
+    RawInputEvent e;
+    e.kind = RawInputEvent::FocusLostEv;
+    InputModule::Get().Push(e);
+}
+Event<>& OnFocusLost() { return InputModule::Get().focusLost(); }
 
 bool IsRecording() { return InputModule::Get().recording(); }
 bool IsReplaying() { return InputModule::Get().replaying(); }

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/event.h"
 #include "platform/input.h"
 
 namespace pf {
 
 struct RawInputEvent {
-    enum Kind { TouchEv, KeyEv, PointerEv, CancelEv } kind = TouchEv;
+    enum Kind { TouchEv, KeyEv, PointerEv, CancelEv, FocusLostEv } kind = TouchEv;
     int id = 0;        // finger id, or the key
     Vec2 pos{0};
     int value = 0;     // touch phase, or key down (1) / up (0)
@@ -39,6 +40,7 @@ public:
     bool replaying() const { return replayMode_; }
     bool replayFinished() const { return replayMode_ && replayNext_ >= replay_.size(); }
     double FrameTime(double measured) const;
+    Event<>& focusLost() { return focusLost_; }
 
 private:
     void PollSdl();
@@ -68,6 +70,8 @@ private:
     bool warnedDt_ = false;
 
     std::map<std::pair<int64_t, int64_t>, int> sdlFingers_;
+    Event<> focusLost_;
+    bool hadFocus_ = false;  // the window had the keyboard focus at the last look
 };
 
 }  // namespace pf

@@ -283,9 +283,14 @@ void Joystick::ShowBase(bool show) {
         if (!_base.get() || !k->transform().IsChildOf(&_base.get()->transform())) k->gameObject().SetActive(show);
 }
 
+// A joystick switched off (a panel covers it) lets go of its thumb and goes back to its place.
 void Joystick::OnDisable() {
     finger_ = -1;
     touchValue_ = Vec2(0);
+    if (!homeKnown_) return;
+    if (RectTransform* b = _base.get()) b->SetAnchoredPosition(baseHome_);
+    if (RectTransform* k = _knob.get()) k->SetAnchoredPosition(knobHome_);
+    if (_hideWhenIdle) ShowBase(false);
 }
 
 Vec2 Joystick::Direction() const {

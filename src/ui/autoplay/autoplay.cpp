@@ -317,6 +317,12 @@ void AutoPlayer::Rescan() {
 }
 
 void AutoPlayer::PlayGame() {
+    // A pause (the window lost the focus, the page was hidden) is resumed at once; no time
+    // passes meanwhile, so the tap is repeated every few frames until it takes.
+    if (Engine::Get().paused()) {
+        if (Time::frameCount() % 8 == 0) TapButton("Resume");
+        return;
+    }
     Rescan();
     ArenaView& v = arena_;
     PlayerProgress* progress = v.progress.get();

@@ -1,9 +1,13 @@
-// The first-fight hint: where to steer, which bonuses to take and which enemies to hit. It comes
-// up with the in-fight panel on the player's first fight and goes the moment the player first
-// moves; from then on this data folder's preferences remember it and it is not shown again.
+// The first-fight hint. Its card (which bonuses to take, which enemies to hit) is shown on the
+// start panel, before Play, in place of the level overview, at the first of its places where it
+// covers no enemy. Once the fight runs, a thumb circles where the joystick appears ("Steer here")
+// until the player first moves, and steps aside while an enemy walks under it. From then on this
+// data folder's preferences remember the hint and it is not shown again.
 #pragma once
 #include <string>
+#include <vector>
 
+#include "platform/math.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 
@@ -13,6 +17,7 @@ class AnimationsUI;
 class Canvas;
 class Joystick;
 class RectTransform;
+struct UiRect;
 
 class FightHintUI : public Component {
     PF_TYPE(FightHintUI)
@@ -23,18 +28,30 @@ public:
     void Describe(Fields& f) override;
     void Update() override;
 
-    // Whether the hint is up now.
-    bool IsShowing() const { return _showing; }
+    // Whether the card is up on the start panel now.
+    bool IsCardShowing() const { return _cardShowing; }
+    // Whether the steering thumb is up in the fight now (also while it steps aside).
+    bool IsShowing() const { return _steerShowing; }
     // Whether this data folder has seen the hint through (the player moved while it was up).
     static bool Seen();
+    // Whether a screen rectangle covers any part of a living enemy or boss as drawn now.
+    static bool CoversAnEnemy(const UiRect& r);
 
 private:
     Routine Pulse();
+    void UpdateCard(bool startShown);
+    void PlaceCard();
+    void UpdateSteer();
 
-    Ref<AnimationsUI> _panel;
+    Ref<AnimationsUI> _card;
+    Ref<AnimationsUI> _levelsPanel;
+    std::vector<Vec2> _cardPlaces;
+    Ref<AnimationsUI> _panel;  // the steering thumb, on the in-fight panel
     Ref<Joystick> _joystick;
     Ref<RectTransform> _finger;
-    bool _showing = false;
+    bool _cardShowing = false;
+    bool _steerShowing = false;
+    bool _steerAside = false;
     bool _done = false;
 };
 

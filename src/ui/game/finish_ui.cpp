@@ -14,6 +14,7 @@
 #include "platform/ui.h"
 #include "services/audio_manager.h"
 #include "panels/animations_ui.h"
+#include "ui/game/fight_end_words.h"
 
 namespace pf {
 
@@ -53,7 +54,27 @@ void NewBuffUI::Describe(Fields& f) {
 void NewBuffUI::Init(const ResistanceData* resistanceData) {
     GetComponent<Image>()->SetSprite(resistanceData->ResistanceSprite());
     GetComponent<AnimationsUI>()->Show();
-    _descriptionText->SetText(resistanceData->ResistanceDescription());
+    if (_nameText != nullptr) _nameText->SetText("You won " + DisplayName(resistanceData->ResistanceName()) + "!");
+    _descriptionText->SetText(WhatItDoes(*resistanceData));
+}
+
+std::string NewBuffUI::DisplayName(const std::string& name) {
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (i > 0 && c >= 'A' && c <= 'Z') {
+            out += ' ';
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string NewBuffUI::WhatItDoes(const ResistanceData& data) {
+    // Resistances ride on legs, buffs on bodies (the creator's slot rule).
+    return data.ResistanceDescription() +
+           (data.IsBuff() ? " Pick a body that carries it in the creator." : " Pick legs that carry it in the creator.");
 }
 
 // ---- FinishUI -------------------------------------------------------------------------------
@@ -65,6 +86,8 @@ void FinishUI::Describe(Fields& f) {
     f.Required("_moneyPanel", _moneyPanel);
     f.Required("_newBuffPanel", _newBuffPanel);
     f.Required("_moneyText", _moneyText);
+    f("_reasonText", _reasonText);
+    f("_hintText", _hintText);
     f("_backgroundAlpha", _backgroundAlpha);
     f("_winClip", _winClip);
     f("_defeatClip", _defeatClip);
@@ -88,6 +111,9 @@ void FinishUI::SetResult(bool isWin, const ResistanceData* resistanceData, const
 void FinishUI::Push() {
     ShowUI();
     for (auto& image : _gameResultImages) image->SetImage(_isWin);
+    FightEndWords words = DescribeFightEnd(_fightEnd);
+    if (_reasonText != nullptr) _reasonText->SetText(words.reason);
+    if (_hintText != nullptr) _hintText->SetText(_isWin ? "" : words.hint);
     if (_isWin) {
         _playerProgress->SetLevelNumber(SaturatingAdd(_playerProgress->LevelNumber(), 1));
         const ResistanceData* buff = _resistanceData.get();

@@ -9,6 +9,7 @@
 #include "platform/assets.h"
 #include "platform/saturate.h"
 #include "platform/scene.h"
+#include "game/fight_end.h"
 #include "panels/base_ui.h"
 
 namespace pf {
@@ -42,12 +43,17 @@ private:
     Ref<Image> _image;
 };
 
-// Presents a newly granted buff: its icon and description (the title keeps its own text).
+// Presents a newly granted buff or resistance: its icon, what was won ("You won Ice
+// protection!"), what it does and where it is used.
 class NewBuffUI : public Component {
     PF_TYPE(NewBuffUI)
 public:
     void Describe(Fields& f) override;
     void Init(const ResistanceData* resistanceData);
+    // "IceProtection" -> "Ice protection".
+    static std::string DisplayName(const std::string& name);
+    // The description and the part of body that carries it.
+    static std::string WhatItDoes(const ResistanceData& data);
 
 private:
     Ref<Text> _nameText;
@@ -59,6 +65,9 @@ class FinishUI : public PanelUI {
 public:
     void Describe(Fields& f) override;
     void DescribeMethods(Methods& m) override;
+
+    // Why the fight ended, for the line under the outcome (and the hint after a defeat).
+    void SetFightEnd(const FightEnd& end) { _fightEnd = end; }
 
     // Keeps the outcome and the arena's rewards, sends "LevelComplete{n}" or "LevelFail{n}" with
     // the level just played, and plays the win or defeat sound.
@@ -86,6 +95,9 @@ private:
     Ref<AnimationsUI> _moneyPanel;
     Ref<NewBuffUI> _newBuffPanel;
     Ref<Text> _moneyText;
+    Ref<Text> _reasonText;
+    Ref<Text> _hintText;
+    FightEnd _fightEnd;
     float _backgroundAlpha = 0.5f;
     AssetRef<AudioClip> _winClip;
     AssetRef<AudioClip> _defeatClip;

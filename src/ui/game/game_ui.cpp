@@ -22,6 +22,7 @@ void GameUI::Describe(Fields& f) {
     f.Required("_levelUpPanel", _levelUpPanel);
     f.Required("_needMoreLevelPanel", _needMoreLevelPanel);
     f("_needMoreLevelReason", _needMoreLevelReason);
+    f("_joystick", _joystick);
 }
 
 void GameUI::Start() {
@@ -29,11 +30,33 @@ void GameUI::Start() {
     _character->OnLevelUp.Add(this, &GameUI::ShowLevelUpPanel);
     _character->OnNeedMoreLevel.Add(this, &GameUI::ShowNeedMoreLevelPanel);
     following_ = true;
+    Canvas* canvas = parentCanvas();
+    if (!canvas || !canvas->enabled()) SetJoystick(false);
+}
+
+void GameUI::Push() {
+    ShowUI();
+    SetJoystick(true);
+}
+
+void GameUI::Show() {
+    ShowUI();
+    SetJoystick(true);
+}
+
+void GameUI::Pop() {
+    SetJoystick(false);
+    HideUI();
 }
 
 void GameUI::Hide() {
     UnfollowEvents();
+    SetJoystick(false);
     HideUI();
+}
+
+void GameUI::SetJoystick(bool on) {
+    if (Joystick* stick = _joystick.get()) stick->SetEnabled(on);
 }
 
 void GameUI::UnfollowEvents() {
@@ -79,6 +102,7 @@ void GameUI::PushFinishUI(bool isWin) {
     UnfollowEvents();
     // The variant the start-up switched on is the only active one.
     Arena* arena = Engine::Get().scene().FindFirst<Arena>();
+    if (_character != nullptr) _finishUI->SetFightEnd(_character->LastFightEnd());
     _finishUI->SetResult(isWin, arena ? arena->ResistanceData() : nullptr, arena ? arena->CharacterData() : nullptr);
     _gameUISetter->Push(_finishUI.get());
 }

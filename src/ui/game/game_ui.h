@@ -1,6 +1,7 @@
 // The panel of the running fight: a short level-up notice when the hero reaches a new level, a
 // short need-more-level notice when a bonus is too strong for it, and the finish panel when the
-// fight ends.
+// fight ends. The joystick works (and is drawn) only while this panel is up: never under the
+// start, pause or finish panel.
 #pragma once
 #include <string>
 
@@ -14,6 +15,7 @@ class AnimationsUI;
 class Character;
 class FinishUI;
 class GameUISetter;
+class Joystick;
 class Text;
 
 class GameUI : public PanelUI {
@@ -23,6 +25,9 @@ public:
     // Follows the hero's finish, level-up and need-more-level events from here on.
     void Start() override;
 
+    void Push() override;
+    void Show() override;
+    void Pop() override;
     // Stops following the hero, then hides.
     void Hide() override;
 
@@ -30,6 +35,8 @@ public:
     static constexpr float kNoticeSeconds = 1.25f;
     int CurrentLevel() const { return currentLevel; }
     bool IsFollowing() const { return following_; }
+    // Switches the joystick on (the fight can be steered) or off (a panel covers it).
+    void SetJoystick(bool on);
     // Why a bonus was refused, at a glance: "Bonus level 3 > your level 1".
     static std::string NeedMoreLevelReason(int bonusLevel, int heroLevel);
 
@@ -47,6 +54,7 @@ private:
     Ref<AnimationsUI> _levelUpPanel;
     Ref<AnimationsUI> _needMoreLevelPanel;
     Ref<Text> _needMoreLevelReason;
+    Ref<Joystick> _joystick;
     // The highest hero level announced so far.
     int currentLevel = 1;
     bool following_ = false;

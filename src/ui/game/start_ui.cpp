@@ -29,8 +29,13 @@ void StartUI::Describe(Fields& f) {
     f.Required("_secondUpgrade", _secondUpgrade);
     f.Required("_firstUpgradeText", _firstUpgradeText);
     f.Required("_secondUpgradeText", _secondUpgradeText);
+    f("_speedText", _speedText);
+    f("_shieldText", _shieldText);
     f("_backgroundAlpha", _backgroundAlpha);
 }
+
+std::string StartUI::SpeedButtonText() { return fmt::format("Play with +{0} speed", arena::kSpeedBoost); }
+std::string StartUI::ShieldButtonText() { return "Play with a shield"; }
 
 void StartUI::DescribeMethods(Methods& m) {
     m("AddSpeed", this, &StartUI::AddSpeed);
@@ -43,6 +48,8 @@ void StartUI::Push() {
     Analytics::DesignEvent(fmt::format("LevelStart{0}", progress.LevelNumber));
     _background->SetAlpha(_backgroundAlpha);
     _levelsPanelUI->SetUI();
+    if (_speedText != nullptr) _speedText->SetText(SpeedButtonText());
+    if (_shieldText != nullptr) _shieldText->SetText(ShieldButtonText());
     ShowUI();
     if (progress.NumberArms < kLimbsForBoost) _secondUpgradeText->Show();
     else _secondUpgrade->Show();

@@ -1,7 +1,9 @@
 // The first panel of the "Game" scene: the level overview, the speed-boost and shield buttons (or
 // the texts that say how many legs or arms they need) and play. Pressing one of the three starts
-// the fight and brings up the in-fight panel.
+// the fight and brings up the in-fight panel, and the boost buttons say so ("Play with +5 speed").
 #pragma once
+#include <string>
+
 #include "platform/scene.h"
 #include "panels/base_ui.h"
 
@@ -15,6 +17,7 @@ class GameUI;
 class GameUISetter;
 class LevelsPanelUI;
 class PlayerProgress;
+class Text;
 
 class StartUI : public PanelUI {
     PF_TYPE(StartUI)
@@ -34,6 +37,9 @@ public:
 
     // The speed boost needs at least this many legs, the shield this many arms.
     static constexpr int kLimbsForBoost = 2;
+    // What the boost buttons say, from the boosts' own numbers.
+    static std::string SpeedButtonText();
+    static std::string ShieldButtonText();
 
 private:
     Ref<PlayerProgress> _playerProgress;
@@ -47,6 +53,8 @@ private:
     Ref<AnimationsUI> _secondUpgrade;
     Ref<AnimationsUI> _firstUpgradeText;
     Ref<AnimationsUI> _secondUpgradeText;
+    Ref<Text> _speedText;
+    Ref<Text> _shieldText;
     float _backgroundAlpha = 0.5f;
 };
 
