@@ -76,5 +76,27 @@ TEST_F(StereoTest, PanFollowsTheScreenAndStaysOffTheSpeakersEdges) {
     }
 }
 
+// The music is stereo with parts placed apart (not the same signal twice); effects are mono, so
+// that the game can place each between the speakers.
+TEST_F(StereoTest, MusicIsStereoAndEffectsAreMonoToBePlaced) {
+    for (const char* track : {"sounds/music_1.ogg", "sounds/music_2.ogg", "sounds/music_3.ogg"}) {
+        SCOPED_TRACE(track);
+        const AudioClip& clip = Assets::Load<AudioClip>(track);
+        ASSERT_EQ(clip.channels(), 2);
+        const std::vector<int16_t>& s = clip.samples();
+        ASSERT_GT(s.size(), 2u);
+        double sum = 0, difference = 0;
+        for (size_t i = 0; i + 1 < s.size(); i += 2) {
+            const double l = s[i], r = s[i + 1];
+            sum += (l + r) * (l + r);
+            difference += (l - r) * (l - r);
+        }
+        EXPECT_GT(difference / sum, 0.01) << "the two channels are nearly the same";
+    }
+    for (const char* effect : {"sounds/bomb_explosion.ogg", "sounds/enemy_hit.ogg", "sounds/level_up.ogg",
+                               "sounds/boss_attack.ogg", "sounds/debris_break.ogg", "sounds/heal.ogg"})
+        EXPECT_EQ(Assets::Load<AudioClip>(effect).channels(), 1) << effect;
+}
+
 }  // namespace
 }  // namespace pf

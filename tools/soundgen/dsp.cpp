@@ -170,6 +170,7 @@ void applyReverb(Buffer& b, double roomSize, double damping, double wet) {
 double peak(const Buffer& b) {
     double p = 0.0;
     for (float x : b.s) p = std::max(p, static_cast<double>(std::abs(x)));
+    for (float x : b.right) p = std::max(p, static_cast<double>(std::abs(x)));
     return p;
 }
 
@@ -182,6 +183,7 @@ double rms(const Buffer& b) {
 
 void scale(Buffer& b, double gain) {
     for (float& x : b.s) x = static_cast<float>(x * gain);
+    for (float& x : b.right) x = static_cast<float>(x * gain);
 }
 
 void normalisePeak(Buffer& b, double dbfs) {
@@ -192,14 +194,18 @@ void normalisePeak(Buffer& b, double dbfs) {
 void softClip(Buffer& b, double drive) {
     const double norm = 1.0 / std::tanh(drive);
     for (float& x : b.s) x = static_cast<float>(std::tanh(x * drive) * norm);
+    for (float& x : b.right) x = static_cast<float>(std::tanh(x * drive) * norm);
 }
 
 void fadeEdges(Buffer& b, double inSeconds, double outSeconds) {
     const std::size_t n = b.size();
     const std::size_t fin = std::min(n, static_cast<std::size_t>(inSeconds * b.rate));
     const std::size_t fout = std::min(n, static_cast<std::size_t>(outSeconds * b.rate));
-    for (std::size_t i = 0; i < fin; ++i) b.s[i] *= static_cast<float>(static_cast<double>(i) / fin);
-    for (std::size_t i = 0; i < fout; ++i) b.s[n - 1 - i] *= static_cast<float>(static_cast<double>(i) / fout);
+    for (std::vector<float>* ch : {&b.s, &b.right}) {
+        if (ch->size() != n) continue;
+        for (std::size_t i = 0; i < fin; ++i) (*ch)[i] *= static_cast<float>(static_cast<double>(i) / fin);
+        for (std::size_t i = 0; i < fout; ++i) (*ch)[n - 1 - i] *= static_cast<float>(static_cast<double>(i) / fout);
+    }
 }
 
 void fadeTail(Buffer& b, double seconds) {
@@ -214,12 +220,14 @@ void fadeTail(Buffer& b, double seconds) {
 void removeDc(Buffer& b) {
     // Gentle one-pole high-pass at about 20 Hz.
     const double r = 1.0 - kTwoPi * 20.0 / b.rate;
-    double prevX = 0.0, prevY = 0.0;
-    for (float& x : b.s) {
-        const double y = x - prevX + r * prevY;
-        prevX = x;
-        prevY = y;
-        x = static_cast<float>(y);
+    for (std::vector<float>* ch : {&b.s, &b.right}) {
+        double prevX = 0.0, prevY = 0.0;
+        for (float& x : *ch) {
+            const double y = x - prevX + r * prevY;
+            prevX = x;
+            prevY = y;
+            x = static_cast<float>(y);
+        }
     }
 }
 
@@ -239,22 +247,29 @@ void put32(std::ofstream& f, std::uint32_t v) {
 void writeWav(const Buffer& b, const std::filesystem::path& path) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     if (!f) throw std::runtime_error("cannot open " + path.string() + " for writing");
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(b.size() * 2);
+    if (b.stereo() && b.right.size() != b.s.size())
+        throw std::runtime_error(path.string() + ": the two channels differ in length");
+    const std::uint16_t channels = b.stereo() ? 2 : 1;
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(b.size() * 2 * channels);
     f.write("RIFF", 4);
     put32(f, 36 + dataBytes);
     f.write("WAVEfmt ", 8);
     put32(f, 16);
     put16(f, 1);  // PCM
-    put16(f, 1);  // mono
+    put16(f, channels);
     put32(f, static_cast<std::uint32_t>(b.rate));
-    put32(f, static_cast<std::uint32_t>(b.rate * 2));
-    put16(f, 2);
+    put32(f, static_cast<std::uint32_t>(b.rate * 2 * channels));
+    put16(f, static_cast<std::uint16_t>(2 * channels));
     put16(f, 16);
     f.write("data", 4);
     put32(f, dataBytes);
-    for (float x : b.s) {
+    auto sample = [&](float x) {
         const double c = std::clamp(static_cast<double>(x), -1.0, 1.0);
         put16(f, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(c * 32767.0))));
+    };
+    for (std::size_t i = 0; i < b.s.size(); ++i) {
+        sample(b.s[i]);
+        if (b.stereo()) sample(b.right[i]);
     }
     if (!f) throw std::runtime_error("failed writing " + path.string());
 }

@@ -13,10 +13,14 @@ namespace sg {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
 
-// A mono block of audio at a fixed sample rate.
+// A block of audio at a fixed sample rate: mono in `s`, or stereo with the left channel in `s`
+// and the right one in `right` (empty for mono). Level, clipping, fades and DC removal treat both
+// channels alike; mixing, filters and effects work on `s` alone, before a sound is made stereo.
 struct Buffer {
     int rate;
     std::vector<float> s;
+    std::vector<float> right;
+    bool stereo() const { return !right.empty(); }
 
     Buffer(int sampleRate, double seconds);
     std::size_t size() const { return s.size(); }
@@ -89,7 +93,7 @@ void fadeEdges(Buffer& b, double inSeconds, double outSeconds);
 void fadeTail(Buffer& b, double seconds);  // smooth (cosine) fade to silence at the end
 void removeDc(Buffer& b);
 
-// Writes 16-bit mono PCM; throws std::runtime_error naming the file on failure.
+// Writes 16-bit PCM, mono or stereo; throws std::runtime_error naming the file on failure.
 void writeWav(const Buffer& b, const std::filesystem::path& path);
 
 }  // namespace sg

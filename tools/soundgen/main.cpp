@@ -1,5 +1,6 @@
 // soundgen: synthesises every sound effect and music loop the game uses and
-// writes them as 16-bit mono WAV files.
+// writes them as 16-bit WAV files: effects in mono (the game places them between the speakers),
+// music in stereo.
 //
 //   soundgen <output-folder> [name...]
 //
@@ -58,6 +59,8 @@ const std::vector<Sound>& catalogue() {
 
 // Final touches shared by every file; refuses output that is broken or silent.
 void finish(sg::Buffer& b, const Sound& sound) {
+    for (float x : b.right)
+        if (!std::isfinite(x)) throw std::runtime_error(std::string(sound.name) + ": synthesis produced NaN/inf");
     for (float x : b.s)
         if (!std::isfinite(x)) throw std::runtime_error(std::string(sound.name) + ": synthesis produced NaN/inf");
     if (sg::peak(b) < 1e-4) throw std::runtime_error(std::string(sound.name) + ": synthesis produced silence");
@@ -113,7 +116,7 @@ int main(int argc, char** argv) {
             finish(b, *s);
             const std::filesystem::path file = out / (std::string(s->name) + ".wav");
             sg::writeWav(b, file);
-            std::printf("%-16s %6.2f s  %d Hz\n", s->name, b.duration(), b.rate);
+            std::printf("%-16s %6.2f s  %d Hz %s\n", s->name, b.duration(), b.rate, b.stereo() ? "stereo" : "mono");
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "soundgen: %s\n", e.what());

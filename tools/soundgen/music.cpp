@@ -281,15 +281,36 @@ Buffer renderTrack(const Track& tr) {
     send.mix(pad, 0.5);
     send.mix(arp, 0.4);
     send.mix(lead, 0.35);
-    const Buffer verb = reverbOf(send, 0.75, 0.45);
+    // Two rooms a little apart in size give the reverb its width.
+    const Buffer verbLeft = reverbOf(send, 0.75, 0.45);
+    const Buffer verbRight = reverbOf(send, 0.79, 0.47);
 
-    Buffer mix(R, total);
-    for (Buffer* b : {&drums, &bass, &pad, &arp, &lead}) mix.mix(*b);
-    mix.mix(verb, 1.0);
+    // Stereo: drums and bass in the middle, the arpeggio to the left, the lead to the right, the
+    // pad widened by a few milliseconds of delay on one side.
+    Buffer left(R, total), right(R, total);
+    auto place = [&](const Buffer& part, double pan, std::size_t rightDelay = 0) {
+        const double angle = (pan + 1.0) * kPi / 4.0;  // equal power, the middle at full level
+        const double gl = std::cos(angle) * std::sqrt(2.0), gr = std::sin(angle) * std::sqrt(2.0);
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            left.add(i, part.s[i] * gl);
+            right.add(i + rightDelay, part.s[i] * gr);
+        }
+    };
+    place(drums, 0.0);
+    place(bass, 0.0);
+    place(pad, 0.0, static_cast<std::size_t>(0.014 * R));
+    place(arp, -0.45);
+    place(lead, 0.3);
+    left.mix(verbLeft, 1.0);
+    right.mix(verbRight, 1.0);
 
     // Fold everything that rings past the loop point back onto the start.
     Buffer out(R, loopLength);
-    for (std::size_t i = 0; i < mix.size(); ++i) out.s[i % out.size()] += mix.s[i];
+    out.right.assign(out.s.size(), 0.0f);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        out.s[i % out.size()] += left.s[i];
+        out.right[i % out.size()] += right.s[i];
+    }
     removeDc(out);
     normalisePeak(out, 0.0);
     softClip(out, 1.3);
