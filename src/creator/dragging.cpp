@@ -1,9 +1,12 @@
 #include "creator/dragging.h"
 
+#include <algorithm>
+
 #include "creator/part_of_body.h"
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/physics.h"
+#include "platform/ui.h"
 
 namespace pf {
 
@@ -18,6 +21,7 @@ void Dragging::Start() { _camera = Ref<Camera>(GetComponent<Camera>()); }
 void Dragging::Update() {
     if (Input::touchCount() != 1) {
         _dragging = false;
+        _pressed = Ref<PartOfBody>();
         return;
     }
     Touch touch = Input::GetTouch(0);
@@ -33,10 +37,15 @@ void Dragging::Update() {
                 _distance = hitObject.transform().position().z - transform().position().z;
                 Vec3 w = _camera->ScreenToWorldPoint(Vec3(p.x, p.y, _distance));
                 _offset = hitObject.transform().position() - w;
+                _pressed = Ref<PartOfBody>(part);
+                _pressAt = p;
+                _pressTime = Time::time();
+                _farthest = 0;
                 StartRoutine(SetDragging());
             }
         }
     }
+    if (_pressed != nullptr) _farthest = std::max(_farthest, glm::length(p - _pressAt));
     if (!_dragging) return;
     if (touch.phase == TouchPhase::Moved) {
         Vec2 pointer = Input::mousePosition();
@@ -45,6 +54,15 @@ void Dragging::Update() {
         if (_partOfBody != nullptr) _partOfBody->UpdateSelectZone();
     }
     if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled) _dragging = false;
+}
+
+bool Dragging::JudgeTap(const PartOfBody& part, Vec2 release, bool& tap) const {
+    if (_pressed.get() != &part) return false;
+    float far = std::max(_farthest, glm::length(release - _pressAt));
+    // NOTE: a touch is stepped in whole frames; the small allowance keeps a press of exactly
+    // half a second a tap whatever the frame time adds up to.
+    tap = far <= kTapSlopShare * static_cast<float>(Screen::width()) && Time::time() - _pressTime <= kTapSeconds + 1e-3f;
+    return true;
 }
 
 Routine Dragging::SetDragging() {

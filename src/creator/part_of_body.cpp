@@ -5,8 +5,11 @@
 
 #include "creator/character_model.h"
 #include "creator/creator_camera.h"
+#include "creator/dragging.h"
+#include "creator/select_zone.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/particles.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -114,34 +117,43 @@ void PartOfBody::OnPointerDown() {
 }
 
 bool PartOfBody::IsOverHeroOnScreen() const {
+    if (SelectZone* zone = CurrentScene().FindFirst<SelectZone>()) return zone->Covers(*this);
+    // A scene without a zone of its own takes the hero model's box as the camera sees it.
     Camera* cam = Camera::main();
     CharacterModel* hero = CurrentScene().FindFirst<CharacterModel>();
-    auto* zone = hero ? hero->GetComponent<BoxCollider>() : nullptr;
+    auto* box = hero ? hero->GetComponent<BoxCollider>() : nullptr;
     auto* own = GetComponent<BoxCollider>();
-    if (!cam || !zone || !own) return false;
-    // The hero's box as the camera sees it: the screen rectangle around its eight corners.
-    const Bounds box = zone->bounds();
-    Vec2 lo(1e30f), hi(-1e30f);
-    for (int k = 0; k < 8; ++k) {
-        Vec3 corner((k & 1) ? box.max.x : box.min.x, (k & 2) ? box.max.y : box.min.y, (k & 4) ? box.max.z : box.min.z);
-        Vec3 s = cam->WorldToScreenPoint(corner);
-        if (s.z <= 0) return false;  // behind the camera
-        lo = glm::min(lo, Vec2(s.x, s.y));
-        hi = glm::max(hi, Vec2(s.x, s.y));
-    }
+    UiRect r;
+    if (!cam || !box || !own || !SelectZone::ScreenRectOf(*cam, box->bounds(), r)) return false;
     Vec3 p = cam->WorldToScreenPoint(own->bounds().center());
-    return p.z > 0 && p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y;
+    return p.z > 0 && r.Contains(Vec2(p.x, p.y));
 }
 
 void PartOfBody::UpdateSelectZone() { _isInSelectZone = IsOverHeroOnScreen(); }
+
+bool PartOfBody::ReleaseIsTap() const {
+    Dragging* dragging = CurrentScene().FindFirst<Dragging>();
+    Vec2 release = Input::mousePosition();
+    for (int i = 0; i < Input::touchCount(); ++i) {
+        const Touch t = Input::GetTouch(i);
+        if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) release = t.position;
+    }
+    bool tap = false;
+    // A press the dragging did not follow (more fingers than one) is a tap until it turns into a drag.
+    if (!dragging || !dragging->JudgeTap(*this, release, tap)) tap = !_isDragging;
+    return tap;
+}
 
 void PartOfBody::OnPointerUp() {
     if (_draggingParticle != nullptr) _draggingParticle->Stop();
     // NOTE: choosing a part clears the whole offer at the end of the frame; a second finger
     // lifting from another offered part in that frame chooses nothing.
     if (gameObject().IsDestroying()) return;
+    // A press that stayed put and ended soon is a tap, also when it outlasted the drag delay;
+    // a drag chooses the part only when let go over the select zone.
+    bool tap = ReleaseIsTap();
     if (_isDragging) UpdateSelectZone();
-    if (!_isDragging || _isInSelectZone) {
+    if (tap || (_isDragging && _isInSelectZone)) {
         GameObject* self = &gameObject();
         OnResistanceSelected.Raise(ResistanceData, self);
         OnPartOfBodySelected.Raise(_partOfBodyData, self);

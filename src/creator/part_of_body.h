@@ -1,6 +1,6 @@
 // Parts of body: a head, a body or legs made from a PartOfBodyData's template. Offered on a
-// creator platform it grows in, spins and is chosen by a short tap or by a drag released over
-// the hero model. As a hidden copy inside the hero model it only lends its meshes and materials.
+// creator platform it grows in, spins and is chosen by a tap (a press that stays put and ends
+// within half a second) or by a drag released over the hero or the top of its stand. As a hidden copy inside the hero model it only lends its meshes and materials.
 #pragma once
 #include <string>
 #include <vector>
@@ -38,8 +38,9 @@ public:
     std::vector<SkinnedMeshRenderer*> ChildMeshes() const { return GetChildMeshes(); }
     const PartOfBodyData* Data() const { return _partOfBodyData; }
     const pf::ResistanceData* Resistance() const { return ResistanceData; }
-    // Whether the part lay over the hero, as the camera shows them, when last looked at (while
-    // dragged and at release). Only a drag released there chooses the part.
+    // Whether the part lay over the select zone (the hero and the top of its stand as the camera
+    // shows them) when last looked at (while dragged and at release). A drag chooses the part
+    // only when released there; a tap chooses it wherever it is.
     bool IsInSelectZone() const { return _isInSelectZone; }
     bool IsOverHeroOnScreen() const;
     void UpdateSelectZone();
@@ -66,6 +67,8 @@ protected:
 
 private:
     std::vector<SkinnedMeshRenderer*> GetChildMeshes() const;
+    // Whether the press being let go now is a tap (the creator's dragging measures it).
+    bool ReleaseIsTap() const;
     Routine Showing();
     Routine Rotation();
 

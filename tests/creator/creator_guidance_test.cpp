@@ -94,13 +94,8 @@ TEST_F(CreatorGuidance, ButtonsClickAndAChosenPartDings) {
 }
 
 TEST_F(CreatorGuidance, OnANotchedPhoneTheSettingsDimmingCoversTheWholeScreen) {
-    EngineOptions o = DefaultOptions();
-    o.windowWidth = 1170;
-    o.windowHeight = 2532;
-    o.safeAreaGiven = true;
     const float safe[4] = {0, 102, 1170, 2289};
-    std::copy(safe, safe + 4, o.safeArea);
-    Reboot(o);
+    RebootOnScreen(1170, 2532, safe);
     LoadCreator();
     WaitForOffer();
     TapUi("settingsButton");

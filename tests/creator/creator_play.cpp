@@ -1,5 +1,7 @@
 #include "creator/creator_play.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "data/player_progress.h"
@@ -11,6 +13,17 @@ void CreatorPlay::WriteProgress(int money, int level, int arms, int legs) {
     Files::WriteTextAtomic(DataFile("PlayerProgress.txt"),
                            fmt::format("{{\"PlayerMoney\":{},\"LevelNumber\":{},\"NumberArms\":{},\"NumberLegs\":{}}}\n",
                                        money, level, arms, legs));
+}
+
+void CreatorPlay::RebootOnScreen(int w, int h, const float* safeArea) {
+    EngineOptions o = DefaultOptions();
+    o.windowWidth = w;
+    o.windowHeight = h;
+    if (safeArea) {
+        o.safeAreaGiven = true;
+        std::copy(safeArea, safeArea + 4, o.safeArea);
+    }
+    Reboot(o);
 }
 
 void CreatorPlay::LoadCreator() {

@@ -18,6 +18,8 @@ protected:
     // Writes a progress file before the scene loads (money, level number, counts).
     void WriteProgress(int money, int level, int arms = 1, int legs = 1);
     void LoadCreator();
+    // Boots again on a screen of that size, with a safe area when one is given (x, y, w, h).
+    void RebootOnScreen(int w, int h, const float* safeArea = nullptr);
 
     CharacterCreator& creator() { return *scene().FindFirst<CharacterCreator>(); }
     CharacterModel& model() { return *scene().FindFirst<CharacterModel>(); }
