@@ -13,6 +13,8 @@
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "panels/animations_ui.h"
+#include "platform/tween.h"
+#include "services/audio_manager.h"
 
 namespace pf {
 
@@ -35,6 +37,7 @@ void SimpleEnemy::Describe(Fields& f) {
     f("_level", _level);
     f("_standartLevelScaleFactor", _standartLevelScaleFactor);
     f("_maxLevel", _maxLevel);
+    f("_growClip", _growClip);
 }
 
 void SimpleEnemy::Init(int level, int maxLevel) {
@@ -53,7 +56,10 @@ void SimpleEnemy::Init(int level, int maxLevel) {
 }
 
 void SimpleEnemy::SetLevel(int value) {
+    int before = _level;
     _level = value <= _maxLevel ? value : _maxLevel;
+    if (_level > before && _growClip.get())
+        if (AudioManager* audio = AudioManager::Instance()) audio->PlayEffectAt(_growClip, transform().position());
     ChangeLevel();
     OnLevelUp.Raise(_level);
 }
@@ -136,6 +142,7 @@ void EnemyUI::Describe(Fields& f) {
     f("_enemy", _enemy);
     f("_levelText", _levelText);
     f("_enemyHealthBarUI", _enemyHealthBarUI);
+    f("_markerText", _markerText);
 }
 
 void EnemyUI::Start() {
@@ -155,7 +162,15 @@ void EnemyUI::OnDisable() {
 }
 
 void EnemyUI::SetLevelText(int level) {
+    _popped = _shownLevel > 0 && level != _shownLevel;
+    _shownLevel = level;
     if (_levelText != nullptr) _levelText->SetText("Level - " + std::to_string(level));
+    if (_markerText != nullptr) _markerText->SetText(std::to_string(level));
+    if (!_popped) return;
+    // The growth is seen when it happens: the new level jumps out and settles back.
+    const Vec4 big(kPopScale, kPopScale, kPopScale, 0);
+    for (Text* t : {_levelText.get(), _markerText.get()})
+        if (t) Tweens::Scale(t->transform(), Vec3(1), kPopSeconds).From(big).SetEase(Ease::OutBack);
 }
 
 // ---- EnemyHealthBarUI -------------------------------------------------------------------------

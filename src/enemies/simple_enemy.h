@@ -5,6 +5,8 @@
 #include <string>
 
 #include "arena/enemy.h"
+#include "platform/assets.h"
+#include "platform/audio.h"
 #include "platform/event.h"
 #include "platform/scene.h"
 
@@ -65,12 +67,14 @@ private:
     int _level = 1;
     float _standartLevelScaleFactor = 0.175f;
     Ref<EnemyMovement> _enemyMovement;
+    AssetRef<AudioClip> _growClip;  // played when the level goes up
     int _maxLevel = 15;
     int _health = 5;
     bool _isDying = false;
 };
 
-// The level label above a simple enemy: "Level - {0}".
+// The level label above a simple enemy: "Level - {0}", and the level alone on its off-screen
+// marker. A level that changes pops: the text jumps large and settles back in a short tween.
 class EnemyUI : public Component {
     PF_TYPE(EnemyUI)
 public:
@@ -79,10 +83,18 @@ public:
     void OnDisable() override;
     void SetLevelText(int level);
     Text* LevelText() const;
+    // Whether the last level written was a change that popped the label.
+    bool Popped() const { return _popped; }
+
+    static constexpr float kPopScale = 1.7f;
+    static constexpr float kPopSeconds = 0.4f;
 
 private:
     Ref<SimpleEnemy> _enemy;
     Ref<Text> _levelText;
+    Ref<Text> _markerText;
+    int _shownLevel = 0;
+    bool _popped = false;
     Ref<EnemyHealthBarUI> _enemyHealthBarUI;
     bool _subscribed = false;
 };

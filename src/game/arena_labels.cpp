@@ -22,7 +22,6 @@ namespace pf {
 PF_REGISTER_COMPONENT(LevelBadge);
 PF_REGISTER_COMPONENT(HeroLevelLabel);
 PF_REGISTER_COMPONENT(BombBadge);
-PF_REGISTER_COMPONENT(ScreenKeeper);
 
 namespace arena {
 
@@ -54,6 +53,7 @@ Character* FindHero(Ref<Character>& cache) {
 void LevelBadge::Describe(Fields& f) {
     f("_text", _text);
     f("_ring", _ring);
+    f("_fill", _fill);
     f("_showNumber", _showNumber);
 }
 
@@ -89,6 +89,8 @@ void LevelBadge::Apply(int level, int heroLevel) {
         if (_showNumber) t->SetText(std::to_string(level));
     }
     if (Renderer* ring = _ring.get()) ring->SetColor(arena::LevelRingColor(level, heroLevel));
+    for (auto& f : _fill)
+        if (Image* image = f.get()) image->SetColor(arena::LevelRingColor(level, heroLevel));
 }
 
 void HeroLevelLabel::Describe(Fields& f) {
@@ -116,42 +118,6 @@ void HeroLevelLabel::LateUpdate() {
     if (hero->Level() == _shown) return;
     _shown = hero->Level();
     text->SetText(LevelLabel(_shown));
-}
-
-void ScreenKeeper::Describe(Fields& f) {
-    f("_topReserve", _topReserve);
-    f("_edgeMargin", _edgeMargin);
-    f("_sizeGrowth", _sizeGrowth);
-}
-
-void ScreenKeeper::Start() {
-    _home = transform().localPosition();
-    _baseScale = transform().localScale();
-}
-
-void ScreenKeeper::LateUpdate() {
-    transform().SetLocalPosition(_home);
-    float owner = 1.0f;
-    for (Transform* t = transform().parent(); t; t = t->parent()) owner *= t->localScale().x;
-    if (owner > 1e-3f) transform().SetLocalScale(_baseScale * std::pow(owner, _sizeGrowth - 1.0f));
-    _moved = false;
-    Camera* cam = Camera::main();
-    auto* rect = GetComponent<RectTransform>();
-    if (!cam || !rect) return;
-    Vec3 s = cam->WorldToScreenPoint(transform().position());
-    if (s.z <= 0) return;  // behind the camera: nothing to keep
-    UiRect r = rect->screenRect();
-    float scale = Canvas::ScaleFactor();
-    Vec4 safe = Screen::safeArea();
-    float halfW = r.width * 0.5f, halfH = r.height * 0.5f;
-    float margin = _edgeMargin * scale;
-    float loX = safe.x + margin + halfW, hiX = safe.x + safe.z - margin - halfW;
-    float loY = safe.y + margin + halfH, hiY = safe.y + safe.w - _topReserve * scale - halfH;
-    if (loX > hiX || loY > hiY) return;  // a label larger than the room left: leave it be
-    float x = std::clamp(s.x, loX, hiX), y = std::clamp(s.y, loY, hiY);
-    if (x == s.x && y == s.y) return;
-    transform().SetPosition(cam->ScreenToWorldPoint(Vec3(x, y, s.z)));
-    _moved = true;
 }
 
 void BombBadge::Describe(Fields& f) {

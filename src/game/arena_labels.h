@@ -4,9 +4,12 @@
 // both levels every frame, so it changes the moment the hero or the other side levels up.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/math.h"
+#include "platform/pool.h"
 #include "platform/scene.h"
+#include "game/label_layout.h"
 
 namespace pf {
 
@@ -30,8 +33,9 @@ Color LevelRingColor(int level, int heroLevel);
 
 }  // namespace arena
 
-// Sits on a label (a world-space canvas above a bonus or an enemy) and colours its text and the
-// ground ring by the owner's level against the hero's. The owner is the SimpleEnemy or the
+// Sits on a label (a world-space canvas above a bonus or an enemy) and colours its text, the
+// pictures it fills (an off-screen marker's disc) and the ground ring by the owner's level
+// against the hero's. The owner is the SimpleEnemy or the
 // LevelUpBonus above the badge. With `_showNumber` the badge also writes the level number (the
 // bonuses' big digit); an enemy's "Level - N" text is written by its own label.
 class LevelBadge : public Component {
@@ -51,6 +55,7 @@ private:
 
     Ref<Text> _text;
     Ref<Renderer> _ring;
+    std::vector<Ref<Image>, PoolAllocator<Ref<Image>>> _fill;
     bool _showNumber = false;
     Ref<Character> _hero;
     // The owner found above the badge, and the scene structure it was found in.
@@ -77,30 +82,6 @@ private:
     Ref<Character> _character;
     Ref<Text> _text;
     int _shown = -1;
-};
-
-// Keeps a world-space label where it can be read: when its place above its owner would fall
-// under the bars at the top of the screen, past a screen edge or outside the safe area, the label
-// slides to the nearest point inside, at the same depth, and comes back once there is room. It
-// also tempers the label's growth with its owner: the label grows as the owner's scale raised to
-// `_sizeGrowth` (1: as the owner, 0: not at all), so a big hero or enemy keeps a readable label.
-class ScreenKeeper : public Component {
-    PF_TYPE(ScreenKeeper)
-public:
-    void Describe(Fields& f) override;
-    void Start() override;
-    void LateUpdate() override;
-
-    // Whether the label had to be moved from its place this frame.
-    bool IsMoved() const { return _moved; }
-
-private:
-    float _topReserve = 300.0f;  // reference units kept free below the top of the safe area
-    float _edgeMargin = 16.0f;   // reference units kept free along the other edges
-    float _sizeGrowth = 0.5f;
-    Vec3 _home{0};
-    Vec3 _baseScale{1};
-    bool _moved = false;
 };
 
 // The sign over a bomb: the picture of its kind (fire, ice, poison) on a red disc. A bomb the

@@ -10,22 +10,12 @@
 #include "creator/dragging.h"
 #include "creator/select_zone.h"
 #include "platform/render.h"
+#include "support/screen_shapes.h"
 
 namespace pf::test {
 namespace {
 
-struct Shape {
-    const char* name;
-    int w, h;
-    bool notch;
-};
-
-const Shape kShapes[] = {
-    {"phone 9:16", 1080, 1920, false},
-    {"phone 9:20", 1080, 2400, false},
-    {"notched phone", 1170, 2532, true},
-    {"tablet 3:4", 1536, 2048, false},
-};
+using Shape = ScreenShape;
 
 // Where the finger goes after the press.
 enum class Target {
@@ -69,8 +59,7 @@ const Case kCases[] = {
 class CreatorInput : public CreatorPlay {
 protected:
     void Boot(const Shape& s) {
-        const float notch[4] = {0, 102, 1170, 2289};
-        RebootOnScreen(s.w, s.h, s.notch ? notch : nullptr);
+        Reboot(OnScreen(DefaultOptions(), s));
         LoadCreator();
         WaitForOffer();
     }
@@ -132,7 +121,7 @@ protected:
 };
 
 TEST_F(CreatorInput, TapsAndDropsChooseAsThePlayerMeansOnEveryScreenShape) {
-    for (const Shape& s : kShapes) {
+    for (const Shape& s : kScreenShapes) {
         for (const Case& c : kCases) {
             SCOPED_TRACE(testing::Message() << s.name << ": " << c.name);
             Boot(s);
@@ -157,7 +146,7 @@ TEST_F(CreatorInput, TapsAndDropsChooseAsThePlayerMeansOnEveryScreenShape) {
 }
 
 TEST_F(CreatorInput, TheZoneCoversTheHeroAndTheTopOfItsStandButNotThePlatforms) {
-    for (const Shape& s : kShapes) {
+    for (const Shape& s : kScreenShapes) {
         SCOPED_TRACE(s.name);
         Boot(s);
         UiRect r = zone().ScreenRect();

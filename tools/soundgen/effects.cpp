@@ -355,4 +355,21 @@ Buffer coin() {
     return b;
 }
 
+// An enemy grows: a short, low two-step growl rising a fourth, darker than the hero's bright
+// level-up, so the ear tells the two apart.
+Buffer enemyGrow() {
+    Buffer b(R, 0.6);
+    Voice growl{.wave = Wave::Saw, .attack = 0.004, .decay = 0.08, .sustain = 0.6, .release = 0.08,
+                .cutoff = 700.0, .cutoffEnv = 1500.0, .filterDecay = 0.06, .gain = 0.5};
+    playVoice(b, 0.0, 0.09, 45, growl);
+    playVoice(b, 0.0, 0.09, 52, Voice{.wave = Wave::Square, .pulseWidth = 0.3, .attack = 0.004, .decay = 0.06,
+                                      .sustain = 0.4, .release = 0.06, .cutoff = 900.0, .gain = 0.2});
+    growl.vibratoDepth = 0.25;
+    growl.vibratoRate = 9.0;
+    playVoice(b, 0.1, 0.22, 50, growl);
+    thump(b, 0.1, 140.0, 60.0, 0.02, 0.06, 0.5);
+    applyReverb(b, 0.3, 0.5, 0.1);
+    return b;
+}
+
 }  // namespace sg

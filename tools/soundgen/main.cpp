@@ -50,6 +50,7 @@ const std::vector<Sound>& catalogue() {
         {"shield", sg::shield, false},
         {"boost", sg::boost, false, kNoisyPeakDb},
         {"coin", sg::coin, false},
+        {"enemy_grow", sg::enemyGrow, false},
         {"music_1", [] { return sg::music(1); }, true},
         {"music_2", [] { return sg::music(2); }, true},
         {"music_3", [] { return sg::music(3); }, true},

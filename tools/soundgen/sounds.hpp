@@ -23,6 +23,7 @@ Buffer partChosen();
 Buffer shield();
 Buffer boost();
 Buffer coin();
+Buffer enemyGrow();
 
 // Background loops 1..3; each ends exactly where it begins.
 Buffer music(int track);
