@@ -45,9 +45,5 @@ void CheckConfig(const nlohmann::json& config);
 
 // Builds a scene-object tree from JSON (used by scenes and template prototypes).
 GameObject* BuildFromJson(const nlohmann::json& obj, const std::string& file, Transform* parent, bool inScene);
-// A copy of a live tree, not yet awake; keepIdsPrefix != nullptr keeps scene ids under that prefix.
-// With exactPose the copies' transforms take their sources' values bit for bit.
-GameObject* CopyTree(const GameObject& src, Transform* parent, bool inScene, const std::string* keepIdsPrefix,
-                     bool exactPose = false);
 
 }  // namespace pf
