@@ -38,14 +38,11 @@ void SimpleEnemy::Describe(Fields& f) {
     f("_standartLevelScaleFactor", _standartLevelScaleFactor);
     f("_maxLevel", _maxLevel);
     f("_growClip", _growClip);
+    f.Sibling(_enemyMovement);
 }
 
 void SimpleEnemy::Init(int level, int maxLevel) {
-    _enemyMovement = Ref<EnemyMovement>(GetComponent<EnemyMovement>());
-    if (_enemyMovement == nullptr)
-        Log::Error("SimpleEnemy '" + gameObject().Name() + "': no EnemyMovement on its object");
-    else
-        _enemyMovement->Init();
+    _enemyMovement->Init();
     _maxLevel = maxLevel;
     _level = level;
     if (auto* ui = GetComponentInChildren<EnemyUI>())

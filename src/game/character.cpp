@@ -55,6 +55,7 @@ void Character::Describe(Fields& f) {
     f("_enemyAttackClip", _enemyAttackClip);
     f("_audioManager", _audioManager);
     f("_winParticle", _winParticle);
+    f.Sibling(_characterMovement);
 }
 
 void Character::DescribeMethods(Methods& m) {
@@ -67,7 +68,6 @@ void Character::Start() {
     _heldContacts.reserve(kHeldContactsKept);
     _dueContacts.reserve(kHeldContactsKept);
     _repeatedContact.contacts.reserve(1);
-    _characterMovement = GetComponent<CharacterMovement>();
     _characterMovement->Init(_speed);
     for (auto& arm : _arms)
         if (arm != nullptr) arm->Init();

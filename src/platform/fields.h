@@ -88,6 +88,9 @@ public:
     virtual void RequiredRef(const char* name, RefBase& r, TypeCheck check, const char* typeName) {
         ObjectRef(name, r, check, typeName);
     }
+    // A component on the same object that this one cannot do without (see Sibling below). Not a
+    // field of the files: readers and writers of files pass over it.
+    virtual void SiblingRef(RefBase&, TypeCheck, const char* /*typeName*/) {}
 
     void operator()(const char* n, bool& v) { Bool(n, v); }
     void operator()(const char* n, int& v) { Int(n, v); }
@@ -113,6 +116,12 @@ public:
     // component at run time sets it itself.
     template <class T>
     void Required(const char* n, Ref<T>& r) { RequiredRef(n, r, &IsA<T>, TypeNameOf<T>()); }
+    // Declares a component of the same object required and keeps it in r: building an object
+    // from a scene or template file finds it there, and an object without one fails to load with
+    // the file, the object and the component; a copy's r points at the copy's own. Code that adds
+    // the component at run time sets it itself.
+    template <class T>
+    void Sibling(Ref<T>& r) { SiblingRef(r, &IsA<T>, TypeNameOf<T>()); }
     template <Describable R>
     void operator()(const char* n, R& rec) {
         struct Acc : RecordAccess {

@@ -35,6 +35,10 @@ public:
     void Record(const char*, RecordAccess& rec) override { rec.Describe(*this); }
 };
 
+// Points a component's declared siblings (Fields::Sibling) at the components of its object;
+// returns the first it lacks ("" when none), as "needs a T on its object".
+std::string FindSiblings(Component& c);
+
 // The objects of trees in hierarchy order (an object, then each child's tree in turn): the
 // order a build makes them in.
 std::vector<GameObject*> InTreeOrder(const std::vector<GameObject*>& roots);

@@ -33,6 +33,7 @@ public:
     void AssetField(const char* n, AssetRefBase& r, TypeCheck, const char*) override {
         Put(TapeEntry::kAsset, n).a = r.GetAsset();
     }
+    void SiblingRef(RefBase& r, TypeCheck check, const char* typeName) override { ObjectRef(typeName, r, check, typeName); }
     void List(const char* n, ListAccess& list) override {
         size_t size = list.Size();
         Put(TapeEntry::kList, n).n = size;
@@ -95,6 +96,7 @@ public:
     void AssetField(const char* n, AssetRefBase& r, TypeCheck, const char*) override {
         if (auto* e = Next(TapeEntry::kAsset, n)) r.SetAsset(e->a);
     }
+    void SiblingRef(RefBase& r, TypeCheck check, const char* typeName) override { ObjectRef(typeName, r, check, typeName); }
     void List(const char* n, ListAccess& list) override {
         auto* e = Next(TapeEntry::kList, n);
         if (!e) return;
@@ -130,6 +132,7 @@ void CopyFieldsThroughJson(Component& sc, Component& dc, const CopyTable& table)
         return CopyOf(Object::FromHandle(v[0].get<uint32_t>(), v[1].get<uint32_t>()), table);
     });
     dc.Describe(r);
+    FindSiblings(dc);  // not among the fields written
 }
 
 struct ComponentCopy {

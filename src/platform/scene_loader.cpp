@@ -233,6 +233,31 @@ public:
     }
 };
 
+// Finds each declared sibling on the component's object, and says which one it lacks.
+class SiblingFinder : public FieldLook {
+public:
+    explicit SiblingFinder(const GameObject& go) : go_(go) {}
+    std::string missing;
+    void SiblingRef(RefBase& r, TypeCheck check, const char* typeName) override {
+        Component* found = go_.FindComponent(check);
+        r = RefBase(found);
+        if (!found && missing.empty()) missing = std::string("needs a ") + typeName + " on its object";
+    }
+
+private:
+    const GameObject& go_;
+};
+
+// Every component of built objects finds the siblings it declares on its object.
+void CheckSiblings(const BuildCtx& c, const std::vector<GameObject*>& built) {
+    for (GameObject* g : built)
+        for (size_t i = 1; i < g->components().size(); ++i) {
+            Component* comp = g->components()[i].get();
+            if (std::string missing = FindSiblings(*comp); !missing.empty())
+                Fail(c, g->sceneId().empty() ? g->Name() : g->sceneId(), std::string(comp->TypeName()) + ": " + missing);
+        }
+}
+
 // Every component of the objects a scene load built has its required references: template
 // content after the scene's overrides, so an instance may supply what its template leaves out.
 void CheckRequired(const BuildCtx& c, const std::vector<GameObject*>& built) {
@@ -250,6 +275,12 @@ void CheckRequired(const BuildCtx& c, const std::vector<GameObject*>& built) {
 }
 
 }  // namespace
+
+std::string FindSiblings(Component& c) {
+    SiblingFinder finder(c.gameObject());
+    c.Describe(finder);
+    return finder.missing;
+}
 
 std::vector<GameObject*> InTreeOrder(const std::vector<GameObject*>& roots) {
     std::vector<GameObject*> out;
@@ -282,7 +313,9 @@ std::vector<GameObject*> BuildSceneObjects(const nlohmann::json& objects, const 
         BuildingScope building;
         for (auto& o : objects) Build(c, o, nullptr, "");
         ApplyPending(c);
-        CheckRequired(c, InTreeOrder(roots));
+        std::vector<GameObject*> built = InTreeOrder(roots);
+        CheckSiblings(c, built);
+        CheckRequired(c, built);
     } catch (...) {
         DeleteTrees(roots);
         throw;
@@ -300,6 +333,7 @@ GameObject* BuildFromJson(const nlohmann::json& obj, const std::string& file, Tr
         BuildingScope building;
         GameObject* g = Build(c, obj, parent, "");
         ApplyPending(c);
+        CheckSiblings(c, InTreeOrder({g}));
         return g;
     } catch (...) {
         DeleteTrees(top);  // a tree out of the scene that never woke: nothing else holds it

@@ -60,6 +60,14 @@ public:
 };
 PF_REGISTER_COMPONENT(NeedsTarget);
 
+class NeedsSibling : public Component {
+    PF_TYPE(NeedsSibling)
+public:
+    Ref<SceneProbe> probe;
+    void Describe(Fields& f) override { f.Sibling(probe); }
+};
+PF_REGISTER_COMPONENT(NeedsSibling);
+
 class SceneFiles : public test::HeadlessGame {
 protected:
     void SetUp() override {
@@ -83,6 +91,7 @@ protected:
         std::ofstream(dir + "/templates/needy.json") << R"({"root":{"id":"needy","components":[{"type":"NeedsTarget"}]}})";
         std::ofstream(dir + "/templates/broken.json")
             << R"({"root":{"id":"top","children":[{"id":"inner","components":[{"type":"NoSuchThing"}]}]}})";
+        std::ofstream(dir + "/templates/lonely.json") << R"({"root":{"id":"l","components":[{"type":"NeedsSibling"}]}})";
         std::ofstream(dir + "/templates/self.json") << R"({"root":{"id":"s","children":[{"template":"templates/self.json"}]}})";
         std::ofstream(dir + "/templates/ping.json") << R"({"root":{"id":"p","children":[{"template":"templates/pong.json"}]}})";
         std::ofstream(dir + "/templates/pong.json") << R"({"root":{"id":"q","children":[{"template":"templates/ping.json"}]}})";
@@ -146,6 +155,14 @@ TEST_F(SceneFiles, AnInstanceMaySupplyTheRequiredReferenceItsTemplateLeavesOut) 
     auto* needy = scene().FindFirst<NeedsTarget>();
     ASSERT_NE(needy, nullptr);
     EXPECT_NE(needy->target.get(), nullptr);
+}
+
+TEST_F(SceneFiles, ADeclaredSiblingIsFoundOnItsObjectAndACopyPointsAtItsOwn) {
+    auto obj = nlohmann::json::parse(R"({"id":"a","components":[{"type":"NeedsSibling"},{"type":"SceneProbe"}]})");
+    GameObject* g = BuildFromJson(obj, "test", nullptr, true);
+    EXPECT_EQ(g->GetComponent<NeedsSibling>()->probe.get(), g->GetComponent<SceneProbe>());
+    GameObject* copy = Instantiate(*g);
+    EXPECT_EQ(copy->GetComponent<NeedsSibling>()->probe.get(), copy->GetComponent<SceneProbe>());
 }
 
 TEST_F(SceneFiles, SceneLoadedComesAfterEveryAwakeAndBeforeAnyStart) {
@@ -214,6 +231,10 @@ TEST_F(SceneFiles, BadFilesNameTheFileObjectFieldAndReason) {
          {"scenes/Bad.scene.json", "object 'a'", "NeedsTarget", "field 'target'", "required"}},
         {R"({"objects":[{"id":"a","components":[{"type":"NeedsTarget","target":null}]}]})", {"object 'a'", "field 'target'", "required"}},
         {R"({"objects":[{"id":"n","template":"templates/needy.json"}]})", {"object 'n'", "field 'target'", "required"}},
+        {R"({"objects":[{"id":"a","components":[{"type":"NeedsSibling"}]}]})",
+         {"scenes/Bad.scene.json", "object 'a'", "NeedsSibling", "needs a SceneProbe on its object"}},
+        {R"({"objects":[{"id":"a","template":"templates/lonely.json"}]})",
+         {"templates/lonely.json", "object 'l'", "NeedsSibling", "needs a SceneProbe on its object"}},
     };
     for (auto& c : cases) {
         std::string err = LoadError(c.json);

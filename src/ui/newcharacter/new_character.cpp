@@ -58,7 +58,7 @@ void NewCharacterUI::ClaimCharacter() {
 void HeroNameTextUI::Start() {
     CurrentGameParams* params = CurrentGameParams::Instance();
     const CharacterData* hero = params ? params->CharacterData.get() : nullptr;
-    if (auto* label = GetComponent<Text>()) label->SetText(hero ? hero->CharacterName() : "");
+    _label->SetText(hero ? hero->CharacterName() : "");
 }
 
 }  // namespace pf

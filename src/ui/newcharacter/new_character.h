@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/scene.h"
+#include "platform/ui.h"
 #include "panels/base_ui.h"
 
 namespace pf {
@@ -46,7 +47,11 @@ public:
 class HeroNameTextUI : public Component {
     PF_TYPE(HeroNameTextUI)
 public:
+    void Describe(Fields& f) override { f.Sibling(_label); }
     void Start() override;
+
+private:
+    Ref<Text> _label;
 };
 
 }  // namespace pf
