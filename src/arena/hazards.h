@@ -81,8 +81,6 @@ public:
     void Start() override;
     void OnCollisionEnter(const Collision& collision) override;
     void OnBecameInvisible() override;
-    void SetParticle(const AssetRef<Template>& particle) { _collisionParticle = particle; }
-    bool IsDestructible() const { return _isDestructible; }
 
 private:
     Routine EnableDestruction();

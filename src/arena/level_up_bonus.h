@@ -36,9 +36,7 @@ public:
     void AddPlayCopies(pool::Demand& d) const override;
     void CheckNumberBonuses(LevelUpBonus* levelUpBonus);
 
-    int NumberBonuses() const { return _numberBonuses; }
     const std::vector<Ref<LevelUpBonus>>& Bonuses() const { return _bonuses; }
-    const std::vector<Ref<GameObject>>& NextBonuses() const { return _nextBonuses; }
 
     Event<> OnSpawnNewBonuses;
 

@@ -16,7 +16,6 @@ public:
     // Removes the box volume when the slot holds no mesh (called by the hero when it starts).
     void Init();
     void RemoveCollider();
-    SkinnedMeshRenderer* skinnedMeshRenderer() const { return _skinnedMeshRenderer.get(); }
 
 private:
     Ref<SkinnedMeshRenderer> _skinnedMeshRenderer;

@@ -48,10 +48,7 @@ public:
     Event<> OnCharacterIsReady;
 
     const std::vector<Ref<PartOfBody>>& CurrentPartsOfBody() const { return _currentPartsOfBody; }
-    const std::vector<Ref<GameObject>>& PartsOfBodyPlatforms() const { return _partsOfBodyPlatforms; }
-    const std::vector<const PartOfBodyData*>& PartsOfBodyPool() const { return _partsOfBodyData; }
     int PartsOfBodyCounter() const { return _partsOfBodyCounter; }
-    int ZoneCounter() const { return _zoneCounter; }
 
 private:
     void LoadPartsOfBodyData();

@@ -31,7 +31,6 @@ public:
     void SetIsCreative(bool value) { _isCreative = value; }
     // Zooms in on the finished hero (once per scene).
     void SetUpgradeUIParams();
-    float StartRotationX() const { return _startRotationX; }
     // The vertical field of view that shows at least `horizontal` degrees across a screen of this
     // aspect (width / height), and never less than `vertical`.
     static float FitFieldOfView(float vertical, float horizontal, float aspect);
@@ -73,7 +72,6 @@ public:
     void Describe(Fields& f) override;
     // Hands the creative flag to the platforms, the two creator screens and the camera.
     void SetSettings();
-    bool IsCreative() const { return _isCreative; }
     void SetIsCreative(bool value) { _isCreative = value; }
 
 private:

@@ -23,7 +23,6 @@ public:
     void Start() override;
     void Update() override;
     bool IsDraggingNow() const { return _dragging; }
-    GameObject* ToDrag() const { return _toDrag.get(); }
     // Whether the press on `part` now being let go (the touch at `release`) is a tap, in `tap`;
     // false when this press was not measured (it began with other fingers down).
     bool JudgeTap(const PartOfBody& part, Vec2 release, bool& tap) const;

@@ -117,7 +117,6 @@ public:
     void EnableLegs(int numberActiveParts);
     void SetResistance(const pf::ResistanceData* resistanceData);
     void LateUpdate() override;
-    const std::vector<Ref<GameObject>>& LegsGameObjects() const { return _legsGameObjects; }
     Image* ResistanceImage() const { return _resistanceImage.get(); }
 
 private:

@@ -32,8 +32,6 @@ public:
     void Describe(Fields& f) override;
     void AddPartOfBody(PartOfBody* partOfBody);
     void ClearCurrentPartsOfBody();
-    int ResistanceNumber() const { return _resistanceNumber; }
-    AnimationsUI* FirstImage() const { return _resistanceImage.get(); }
     const std::vector<Ref<RectTransform>>& Points() const { return _resistanceImagesPoints; }
 
 private:

@@ -11,8 +11,6 @@ namespace pf {
 class ArenaData : public Asset {
     PF_TYPE(ArenaData)
 public:
-    const std::vector<AssetRef<Material>>& ArenaMaterials() const { return _arenaMaterials; }
-    const std::vector<AssetRef<Material>>& WallsMaterials() const { return _wallsMaterials; }
     void Describe(Fields& f) override;
 
 private:

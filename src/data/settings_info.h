@@ -35,7 +35,6 @@ public:
     bool IsScreenShakeEnable() const { return _settingsData.IsScreenShakeEnable; }
     void SetIsScreenShakeEnable(bool value);
 
-    const SettingsData& settingsData() const { return _settingsData; }
 
     Event<bool> OnMusicEnableChanged;
 

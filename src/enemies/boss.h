@@ -29,7 +29,6 @@ public:
     int Health() const { return _health; }
     const std::string& BossName() const { return _bossName; }
     bool IsDead() const { return _isDead; }
-    GameObject* CharacterObject() const { return _character.get(); }
 
     Event<int> OnTakeDamage;
 

@@ -40,8 +40,6 @@ public:
     SkinnedMeshRenderer* BodyMesh() const;
     SkinnedMeshRenderer* LegsMesh() const;
     ParticleSystem* ArmRemoveParticle() const;
-    GameObject* TrailParticle() const { return _trailParticle.get(); }
-    const Color& Tint() const { return _tint; }
 
 private:
     void SetChildMeshes(SkinnedMeshRenderer* mainMesh, const PartOfBody* partOfBody, int numberActiveParts);

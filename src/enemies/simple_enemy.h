@@ -39,7 +39,6 @@ public:
     int Health() const { return _health; }
     pf::EnemyModel* EnemyModel() const;
     EnemyMovement* Movement() const;
-    float StandartLevelScaleFactor() const { return _standartLevelScaleFactor; }
     AnimationsUI* LevelPanel() const;
     AnimationsUI* HpPanel() const;
     // True once the death sequence has begun.

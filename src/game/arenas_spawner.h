@@ -21,7 +21,6 @@ public:
 
     const std::vector<Ref<GameObject>>& EnemySpawnPoints() const { return _enemySpawnPoints; }
     const AssetRef<Template>& EnemyPrefab() const { return _enemyPrefab; }
-    const AssetRef<Template>& BossPrefab() const { return _bossPrefab; }
     bool IsBossLevel() const { return _isBossLevel; }
     // The buff or resistance and the hero that winning this arena can grant; may be empty.
     const pf::ResistanceData* ResistanceData() const;

@@ -27,7 +27,6 @@ public:
     void ShowLevelUpEffect(int level);
 
     int Speed() const { return _speed; }
-    bool IsNotFinishValue() const { return _isNotFinish; }
     // Facing with a walking velocity; exposed for the start-of-walk tests.
     void HeadRotation(const Vec3& velocity);
 

@@ -26,7 +26,6 @@ public:
     void SetTransparencyImmediate(float alpha);
 
     bool IsShowOnStart() const { return _isShowOnStart; }
-    void SetIsShowOnStart(bool v) { _isShowOnStart = v; }
     // Stores the new finish position and moves there at once over the time of movement,
     // shown or not.
     void SetFinishPosition(const Vec2& p);

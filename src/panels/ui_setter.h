@@ -27,8 +27,6 @@ public:
     void Pop();
 
     StackUI* stackUI() const { return _stackUI.get(); }
-    SafeAreaUI* safeAreaUI() const { return _safeAreaUI.get(); }
-    BaseUI* startUI() const { return _startUI.get(); }
 
 protected:
     void CreateStackAndPushStart();

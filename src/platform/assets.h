@@ -120,7 +120,5 @@ std::vector<const T*> LoadAll(const std::string& folder) { return AssetStore::Ge
 // Copies of templates, awake before these return.
 GameObject* Instantiate(const Template& t, Transform* parent = nullptr);
 GameObject* Instantiate(const Template& t, const Vec3& position, const Quat& rotation, Transform* parent = nullptr);
-GameObject* Instantiate(const AssetRef<Template>& t, const Vec3& position, const Quat& rotation,
-                        Transform* parent = nullptr);
 
 }  // namespace pf

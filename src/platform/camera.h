@@ -134,8 +134,6 @@ public:
     void SetFieldOfView(float fov) { _fieldOfView = fov; }
     float amplitudeGain() const { return _amplitudeGain; }
     void SetAmplitudeGain(float g) { _amplitudeGain = g; }
-    float frequencyGain() const { return _frequencyGain; }
-    void SetFrequencyGain(float g) { _frequencyGain = g; }
     Camera* camera() const;
 
     // Shake per unit of amplitude gain: metres of position and degrees of rotation.

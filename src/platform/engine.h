@@ -152,7 +152,6 @@ public:
     uint64_t frameCount() const { return frame_; }
     static constexpr float kFixedStep = 0.02f;
     static constexpr int64_t kFixedStepTicks = 20'000'000;
-    bool inFixedStep() const { return inFixed_; }
     // A paused game stands still: frames go on (input, the UI, drawing) but no time passes, so no
     // fixed step, routine wait, tween or clock moves until it is resumed. A scene load resumes.
     void SetPaused(bool paused) { paused_ = paused; }

@@ -85,7 +85,6 @@ public:
             if (!l.dead && (!l.hasOwner || l.owner.GetObject())) ++c;
         return c;
     }
-    bool HasListeners() const { return ListenerCount() > 0; }
     void Clear() {
         for (auto& l : listeners_) Drop(l);
         if (raising_ == 0) Compact();

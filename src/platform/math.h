@@ -16,7 +16,6 @@ struct Color {
     float r = 1, g = 1, b = 1, a = 1;
     constexpr Color() = default;
     constexpr Color(float r_, float g_, float b_, float a_ = 1.0f) : r(r_), g(g_), b(b_), a(a_) {}
-    Vec4 ToVec4() const { return {r, g, b, a}; }
     bool operator==(const Color&) const = default;
 };
 

@@ -41,7 +41,6 @@ namespace pf {
 // A half-line in world space; direction should be normalised.
 struct Ray {
     Vec3 origin{0}, direction{0, 0, 1};
-    Vec3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
 }  // namespace pf
@@ -154,7 +153,7 @@ public:
     void SetMass(float m);
     bool useGravity() const { return useGravity_; }
     void SetUseGravity(bool g);
-    // Kinematic bodies are moved only by code (transform or MovePosition) and push others.
+    // Kinematic bodies are moved only by code (through their transforms) and push others.
     bool isKinematic() const { return isKinematic_; }
     void SetKinematic(bool k);
     // Keeps the body upright: physics never turns it (code still may).
@@ -170,10 +169,6 @@ public:
     void SetAngularVelocity(const Vec3& w);
     // Applied by the next fixed step; forces added before a step sum up.
     void AddForce(const Vec3& force, ForceMode mode = ForceMode::Force);
-    // Moves the body to a world position / rotation at the next step (kinematic bodies get the
-    // velocity of that motion).
-    void MovePosition(const Vec3& p);
-    void MoveRotation(const Quat& q);
     // The body's pose in the physics world (the transform's after each step).
     Vec3 position() const;
     Quat rotation() const;

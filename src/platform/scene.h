@@ -164,8 +164,6 @@ public:
     Mat4 localToWorld() const;
     Mat4 worldToLocal() const;
     Vec3 TransformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1)); }
-    Vec3 InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocal() * Vec4(p, 1)); }
-    Vec3 TransformDirection(const Vec3& d) const { return rotation() * d; }
 
     Transform* parent() const { return parent_; }
     // Re-parent; with worldPositionStays the object keeps its place in the world.
@@ -178,8 +176,6 @@ public:
     int GetSiblingIndex() const;
     bool IsChildOf(const Transform* t) const;
 
-    // Bumped on every change of this transform (not of its parents).
-    uint32_t changeCount() const { return changes_; }
     // Changes whenever this transform's place in the world may have changed: a change of it or of
     // any parent, or a new parent. Equal stamps mean the same world pose.
     uint64_t worldStamp() const { return worldStamp_; }
@@ -192,10 +188,7 @@ private:
     friend class Engine;
     // A change marks this transform and everything below it: their cached world matrices are
     // recomputed on the next read, and the rest of the world keeps its caches.
-    void Touch() {
-        ++changes_;
-        MarkMoved();
-    }
+    void Touch() { MarkMoved(); }
     void MarkMoved();
     inline static uint64_t s_clock = 0;
     inline static uint64_t s_parentChanges = 0;
@@ -218,7 +211,6 @@ private:
     Vec3 localScale_{1};
     Transform* parent_ = nullptr;
     ChildList children_;
-    uint32_t changes_ = 0;
 };
 
 struct TypeInfo {

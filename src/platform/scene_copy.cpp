@@ -341,8 +341,4 @@ GameObject* Instantiate(const Template& t, const Vec3& position, const Quat& rot
     return Wake(g);
 }
 
-GameObject* Instantiate(const AssetRef<Template>& t, const Vec3& position, const Quat& rotation, Transform* parent) {
-    return Instantiate(*t, position, rotation, parent);
-}
-
 }  // namespace pf

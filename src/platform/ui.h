@@ -161,9 +161,7 @@ public:
     bool raycastTarget() const { return raycastTarget_; }
     void SetRaycastTarget(bool v) { raycastTarget_ = v; }
     float slice() const { return slice_; }
-    void SetSlice(float s) { slice_ = s; }
     bool preserveAspect() const { return preserveAspect_; }
-    void SetPreserveAspect(bool v) { preserveAspect_ = v; }
 
 private:
     AssetRef<Texture> sprite_;
@@ -200,11 +198,9 @@ public:
     bool outline() const { return outline_; }
     void SetOutline(bool v) { outline_ = v; }
     const Color& outlineColor() const { return outlineColor_; }
-    void SetOutlineColor(const Color& c) { outlineColor_ = c; }
     bool raycastTarget() const { return raycastTarget_; }
     void SetRaycastTarget(bool v) { raycastTarget_ = v; }
     bool wrap() const { return wrap_; }
-    void SetWrap(bool v) { wrap_ = v; }
     bool bestFit() const { return bestFit_; }
     void SetBestFit(bool v) { bestFit_ = v; }
 
@@ -266,7 +262,6 @@ public:
     bool Click();
     // The scene file's bindings ("#objectId/TypeName.MethodName").
     const std::vector<std::string>& bindings() const { return bindings_; }
-    void AddBinding(const std::string& b) { bindings_.push_back(b); resolved_ = false; }
 
     void OnUiPointerDown(const PointerEvent&) override;
     void OnUiPointerUp(const PointerEvent&, bool inside) override;
@@ -308,8 +303,6 @@ public:
     // The base and knob pictures (set in code instead of the scene file's _base and _knob).
     void SetPictures(RectTransform* base, RectTransform* knob);
     float radius() const { return _radius; }
-    void SetRadius(float r) { _radius = r; }
-    bool hasOverride() const { return hasOverride_; }
 
     void OnUiPointerDown(const PointerEvent&) override;
     void OnUiDrag(const PointerEvent&) override;

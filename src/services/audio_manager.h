@@ -39,7 +39,6 @@ public:
     const AudioClip* Clip() const { return _clip.get(); }
     float Volume() const { return _volume; }
     float Pitch() const { return _pitch; }
-    bool IsLoop() const { return _isLoop; }
     bool IsRandomPitch() const { return _isRandomPitch; }
     // The source made for this effect when the manager awoke.
     pf::AudioSource* AudioSource() const { return _audioSource.get(); }
@@ -91,7 +90,6 @@ public:
     void SetSoundsList(std::vector<Audio> sounds) { _soundsList = std::move(sounds); }
     void SetMusicList(std::vector<Audio> music) { _musicList = std::move(music); }
 
-    void SetPlayOnStart(bool v) { _playOnStart = v; }
 
     // Read access.
     const std::vector<Audio>& SoundsList() const { return _soundsList; }

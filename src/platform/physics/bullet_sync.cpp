@@ -481,29 +481,16 @@ void Impl::DropVanished() {
         if (colliders[i].live && !colliders[i].ref.get()) RemoveColliderEntry(static_cast<int>(i));
 }
 
-// A body follows code that moved its transform, and MovePosition / MoveRotation.
+// A body follows code that moved its transform.
 void Impl::SyncBody(BodyEntry& b) {
     Transform& t = *b.xf;
-    bool moved = t.worldStamp() != b.stamp;
-    bool code = b.hasMovePos || b.hasMoveRot;
-    if (!moved && !code) return;
-    btTransform pose = moved ? ObjectPose(t) : ObjectPoseOf(b);
-    if (moved) {
-        b.stamp = t.worldStamp();
-        SetDepth(b, ChainDepth(&t));
-    }
-    if (b.hasMovePos) pose.setOrigin(B(b.movePos));
-    if (b.hasMoveRot) pose.setRotation(B(b.moveRot));
+    if (t.worldStamp() == b.stamp) return;
+    btTransform pose = ObjectPose(t);
+    b.stamp = t.worldStamp();
+    SetDepth(b, ChainDepth(&t));
     SetBulletPose(b, pose, !b.kinematic);  // a kinematic body gets the velocity of the motion from Bullet
     if (!b.kinematic) b.rb->activate(true);
     if (b.inWorld) world.updateSingleAabb(b.rb.get());
-    if (code && !b.kinematic) {
-        // Show the new pose on the transform now; the step writes it again.
-        t.SetPosition(V(pose.getOrigin()));
-        t.SetRotation(Q(pose.getRotation()));
-        b.stamp = t.worldStamp();
-    }
-    b.hasMovePos = b.hasMoveRot = false;
 }
 
 // A collider's owner, role, shape and pose.

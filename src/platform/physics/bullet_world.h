@@ -162,9 +162,6 @@ struct PhysicsWorld::Impl {
         bool dirty = true;          // compound must be rebuilt
         bool inWorld = false;
         bool kinematic = false;
-        bool hasMovePos = false, hasMoveRot = false;
-        Vec3 movePos{0};
-        Quat moveRot{1, 0, 0, 0};
         uint64_t stamp = 0;  // the transform's world stamp when last mirrored
         int depth = 0;
         Vec3 preVel{0};

@@ -149,22 +149,6 @@ void Rigidbody::AddForce(const Vec3& f, ForceMode mode) {
     }
     rb.activate(true);
 }
-void Rigidbody::MovePosition(const Vec3& p) {
-    if (auto* e = Entry(*this)) {
-        e->hasMovePos = true;
-        e->movePos = p;
-    } else {
-        transform().SetPosition(p);
-    }
-}
-void Rigidbody::MoveRotation(const Quat& q) {
-    if (auto* e = Entry(*this)) {
-        e->hasMoveRot = true;
-        e->moveRot = q;
-    } else {
-        transform().SetRotation(q);
-    }
-}
 Vec3 Rigidbody::position() const {
     auto* e = Entry(*this);
     return e ? V(PhysicsWorld::Impl::ObjectPoseOf(*e).getOrigin()) : transform().position();
