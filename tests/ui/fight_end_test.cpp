@@ -52,7 +52,7 @@ TEST_F(FightEndTest, EachRuleThatEndsAFightSaysWhy) {
     };
     const Case cases[] = {
         {"a stronger enemy", FightEnd::Cause::StrongerEnemy, "A level 6 enemy was stronger than you (level 4)",
-         "Take your level's bonuses first, then hit it"},
+         "Take your level's bonuses first"},
         {"fire bombs", FightEnd::Cause::Bomb, "Fire bomb: your legs don't resist fire",
          "Legs that resist fire turn fire bombs into heals"},
         {"poison bombs on fire-proof legs", FightEnd::Cause::Bomb, "Poison bomb: your legs don't resist poison",

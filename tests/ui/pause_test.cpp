@@ -15,6 +15,7 @@
 #include "platform/ui.h"
 #include "ui/game/fight_hint_ui.h"
 #include "ui/game/pause_ui.h"
+#include "ui/autoplay/autoplay.h"
 #include "ui/game/start_ui.h"
 #include "game_test_support.h"
 
@@ -159,9 +160,16 @@ TEST_F(PauseTest, TheJoystickWorksOnlyUnderTheFightsOwnPanel) {
 }
 
 TEST_F(PauseTest, TheFirstFightsHintWaitsOnTheStartPanelClearOfTheEnemies) {
-    for (int level = 1; level <= 5; ++level) {
-        SCOPED_TRACE("level " + std::to_string(level));
-        Reboot(DefaultOptions());
+    // The screen shapes of the screenshot set, at half their pixels: 9:16, 9:20 and 3:4.
+    const int shapes[][2] = {{540, 960}, {540, 1200}, {768, 1024}};
+    for (int c = 0; c < 15; ++c) {
+        const int level = c % 5 + 1;
+        SCOPED_TRACE("level " + std::to_string(level) + " on " + std::to_string(shapes[c / 5][0]) + " x " +
+                     std::to_string(shapes[c / 5][1]));
+        EngineOptions o = DefaultOptions();
+        o.windowWidth = shapes[c / 5][0];
+        o.windowHeight = shapes[c / 5][1];
+        Reboot(o);
         Prefs::SetInt(FightHintUI::kPrefKey, 0);
         Start(level);
         auto* hint = scene().FindFirst<FightHintUI>();
@@ -171,6 +179,8 @@ TEST_F(PauseTest, TheFirstFightsHintWaitsOnTheStartPanelClearOfTheEnemies) {
         EXPECT_FALSE(Obj("gameScreens.levelsPanel")->activeInHierarchy()) << "the card stands in for the overview";
         UiRect card = Obj("gameScreens.hintCard")->GetComponent<RectTransform>()->screenRect();
         EXPECT_FALSE(FightHintUI::CoversAnEnemy(card));
+        // The look itself sees the enemies, on screen or off it.
+        EXPECT_TRUE(FightHintUI::CoversAnEnemy(UiRect{-1e5f, -1e5f, 2e5f, 2e5f}));
         // Each enemy's middle, as the camera sees it, lies outside the card.
         for (auto& e : scene().FindFirst<EnemiesSpawner>()->Enemies()) {
             Vec3 s = Camera::main()->WorldToScreenPoint(e->transform().position() + Vec3(0, 1, 0));
@@ -183,6 +193,31 @@ TEST_F(PauseTest, TheFirstFightsHintWaitsOnTheStartPanelClearOfTheEnemies) {
         EXPECT_FALSE(hint->IsCardShowing());
         EXPECT_TRUE(hint->IsShowing()) << "the thumb shows where to steer";
     }
+}
+
+// The built-in player, paused by a lost focus in the middle of its fight, resumes and plays on.
+TEST_F(PauseTest, TheBuiltInPlayerResumesAPauseAndPlaysOn) {
+    GameOptions game;
+    game.autoplay = true;
+    game.autoplayLevels = 1;
+    Reboot(DefaultOptions(), game);
+    Ref<AutoPlayer> player(AutoPlayer::Instance());
+    ASSERT_NE(player, nullptr);
+    player->SetPrintResults(false);
+    LoadScene("CharacterCreator");
+    ASSERT_TRUE(StepUntil([&] {
+        auto* p = scene().FindFirst<PauseUI>();
+        return p && p->FightRunning();
+    }, 60.0f)) << "no fight began";
+    StepSeconds(1.0f);
+    Input::ReportFocusLost();
+    Step(2);
+    ASSERT_TRUE(engine().paused());
+    EXPECT_TRUE(StepUntil([&] { return !engine().paused(); }, 1.0f)) << "the player never resumed";
+    ASSERT_TRUE(StepUntil([&] { return engine().quitRequested(); }, 120.0f)) << "the run did not end";
+    ASSERT_NE(player, nullptr);
+    EXPECT_FALSE(player->failed());
+    EXPECT_EQ(player->results().size(), 1u);
 }
 
 // Every button of every scene is at least 44 CSS pixels each way on a 390 x 844 phone at three

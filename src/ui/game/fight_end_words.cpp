@@ -29,7 +29,7 @@ FightEndWords DescribeFightEnd(const FightEnd& end) {
         case C::BossBeaten: return {"You beat the boss", ""};
         case C::StrongerEnemy:
             return {fmt::format("A level {0} enemy was stronger than you (level {1})", end.enemyLevel, end.heroLevel),
-                    "Take your level's bonuses first, then hit it"};
+                    "Take your level's bonuses first"};
         case C::Bomb: {
             std::string kind = BombWord(end.bombType);
             if (kind.empty()) return {"A bomb", "Steer around bombs"};
