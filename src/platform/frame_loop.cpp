@@ -56,13 +56,15 @@ void WebFrame() {
     try {
         if (l.eng->quitRequested() || (l.frames >= 0 && l.done >= l.frames)) return Stop("");
         double nowMs = emscripten_get_now();
+        // A page that has been hidden tells the game, which opens its pause.
+        const bool wentAway = web::TakePageWasHidden();
         if (web::PageHidden()) {
-            // Hidden: no frame at all, so the game stands still and resumes where it was; the
-            // first frame back tells the game, which opens its pause.
+            // Hidden: no frame at all, so the game stands still and resumes where it was.
             if (!l.wasHidden) Input::ReportFocusLost();
             l.wasHidden = true;
             return;
         }
+        if (wentAway && !l.wasHidden) Input::ReportFocusLost();
         double dt = l.wasHidden ? 0.0 : ClampFrameTime((nowMs - l.lastMs) / 1000.0);
         l.wasHidden = false;
         l.lastMs = nowMs;

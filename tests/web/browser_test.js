@@ -25,6 +25,10 @@ const PLAY = [0.5, 0.9];
 const BUY_LEG = [0.27, 0.76];
 const SETTINGS = [0.89, 0.05];
 const PRIVACY = [0.5, 0.59];
+// The arena's start panel: Play sits 300 reference units above the bottom; the pause panel's
+// Resume 240 units above the middle (the 1080 x 1920 reference scales by min(w/1080, h/1920)).
+const ARENA_PLAY = [0.5, 0.872];
+const RESUME = [0.5, 0.397];
 const LONG = Number(process.env.PF_WEB_WAIT_MS || 60000);
 
 let passed = 0, failed = 0;
@@ -198,6 +202,26 @@ async function makeHeroAndPlay(page, tag, buyLeg = false) {
       console.log(`     ${fps.toFixed(1)} frames a game second so far`);
       await waitStored(page, 'analytics.jsonl', (t) => t.includes('"LevelStart1"'), 'held "LevelStart1"');
       expect(page.pfErrors.length === 0, page.pfErrors.join('; '));
+    });
+    await check('a page hidden during a fight comes back paused, and Resume goes on', async () => {
+      expect(page, 'no page');
+      await tap(page, ARENA_PLAY);
+      await gameSeconds(page, 1.5);
+      if (shots) await shot(page, 'fight');
+      const other = await browser.newPage();
+      await other.bringToFront();
+      await page.waitForFunction(() => document.hidden, { timeout: LONG });
+      await page.bringToFront();
+      await other.close();
+      await page.waitForFunction(() => !document.hidden, { timeout: LONG });
+      await sleep(400);  // the first frames back open the pause
+      const t0 = await page.evaluate(() => Module.pfGameTime);
+      await sleep(700);
+      const t1 = await page.evaluate(() => Module.pfGameTime);
+      if (shots) await shot(page, 'pause');
+      expect(t1 === t0, `the fight ran on after the page came back (${t0} -> ${t1}): it did not pause`);
+      await tap(page, RESUME);
+      await gameSeconds(page, 0.5);  // time passes again
     });
     await check('a reload keeps PlayerProgress.txt', async () => {
       expect(page, 'no page');

@@ -13,6 +13,17 @@
 // Each call goes to a function that the page (webapp/site/page.js, webapp/pre.js) puts on
 // Module; a page without it (an older cached page) gets the harmless default.
 EM_JS(int, pf_page_hidden, (), { return document.hidden ? 1 : 0; });
+// A hidden page gets no animation frames, so the loop cannot see it hidden: the page's own
+// visibility event leaves a mark that the next frame takes.
+EM_JS(int, pf_page_take_hidden, (), {
+    if (!Module['pfHideWatched']) {
+        Module['pfHideWatched'] = true;
+        document.addEventListener('visibilitychange', () => { if (document.hidden) Module['pfWasHidden'] = true; });
+    }
+    const was = !!Module['pfWasHidden'];
+    Module['pfWasHidden'] = false;
+    return was ? 1 : 0;
+});
 EM_JS(void, pf_page_call, (const char* fn, const char* arg), {
     const f = Module[UTF8ToString(fn)];
     if (typeof f === 'function') f(UTF8ToString(arg));
@@ -79,7 +90,10 @@ void WatchStorage() {
 }
 }  // namespace
 
-void Started() { pf_page_call("pfStarted", ""); }
+void Started() {
+    pf_page_take_hidden();  // starts watching the page's visibility
+    pf_page_call("pfStarted", "");
+}
 
 void BeforeFrame() { ApplySafeArea(); }
 
@@ -115,6 +129,7 @@ void AfterFrame() {
 }
 
 bool PageHidden() { return pf_page_hidden() != 0; }
+bool TakePageWasHidden() { return pf_page_take_hidden() != 0; }
 
 void ReportError(const std::string& what) {
     std::fprintf(stderr, "partforge: %s\n", what.c_str());

@@ -15,6 +15,8 @@ void ApplySafeArea();
 // After each frame: the active scene on <body data-scene>, and the first drawn frame marked.
 void AfterFrame();
 bool PageHidden();
+// Whether the page has been hidden since the last call (the first call starts watching).
+bool TakePageWasHidden();
 // A C++ error that ended the frame loop, on the page and in the console.
 void ReportError(const std::string& what);
 // The loop ended (the game quit, the frame limit, or an error).
