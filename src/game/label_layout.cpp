@@ -76,10 +76,11 @@ bool ScreenKeeper::Measure(const LabelView& view) {
     const Vec3 home = owner->TransformPoint(_home);
     const Vec3 feet = owner->position();
     if (_marker != nullptr) {
-        // An enemy counts as shown while the middle of it is inside the free part of the screen.
+        // An enemy counts as shown while the middle of it is on the screen (under the bars at the
+        // top too: its label then hangs below it).
         Vec3 middle = (home + feet) * 0.5f;
         Vec3 m = cam->WorldToScreenPoint(middle);
-        bool shown = m.z > cam->nearClip && view.room.Contains(Vec2(m.x, m.y));
+        bool shown = m.z > cam->nearClip && view.seen.Contains(Vec2(m.x, m.y));
         if (!shown && !Dying()) return MeasureMarker(view, middle);
     }
     _showsMarker = false;
@@ -153,10 +154,11 @@ void ScreenKeeper::Place(const LabelView& view, const UiRect& box) {
 
 // ---- ArenaLabelLayout --------------------------------------------------------------------------
 
-UiRect ArenaLabelLayout::Room(const ScreenKeeper& k) {
+UiRect ArenaLabelLayout::Room(const ScreenKeeper& k, UiRect* seen) {
     Vec4 safe = Screen::safeArea();
     float scale = Canvas::ScaleFactor();
     float m = k.EdgeMargin() * scale;
+    if (seen) *seen = {safe.x + m, safe.y + m, std::max(0.0f, safe.z - 2 * m), std::max(0.0f, safe.w - 2 * m)};
     return {safe.x + m, safe.y + m, std::max(0.0f, safe.z - 2 * m), std::max(0.0f, safe.w - m - k.TopReserve() * scale)};
 }
 
@@ -222,7 +224,7 @@ void ArenaLabelLayout::LateUpdate() {
     // Measured first: labels that others keep off, then the rest from the bottom of the screen up.
     int shown = 0;
     for (int i = 0; i < n; ++i) {
-        view.room = Room(*_labels[i]);
+        view.room = Room(*_labels[i], &view.seen);
         if (_labels[i]->Measure(view)) _labels[shown++] = _labels[i];
         else _labels[i]->Hide();
     }

@@ -18,11 +18,13 @@ class CanvasGroup;
 class RectTransform;
 class SimpleEnemy;
 
-// What the layout knows of the frame: the camera, the free part of the screen (pixels) and the
+// What the layout knows of the frame: the camera, the free part of the screen (pixels; the safe
+// area less the bars at the top), the part that shows the arena at all (the safe area) and the
 // pixels of one canvas unit.
 struct LabelView {
     const Camera* camera = nullptr;
     UiRect room;
+    UiRect seen;
     float unit = 1;
 };
 
@@ -97,7 +99,7 @@ public:
 
 private:
     // The free part of the screen for labels that keep inside it.
-    static UiRect Room(const ScreenKeeper& k);
+    static UiRect Room(const ScreenKeeper& k, UiRect* seen = nullptr);
     // Scratch of one pass, filled afresh each frame (so a frame allocates nothing): the labels
     // found and the boxes already placed. Nothing reads them between frames.
     std::array<ScreenKeeper*, kMaxLabels> _labels{};
