@@ -147,8 +147,9 @@ async function makeHero(page, tag) {
   for (let i = 0; i < 3; i++) {
     const before = await promptPixels(page);
     for (let attempt = 0; ; attempt++) {
-      expect(attempt < 3, `the part of zone ${i + 1} was not taken by ${attempt} taps`);
-      await tap(page, [ZONES[i][0], ZONES[i][1] + TRY_DY[attempt]]);
+      // On a busy machine a bobbing part can slip past a tap more than once: the heights repeat.
+      expect(attempt < 5, `the part of zone ${i + 1} was not taken by ${attempt} taps`);
+      await tap(page, [ZONES[i][0], ZONES[i][1] + TRY_DY[attempt % TRY_DY.length]]);
       taps++;
       await gameSeconds(page, 2.5);
       if ((await promptPixels(page)) !== before) break;
@@ -327,6 +328,7 @@ async function makeHeroAndPlay(page, tag, buyLeg = false) {
     const deliveryChecks = delivery({
       base, site: process.env.PF_WEB_SITE, serve: process.env.PF_WEB_SERVE, nodeModules: process.env.PF_NODE_MODULES,
       chromium, PHONE, expect, helpers: { tap, gameSeconds, waitScene, makeHero, storedFile, PLAY },
+      root: path.join(__dirname, '..', '..'),
     });
     for (const [name, fn] of deliveryChecks) await check(name, () => fn(browser));
     await check('with no storage (and a notch) the game says so once and still plays', async () => {

@@ -16,13 +16,13 @@ const KiB = 1024;
 const LAN_HOST = 'partforge.test';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-module.exports = function delivery({ base, site, serve, nodeModules, chromium, PHONE, expect, helpers }) {
+module.exports = function delivery({ base, site, serve, nodeModules, chromium, PHONE, expect, helpers, root }) {
   const { tap, gameSeconds, waitScene, makeHero, PLAY } = helpers;
 
   // Our own server with a log of every response; plain: no ETag, no caching headers.
-  async function startServer(plain) {
+  async function startServer(plain, folder = site) {
     const log = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'partforge-serve-')), 'log.jsonl');
-    const args = [serve, site, '--port', '0', '--log', log].concat(plain ? ['--plain'] : []);
+    const args = [serve, folder, '--port', '0', '--log', log].concat(plain ? ['--plain'] : []);
     const proc = spawn('node', args, { stdio: ['ignore', 'pipe', 'inherit'] });
     const url = await new Promise((resolve, reject) => {
       proc.stdout.on('data', (d) => { const m = /serving (\S+)/.exec(String(d)); if (m) resolve(m[1]); });
@@ -103,6 +103,61 @@ module.exports = function delivery({ base, site, serve, nodeModules, chromium, P
       }
     });
   }
+
+  add('a new build replaces only the files that changed in the offline copy', async (browser) => {
+    // Two builds of one program: the second with one arena file changed, so only the later
+    // package, the page's script (which names it) and the worker are new.
+    const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'partforge-builds-'));
+    const served = path.join(tmp, 'site'), assets = path.join(tmp, 'assets');
+    const stamp = (assetDir) => {
+      fs.rmSync(served, { recursive: true, force: true });
+      fs.cpSync(path.join(root, 'webapp/site'), served, { recursive: true });
+      fs.cpSync(path.join(root, 'assets/pages'), path.join(served, 'pages'), { recursive: true });
+      const r = spawnSync('node', [path.join(root, 'webapp/stamp-site.mjs'), served, path.join(root, 'build-web/out'), assetDir,
+        '/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf'], { encoding: 'utf8' });
+      expect(r.status === 0, 'stamping a build failed: ' + r.stderr);
+    };
+    fs.cpSync(path.join(root, 'assets'), assets, { recursive: true });
+    fs.cpSync(path.join(root, 'src'), path.join(tmp, 'src'), { recursive: true });  // the font's glyphs come from here too
+    stamp(assets);
+    const srv = await startServer(false, served);
+    const context = await browser.createBrowserContext();
+    try {
+      const page = await newPage(context);
+      await page.goto(srv.url + '?seed=3', { waitUntil: 'load' });
+      await firstFrame(page);
+      await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+      const named = (dir) => fs.readdirSync(dir).filter((f) => /\.[0-9a-f]{16}\.(js|wasm|data)$/.test(f));
+      const before = named(served);
+      const hero = path.join(assets, 'templates/arena/hero.json');
+      fs.appendFileSync(hero, '\n');
+      stamp(assets);
+      const after = named(served);
+      const fresh = after.filter((f) => !before.includes(f));
+      expect(fresh.length === 1 && /^partforge-rest\./.test(fresh[0]), 'the new build renamed ' + fresh.join(', '));
+      const from = srv.entries().length;
+      await page.evaluate(() => new Promise((resolve) => {
+        // The new worker controls the page as it starts activating; its clean-up ends with 'activated'.
+        navigator.serviceWorker.addEventListener('controllerchange', () => {
+          const w = navigator.serviceWorker.controller;
+          if (w.state === 'activated') resolve(true);
+          else w.addEventListener('statechange', () => { if (w.state === 'activated') resolve(true); });
+        });
+        navigator.serviceWorker.getRegistration().then((r) => r.update());
+      }));
+      const fetched = srv.entries().slice(from).filter((e) => e.status === 200).map((e) => e.path.slice(1));
+      console.log(`     the new build fetched ${fetched.join(', ')}`);
+      expect(fetched.every((f) => ['sw.js', 'page.js', fresh[0]].includes(f)) && fetched.includes(fresh[0]),
+        'the new build fetched ' + fetched.join(', '));
+      const kept = await page.evaluate(() => caches.open('partforge-files').then((c) => c.keys()).then((k) => k.map((r) => r.url)));
+      expect(!kept.some((u) => before.some((f) => u.endsWith(f) && !after.includes(f))), 'the old package is still kept');
+      expect(after.every((f) => kept.some((u) => u.endsWith('/' + f))), 'the offline copy misses some of ' + after.join(', '));
+    } finally {
+      await context.close();
+      srv.stop();
+      fs.rmSync(tmp, { recursive: true, force: true });
+    }
+  });
 
   add('the server sends strong ETags, answers 304, and serves named files as immutable', async () => {
     const srv = await startServer(false);

@@ -22,8 +22,17 @@ async function install() {
     const url = new URL(file, self.registration.scope).href;
     const kept = await cache.match(url);
     if (kept && HASHED.test(url)) continue;
-    // Not kept yet: whatever the browser already holds will do. Kept under a name that a new
-    // build may change: asked again, which costs a 304 when it did not change.
+    // Kept under a name that a new build may change: asked again with the kept copy's ETag,
+    // which costs a 304 when it did not change.
+    const tag = kept && kept.headers.get('ETag');
+    if (tag) {
+      const answer = await fetch(new Request(url, { cache: 'no-store', headers: { 'If-None-Match': tag } }));
+      if (answer.status === 304) continue;
+      if (!answer.ok) throw new Error(file + ': ' + answer.status);
+      await cache.put(url, answer);
+      continue;
+    }
+    // Not kept yet: whatever the browser already holds will do.
     const opened = pages.find((u) => u.href.split(/[?#]/)[0] === url);
     const from = !kept && opened ? opened.href : url;
     const response = await fetch(new Request(from, { cache: kept ? 'no-cache' : 'force-cache' }));
