@@ -140,7 +140,7 @@ async function promptPixels(page) {
 }
 
 // Chooses legs, body and head by three taps. The parts spin and bob, so a tap can meet the
-// platform instead: a tap that changed nothing is repeated (at most twice).
+// platform instead: a tap that changed nothing is repeated (at most four times).
 async function makeHero(page, tag) {
   await gameSeconds(page, 2);  // the creator shows itself and the offered parts grow in
   let taps = 0;
