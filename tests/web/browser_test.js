@@ -18,9 +18,10 @@ const chromium = process.env.PF_CHROMIUM || '/usr/bin/chromium';
 // A phone held upright (CSS pixels) at a phone's pixel ratio.
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 // Where the creator's three platforms offer their parts, as fractions of the canvas: a tap that
-// took nothing tries a little higher, then lower (the parts bob and differ in height).
+// took nothing tries a little higher, then lower, then lower still (the parts bob and differ in
+// height; the heads sit lowest).
 const ZONES = [[0.23, 0.78], [0.5, 0.78], [0.77, 0.78]];
-const TRY_DY = [0, -0.025, 0.025];
+const TRY_DY = [0, -0.025, 0.025, 0.05];
 const PLAY = [0.5, 0.9];
 const BUY_LEG = [0.27, 0.76];
 const SETTINGS = [0.89, 0.05];
