@@ -89,11 +89,7 @@ void OfferedBuffBadge::Describe(Fields& f) {
 void OfferedBuffBadge::LateUpdate() {
     // NOTE: the badge and so every object above it is active here: the part found stays the one
     // a search would find until a component comes or goes or an object changes parent.
-    if (_partFoundIn != Scene::structureVersion()) {
-        _part = Ref<PartOfBody>(GetComponentInParent<PartOfBody>());
-        _partFoundIn = Scene::structureVersion();
-    }
-    PartOfBody* part = _part.get();
+    PartOfBody* part = _part.Get([&] { return Ref<PartOfBody>(GetComponentInParent<PartOfBody>()); }).get();
     const ResistanceData* data = part ? part->Resistance() : nullptr;
     bool shown = data != nullptr && _icon != nullptr && _icon->enabled();
     if (_frame != nullptr) _frame->SetEnabled(shown);

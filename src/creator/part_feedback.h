@@ -52,10 +52,8 @@ private:
     Ref<Image> _icon;
     Ref<Image> _frame;
     Ref<Text> _name;
-    // The part found above the badge and the scene structure it was found in; the name last
-    // shown and its display form.
-    Ref<PartOfBody> _part;
-    uint64_t _partFoundIn = 0;
+    // The part found above the badge; the name last shown and its display form.
+    StructureLookup<Ref<PartOfBody>> _part;
     std::string _shownName, _shownText;
 };
 

@@ -70,12 +70,12 @@ void LevelBadge::LateUpdate() {
     int heroLevel = hero ? hero->Level() : 1;
     // NOTE: the badge and so every object above it is active here: the owner found stays the one
     // OwnerLevel would find until a component comes or goes or an object changes parent.
-    if (_ownerFoundIn != Scene::structureVersion()) {
-        _enemy = Ref<SimpleEnemy>(GetComponentInParent<SimpleEnemy>());
-        _bonus = _enemy ? Ref<LevelUpBonus>() : Ref<LevelUpBonus>(GetComponentInParent<LevelUpBonus>());
-        _ownerFoundIn = Scene::structureVersion();
-    }
-    int level = _enemy ? _enemy->Level() : _bonus ? _bonus->Level() : 0;
+    const Owner& owner = _owner.Get([&] {
+        Owner found{Ref<SimpleEnemy>(GetComponentInParent<SimpleEnemy>()), {}};
+        if (!found.enemy) found.bonus = Ref<LevelUpBonus>(GetComponentInParent<LevelUpBonus>());
+        return found;
+    });
+    int level = owner.enemy ? owner.enemy->Level() : owner.bonus ? owner.bonus->Level() : 0;
     if (level == _shownLevel && heroLevel == _shownHeroLevel) return;
     Apply(level, heroLevel);
 }

@@ -58,10 +58,12 @@ private:
     std::vector<Ref<Image>, PoolAllocator<Ref<Image>>> _fill;
     bool _showNumber = false;
     Ref<Character> _hero;
-    // The owner found above the badge, and the scene structure it was found in.
-    Ref<SimpleEnemy> _enemy;
-    Ref<LevelUpBonus> _bonus;
-    uint64_t _ownerFoundIn = 0;
+    // The owner found above the badge (an enemy, or else a bonus).
+    struct Owner {
+        Ref<SimpleEnemy> enemy;
+        Ref<LevelUpBonus> bonus;
+    };
+    StructureLookup<Owner> _owner;
     int _shownLevel = -1;
     int _shownHeroLevel = -1;
     bool _safe = true;

@@ -54,6 +54,8 @@ public:
 private:
     friend class AssetStore;
     nlohmann::json json_;
+    // Cache: the prototype built from json_ at the first prototype(), never rebuilt. A caller
+    // must not change it: every copy starts from it.
     mutable GameObject* prototype_ = nullptr;
 };
 

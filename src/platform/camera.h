@@ -98,6 +98,7 @@ public:
 private:
     // The view is kept until the camera's world pose changes, the projection until its numbers
     // or the screen do: labels that follow the world ask many times a frame.
+    // Each read compares the world stamp and the numbers, so no caller can make them stale.
     mutable uint64_t viewStamp_ = 0;
     mutable Mat4 view_{1};
     struct Lens {

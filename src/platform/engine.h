@@ -206,7 +206,7 @@ private:
     std::vector<EngineModule*> bySlot_;  // the modules by their class's slot (null: none)
 
     std::vector<Component*> updaters_, fixedUpdaters_, lateUpdaters_, pendingStart_;
-    bool listsDirty_ = false;
+    bool listsDirty_ = false;  // a component left an update list (its slot is null): compacted at the frame's end
     struct Delayed { RefBase ref; int64_t at; };
     std::vector<Delayed> delayed_;
     std::vector<RefBase> toDestroy_;

@@ -197,6 +197,9 @@ private:
     Quat LocalFromWorld(const Quat& q) const;
     // The inverse of the world rotation, kept like it: children placed by a world rotation need it.
     Quat inverseRotation() const;
+    // Cache: the world matrix, rotation and their inverses, worked out on the next read after
+    // Touch() marks this transform and everything below it. Code that sets the local pose must
+    // call Touch(), or reads keep the old world pose.
     mutable bool worldDirty_ = true;
     mutable bool inverseDirty_ = true;
     mutable bool rotationDirty_ = true;  // the world rotation is kept apart: drawing needs only the matrix
@@ -444,7 +447,8 @@ private:
     friend class Transform;
     inline static uint64_t s_componentChanges = 1;  // attached or freed (from 1: 0 means never looked)
     // Components of scene objects (transforms aside) by their class, kept as they are attached
-    // and freed, so that a search looks only at the classes it wants.
+    // and freed, so that a search looks only at the classes it wants. Only Remember and Forget
+    // change them (each component keeps its place: kind_, kindIdx_); Validate checks them.
     struct Kind {
         const std::type_info* type = nullptr;
         std::vector<Component*> members;
@@ -465,6 +469,27 @@ private:
     std::vector<Kind> kinds_;
     std::unordered_map<const std::type_info*, int> kindOf_;  // class -> its place in kinds_
     std::vector<int> kindOfType_;  // TypeInfo::index -> place in kinds_ (-1: not yet), for attaching
+};
+
+// A cache of a search of the scene's structure (what is above or below an object), kept while
+// Scene::structureVersion() stays: Get searches again only after a component was attached or
+// freed or a transform took another parent. A caller must not keep an answer that depends on
+// anything else (a component enabled, an object deactivated): search each time then.
+template <class T>
+class StructureLookup {
+public:
+    template <class Search>
+    const T& Get(Search&& search) {
+        if (foundIn_ != Scene::structureVersion()) {
+            value_ = search();
+            foundIn_ = Scene::structureVersion();
+        }
+        return value_;
+    }
+
+private:
+    T value_{};
+    uint64_t foundIn_ = 0;  // the structure version it was found in; 0: never searched
 };
 
 // Creates an empty scene object in the world (active, at the origin, no parent).

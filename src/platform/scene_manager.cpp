@@ -26,7 +26,8 @@ struct SceneState : EngineState<SceneState> {
     Event<std::string> sceneLoaded;
     nlohmann::json config;
     bool configLoaded = false;
-    // Scene files parsed once per run: every later load of a scene builds from the kept tree.
+    // Cache: scene files parsed once per run (never invalidated): a file edited on disk is read
+    // again by the next run only. Every later load of a scene copies its kept objects.
     std::map<std::string, nlohmann::json> sceneFiles;
 };
 PF_ENGINE_STATE(SceneState, 40);

@@ -138,9 +138,13 @@ struct PhysicsWorld::Impl {
         bool inWorld = false;
         bool kinematic = false;  // standalone collider moved by code
         bool placed = false;
-        uint64_t stamp = 0;  // the transform's world stamp when last mirrored
-        uint64_t ownersSeen = 0;  // ownersVersion when its owner was last looked up
-        uint64_t parentsSeen = 0;  // and Transform::parentChanges()
+        // Caches of the sync: the transform's world stamp when last mirrored (another stamp: the
+        // pose is mirrored again), and the owner body found while ownersVersion and
+        // Transform::parentChanges() stay as they were then (a body joining or leaving, or a new
+        // parent, looks the owner up again). Only the sync writes them.
+        uint64_t stamp = 0;
+        uint64_t ownersSeen = 0;
+        uint64_t parentsSeen = 0;
         Vec3 lastPos{0};
         Quat lastRot{1, 0, 0, 0};
     };
@@ -159,7 +163,7 @@ struct PhysicsWorld::Impl {
         btTransform offsetInv = btTransform::getIdentity();
         std::vector<int> children;  // collider entries, in compound order
         std::vector<int> triggers;  // trigger colliders riding on this body
-        bool dirty = true;          // compound must be rebuilt
+        bool dirty = true;          // its compound is rebuilt at the next sync: set it after changing children
         bool inWorld = false;
         bool kinematic = false;
         uint64_t stamp = 0;  // the transform's world stamp when last mirrored
@@ -225,7 +229,7 @@ struct PhysicsWorld::Impl {
                        PoolAllocator<std::pair<const GameObject* const, int>>>
         bodyOfObject;
     // Bumped whenever a body joins or leaves: a collider whose transforms did not change keeps
-    // its owner until then.
+    // its owner until then. Code that adds or drops a body entry must bump it.
     uint64_t ownersVersion = 1;
     // Touching pairs, sorted by key (a flat map: no allocation once it has grown).
     std::vector<ActivePair> active;
@@ -244,7 +248,9 @@ struct PhysicsWorld::Impl {
     size_t freshCount = 0;
     std::vector<Found*> begins;
     std::vector<int> writeOrder;  // live bodies, parents before children
-    bool writeOrderStale = true;  // a body joined or left, or moved to another depth
+    // The write-back order is sorted again at the next step when a body joined or left or moved to
+    // another depth: SetDepth sets it; code that writes a body's depth directly must set it too.
+    bool writeOrderStale = true;
     std::vector<int> detachScratch;
     std::vector<std::pair<const btCollisionObject*, int>> triggerHits;
     // The receivers' components, one list per nesting level of handlers (a deque: a deeper level

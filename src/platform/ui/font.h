@@ -53,6 +53,8 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::unique_ptr<Texture> atlas_;
+    // Cache: the glyphs rasterised into the atlas so far, by code point, kept for the font's life
+    // (the atlas never drops a glyph); a caller must not keep a glyph past its font.
     mutable std::unordered_map<uint32_t, Glyph> glyphs_;
     mutable int penX_ = 1, penY_ = 1, rowH_ = 0;
     mutable bool fullReported_ = false;
