@@ -220,6 +220,38 @@ TEST_F(PauseTest, TheBuiltInPlayerResumesAPauseAndPlaysOn) {
     EXPECT_EQ(player->results().size(), 1u);
 }
 
+// After the first win the panel's parts stand one under the other, clear of Continue, on every
+// screen shape of the screenshot set (the notched phone with its safe area).
+TEST_F(PauseTest, TheWonBuffClearsContinueOnEveryScreenShape) {
+    struct Shape {
+        int w, h;
+        float safe[4];
+    } shapes[] = {{1080, 1920, {}}, {1080, 2400, {}}, {1170, 2532, {0, 102, 1170, 2289}}, {1536, 2048, {}}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(std::to_string(shape.w) + " x " + std::to_string(shape.h));
+        EngineOptions o = DefaultOptions();
+        o.windowWidth = shape.w;
+        o.windowHeight = shape.h;
+        if (shape.safe[2] > 0) {
+            o.safeAreaGiven = true;
+            for (int i = 0; i < 4; ++i) o.safeArea[i] = shape.safe[i];
+        }
+        Reboot(o);
+        Start(1);
+        PressPlay();
+        hero->OnFinishGame.Raise(true);
+        StepSeconds(1.0f);
+        ASSERT_FLOAT_EQ(ScaleOf("gameScreens.newBuffPanel"), 1.0f) << "level 1 grants a buff";
+        // From the top down: the outcome, the title, the icon, what it does, then Continue.
+        const char* order[] = {"resultPanel", "newBuffName", "newBuffPanel", "newBuffDescription", "continueButton"};
+        for (int i = 0; i + 1 < 5; ++i) {
+            UiRect upper = Obj(std::string("gameScreens.") + order[i])->GetComponent<RectTransform>()->screenRect();
+            UiRect lower = Obj(std::string("gameScreens.") + order[i + 1])->GetComponent<RectTransform>()->screenRect();
+            EXPECT_GE(upper.y, lower.y + lower.height) << order[i] << " reaches down over " << order[i + 1];
+        }
+    }
+}
+
 // Every button of every scene is at least 44 CSS pixels each way on a 390 x 844 phone at three
 // device pixels per CSS pixel.
 TEST_F(PauseTest, EveryButtonIsBigEnoughForAThumb) {
