@@ -3,11 +3,7 @@
 // textures; opaque then transparent passes; blob shadows; camera-facing particle quads; the UI
 // list; read-back for screenshots; rebuilding every device object after a lost context.
 // Not implemented: shadow maps, MSAA, mipmaps, several windows.
-#define GL_GLES_PROTOTYPES 0
-#include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
-
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cmath>
@@ -19,179 +15,18 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/render/backend.h"
-#include "platform/render/gl_program_cache.h"
+#include "platform/render/gl_api.h"
+#include "platform/render/gl_programs.h"
 #include "platform/render/gpu_trash.h"
+#include "platform/render/sprite_batch.h"
 
 namespace pf {
 
 namespace {
 
-// ---- GL entry points, loaded through SDL ------------------------------------------------------
-
-#define PF_GL_FUNCS(X)                                                                            \
-    X(PFNGLGETSTRINGPROC, glGetString) X(PFNGLGETINTEGERVPROC, glGetIntegerv)                      \
-    X(PFNGLVIEWPORTPROC, glViewport) X(PFNGLCLEARCOLORPROC, glClearColor) X(PFNGLCLEARPROC, glClear) \
-    X(PFNGLENABLEPROC, glEnable) X(PFNGLDISABLEPROC, glDisable) X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate) \
-    X(PFNGLDEPTHMASKPROC, glDepthMask) X(PFNGLDEPTHFUNCPROC, glDepthFunc) X(PFNGLCULLFACEPROC, glCullFace) \
-    X(PFNGLFRONTFACEPROC, glFrontFace) X(PFNGLSCISSORPROC, glScissor) X(PFNGLPOLYGONOFFSETPROC, glPolygonOffset) \
-    X(PFNGLCREATESHADERPROC, glCreateShader) X(PFNGLSHADERSOURCEPROC, glShaderSource)              \
-    X(PFNGLCOMPILESHADERPROC, glCompileShader) X(PFNGLGETSHADERIVPROC, glGetShaderiv)              \
-    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog) X(PFNGLCREATEPROGRAMPROC, glCreateProgram)    \
-    X(PFNGLATTACHSHADERPROC, glAttachShader) X(PFNGLLINKPROGRAMPROC, glLinkProgram)                \
-    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv) X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)    \
-    X(PFNGLDELETESHADERPROC, glDeleteShader) X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)            \
-    X(PFNGLUSEPROGRAMPROC, glUseProgram) X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)      \
-    X(PFNGLUNIFORM1IPROC, glUniform1i) X(PFNGLUNIFORM1FPROC, glUniform1f) X(PFNGLUNIFORM3FPROC, glUniform3f) \
-    X(PFNGLUNIFORM4FPROC, glUniform4f) X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)             \
-    X(PFNGLUNIFORMMATRIX3FVPROC, glUniformMatrix3fv) X(PFNGLGENBUFFERSPROC, glGenBuffers)          \
-    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers) X(PFNGLBINDBUFFERPROC, glBindBuffer)                \
-    X(PFNGLBUFFERDATAPROC, glBufferData) X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)            \
-    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays) X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray) \
-    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)                                  \
-    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer) X(PFNGLGENTEXTURESPROC, glGenTextures)  \
-    X(PFNGLDELETETEXTURESPROC, glDeleteTextures) X(PFNGLBINDTEXTUREPROC, glBindTexture)            \
-    X(PFNGLTEXIMAGE2DPROC, glTexImage2D) X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                \
-    X(PFNGLACTIVETEXTUREPROC, glActiveTexture) X(PFNGLPIXELSTOREIPROC, glPixelStorei)              \
-    X(PFNGLREADPIXELSPROC, glReadPixels) X(PFNGLDRAWELEMENTSPROC, glDrawElements) X(PFNGLDRAWARRAYSPROC, glDrawArrays)                  \
-    X(PFNGLGETERRORPROC, glGetError) X(PFNGLFINISHPROC, glFinish)                                  \
-    X(PFNGLBUFFERSUBDATAPROC, glBufferSubData) X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D)
-
-#define PF_GL_DECLARE(type, name) type name = nullptr;
-PF_GL_FUNCS(PF_GL_DECLARE)
-#undef PF_GL_DECLARE
-
-// Program binaries (GL ES 3.0, or GL 4.1): used for the program cache when the driver has them.
-PFNGLPROGRAMBINARYPROC glProgramBinary = nullptr;
-PFNGLGETPROGRAMBINARYPROC glGetProgramBinary = nullptr;
-PFNGLPROGRAMPARAMETERIPROC glProgramParameteri = nullptr;
-
-std::string LoadGL() {
-    glProgramBinary = reinterpret_cast<PFNGLPROGRAMBINARYPROC>(SDL_GL_GetProcAddress("glProgramBinary"));
-    glGetProgramBinary = reinterpret_cast<PFNGLGETPROGRAMBINARYPROC>(SDL_GL_GetProcAddress("glGetProgramBinary"));
-    glProgramParameteri = reinterpret_cast<PFNGLPROGRAMPARAMETERIPROC>(SDL_GL_GetProcAddress("glProgramParameteri"));
-    std::string missing;
-#define PF_GL_LOAD(type, name)                                                    \
-    name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));                  \
-    if (!name) missing += std::string(missing.empty() ? "" : ", ") + #name;
-    PF_GL_FUNCS(PF_GL_LOAD)
-#undef PF_GL_LOAD
-    return missing;
-}
-
-// ---- shaders ------------------------------------------------------------------------------------
-
-const char* kMeshVS = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec2 aUV;
-uniform mat4 uMVP;
-uniform mat3 uNormalMat;
-out vec3 vNormal;
-out vec4 vColor;
-out vec2 vUV;
-
-void main() {
-    gl_Position = uMVP * vec4(aPos, 1.0);
-    vNormal = uNormalMat * aNormal;
-    vColor = aColor;
-    vUV = aUV;
-
-}
-)";
-
-const char* kMeshFS = R"(
-precision mediump float;
-in vec3 vNormal;
-in vec4 vColor;
-in vec2 vUV;
-uniform vec4 uColor;
-uniform float uUnlit;
-uniform sampler2D uTex;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-out vec4 oColor;
-void main() {
-    vec4 c = vColor * uColor * texture(uTex, vUV);
-    if (uUnlit < 0.5) {
-        vec3 n = normalize(vNormal);
-        float d = max(dot(n, -uLightDir), 0.0);
-        c.rgb *= uAmbient + uLightColor * d;
-    }
-    oColor = c;
-}
-)";
-
-// Sprites: UI, particles and shadow blobs (position, uv, colour x texture).
-const char* kSpriteVS = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec2 aUV;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uMVP;
-out vec2 vUV;
-out vec4 vColor;
-void main() {
-    gl_Position = uMVP * vec4(aPos, 1.0);
-    vUV = aUV;
-    vColor = aColor;
-}
-)";
-
-const char* kSpriteFS = R"(
-precision mediump float;
-in highp vec2 vUV;
-in vec4 vColor;
-uniform sampler2D uTex;
-out vec4 oColor;
-void main() { oColor = vColor * texture(uTex, vUV); }
-)";
-
 struct MeshVertex {
     float pos[3], normal[3], color[4], uv[2];
 };
-struct SpriteVertex {
-    float x, y, z, u, v;
-    uint8_t r, g, b, a;
-};
-
-// Starts the GL driver (loading it and its shader compiler is most of a window's start) on a
-// display of its own, without a window, while SDL starts its video (hundreds of round trips on
-// X11); the window's display waits for it and then finds the driver loaded. Where there is no such display (no EGL, or not
-// Mesa's) nothing happens. What it returns is let go of once SDL's context holds the driver.
-struct DriverWarmUp {
-    void* egl = nullptr;
-    void* display = nullptr;
-    void (*terminate)(void*) = nullptr;
-};
-DriverWarmUp WarmGlDriver() {
-    DriverWarmUp w;
-#ifndef __EMSCRIPTEN__
-    w.egl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!w.egl) return w;
-    using GetProc = void* (*)(const char*);
-    using GetPlatformDisplay = void* (*)(unsigned, void*, const intptr_t*);
-    using Initialize = unsigned (*)(void*, int*, int*);
-    auto getProc = reinterpret_cast<GetProc>(dlsym(w.egl, "eglGetProcAddress"));
-    auto getDisplay = getProc ? reinterpret_cast<GetPlatformDisplay>(getProc("eglGetPlatformDisplay")) : nullptr;
-    auto init = reinterpret_cast<Initialize>(dlsym(w.egl, "eglInitialize"));
-    w.terminate = reinterpret_cast<void (*)(void*)>(dlsym(w.egl, "eglTerminate"));
-    const unsigned kSurfaceless = 0x31DD;  // EGL_PLATFORM_SURFACELESS_MESA
-    if (getDisplay && init && w.terminate) {
-        void* d = getDisplay(kSurfaceless, nullptr, nullptr);
-        int major = 0, minor = 0;
-        if (d && init(d, &major, &minor)) w.display = d;
-    }
-#endif
-    return w;
-}
-void LetGo(DriverWarmUp& w) {
-#ifndef __EMSCRIPTEN__
-    if (w.display) w.terminate(w.display);
-    if (w.egl) dlclose(w.egl);
-#endif
-    w = {};
-}
 
 std::atomic<bool> g_closeRequested{false};
 // Context generations are unique for the whole process, so a GL name kept from an older context
@@ -204,20 +39,10 @@ int WatchEvents(void*, SDL_Event* e) {
     return 0;
 }
 
-uint8_t Byte(float v) { return uint8_t(std::lround(std::min(std::max(v, 0.0f), 1.0f) * 255.0f)); }
-
-constexpr size_t kSpriteRoom = 4096;  // quads
-constexpr int kSpriteAtlas = 512, kSpriteMax = 128, kDotSize = 64;
 constexpr int kStreamSlots = 3;       // frames whose sprite vertices may still be in flight
 
-class Gles3Backend final : public RenderBackend {
+class Gles3Backend final : public RenderBackend, SpriteTextures {
 public:
-    Gles3Backend() {
-        // Room for a fight's worth of particles and shadows, so that a burst does not allocate.
-        spriteVerts_.reserve(4 * kSpriteRoom);
-        runs_.reserve(256);
-        passRuns_.reserve(4);
-    }
     ~Gles3Backend() override {
         Finish();  // a window still opening is waited for, so that it closes here
         LetGo(warm_);
@@ -238,7 +63,7 @@ public:
     // build has no threads and opens here and now).
     std::string Init(const EngineOptions& o) override {
         g_closeRequested = false;
-        if (!o.dataDir.empty()) cachePath_ = o.dataDir + "/" + GlProgramCache::kFileName;
+        if (!o.dataDir.empty()) programs_.SetCacheFile(o.dataDir + "/" + GlProgramCache::kFileName);
 #ifdef __EMSCRIPTEN__
         openError_ = Open(o.windowWidth, o.windowHeight);
         return Finish();
@@ -263,7 +88,7 @@ public:
     }
 
     bool hasGL() const override { return ctx_ != nullptr; }
-    std::string programCache() const override { return cacheState_; }
+    std::string programCache() const override { return programs_.state(); }
     std::string description() const override { return description_; }
 
     void DrawableSize(int& w, int& h) const override {
@@ -295,7 +120,7 @@ public:
         for (size_t i = 0; i < f.passes.size(); ++i) {
             const CameraPass& p = f.passes[i];
             if (!p.clearColor) glClear(GL_DEPTH_BUFFER_BIT);
-            DrawPass(f, p, passRuns_[i], stats);
+            DrawPass(f, p, batch_.passes()[i], stats);
         }
         DrawUi(f.width, f.height, stats);
         glBindVertexArray(0);
@@ -303,7 +128,7 @@ public:
 
     void Present() override {
         if (window_ && ctx_) SDL_GL_SwapWindow(window_);
-        WriteProgramCache();
+        programs_.WriteCache();
         LetGo(warm_);
     }
 
@@ -404,47 +229,6 @@ private:
         return "cannot create an OpenGL ES 3.0 or OpenGL 3.3 context: " + why;
     }
 
-    GLuint Compile(GLenum kind, const char* body, std::string& err) {
-        GLuint s = glCreateShader(kind);
-        const char* src[2] = {header_.c_str(), body};
-        glShaderSource(s, 2, src, nullptr);
-        glCompileShader(s);
-        GLint ok = 0;
-        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            char log[2048] = {};
-            glGetShaderInfoLog(s, sizeof log, nullptr, log);
-            err = std::string("shader does not compile: ") + log;
-            glDeleteShader(s);
-            return 0;
-        }
-        return s;
-    }
-
-    GLuint Link(const char* vs, const char* fs, std::string& err) {
-        GLuint v = Compile(GL_VERTEX_SHADER, vs, err);
-        if (!v) return 0;
-        GLuint f = Compile(GL_FRAGMENT_SHADER, fs, err);
-        if (!f) { glDeleteShader(v); return 0; }
-        GLuint p = glCreateProgram();
-        glAttachShader(p, v);
-        glAttachShader(p, f);
-        if (binaries_) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
-        glLinkProgram(p);
-        glDeleteShader(v);
-        glDeleteShader(f);
-        GLint ok = 0;
-        glGetProgramiv(p, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char log[2048] = {};
-            glGetProgramInfoLog(p, sizeof log, nullptr, log);
-            err = std::string("shaders do not link: ") + log;
-            glDeleteProgram(p);
-            return 0;
-        }
-        return p;
-    }
-
     GLuint MakeTexture(int w, int h, const uint8_t* px, bool linear, bool repeat) {
         GLuint t = 0;
         glGenTextures(1, &t);
@@ -458,119 +242,21 @@ private:
         return t;
     }
 
-    // ---- the program cache: linked programs kept in the data folder between runs ----
-
-    // A query the driver does not know leaves an error behind; a lost context may keep one.
-    static void ClearGlErrors() {
-        for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
-        }
-    }
-
-    // Reads the cache once per backend; a file for another driver or other shaders, or a damaged
-    // one, is not used (and is written anew after the first frame).
-    void ReadProgramCache() {
-        if (cacheRead_) return;
-        cacheRead_ = true;
-        GLint formats = 0;
-        if (glProgramBinary && glGetProgramBinary && glProgramParameteri) glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
-        ClearGlErrors();
-        binaries_ = formats > 0;
-        if (!binaries_ || cachePath_.empty()) return;
-        auto str = [](GLenum name) {
-            const char* v = reinterpret_cast<const char*>(glGetString(name));
-            return std::string(v ? v : "?");
-        };
-        cacheKey_ = GlProgramCache::Key(str(GL_VENDOR), str(GL_RENDERER), str(GL_VERSION),
-                                        {header_.c_str(), kMeshVS, kMeshFS, kSpriteVS, kSpriteFS});
-        Files::ReadResult r = Files::ReadRegular(cachePath_, GlProgramCache::kMaxFileBytes);
-        if (r.status == Files::ReadStatus::Missing) {
-            cacheState_ = "compiled (no cache yet)";
-            return;
-        }
-        std::string why = r.ok() ? "" : r.error;
-        GlProgramCache::Contents c;
-        if (r.ok() && GlProgramCache::Decode(r.text, c, &why) && c.key != cacheKey_)
-            why = "written for another driver or other shaders";
-        if (!why.empty()) {
-            cacheState_ = "compiled (cache " + why + ")";
-            return;
-        }
-        cached_ = std::move(c.programs);
-    }
-
-    // Program `slot` from the cache when the driver takes its binary, else compiled and linked.
-    GLuint Program(size_t slot, const char* vs, const char* fs, std::string& err) {
-        if (slot < cached_.size()) {
-            const GlProgramCache::Program& c = cached_[slot];
-            GLuint p = glCreateProgram();
-            glProgramBinary(p, c.format, c.binary.data(), GLsizei(c.binary.size()));
-            GLint ok = 0;
-            glGetProgramiv(p, GL_LINK_STATUS, &ok);
-            ClearGlErrors();
-            if (ok) {
-                if (cacheState_.empty()) cacheState_ = "from the cache";
-                programs_.resize(std::max(programs_.size(), slot + 1));
-                programs_[slot] = c;
-                return p;
-            }
-            glDeleteProgram(p);
-            cacheState_ = "compiled (the driver refused a cached program)";
-            cached_.clear();
-        }
-        GLuint p = Link(vs, fs, err);
-        if (p && binaries_ && !cachePath_.empty()) {
-            GlProgramCache::Program got;
-            GLint len = 0;
-            glGetProgramiv(p, GL_PROGRAM_BINARY_LENGTH, &len);
-            got.binary.resize(size_t(std::max(len, 0)));
-            GLenum format = 0;
-            GLsizei written = 0;
-            if (len > 0) glGetProgramBinary(p, len, &written, &format, got.binary.data());
-            got.binary.resize(size_t(std::max(written, 0)));
-            got.format = format;
-            ClearGlErrors();
-            programs_.resize(std::max(programs_.size(), slot + 1));
-            programs_[slot] = std::move(got);
-            cacheDirty_ = true;
-        }
-        return p;
-    }
-
-    // After the first frame is shown (never before it): the programs compiled this run, for the
-    // next start. Every program must have a binary, or nothing is written.
-    void WriteProgramCache() {
-        if (!cacheDirty_) return;
-        cacheDirty_ = false;
-        GlProgramCache::Contents c{cacheKey_, programs_};
-        for (const GlProgramCache::Program& p : c.programs)
-            if (p.binary.empty()) return;
-        std::string err;
-        if (!Files::WriteTextAtomic(cachePath_, GlProgramCache::Encode(c), &err))
-            Log::Info("GL program cache not kept: " + err);
-    }
-
     std::string CreateDeviceObjects() {
-        std::string err;
-        ReadProgramCache();
-        meshProg_ = Program(0, kMeshVS, kMeshFS, err);
-        if (!meshProg_) return err;
-        spriteProg_ = Program(1, kSpriteVS, kSpriteFS, err);
-        if (!spriteProg_) return err;
-        // A lost context builds its programs again from these.
-        if (cached_.empty() && programs_.size() == 2 && !programs_[0].binary.empty() && !programs_[1].binary.empty())
-            cached_ = programs_;
-        uMVP_ = glGetUniformLocation(meshProg_, "uMVP");
-        uNormalMat_ = glGetUniformLocation(meshProg_, "uNormalMat");
-        uColor_ = glGetUniformLocation(meshProg_, "uColor");
-        uUnlit_ = glGetUniformLocation(meshProg_, "uUnlit");
-        uLightDir_ = glGetUniformLocation(meshProg_, "uLightDir");
-        uLightColor_ = glGetUniformLocation(meshProg_, "uLightColor");
-        uAmbient_ = glGetUniformLocation(meshProg_, "uAmbient");
-        glUseProgram(meshProg_);
-        glUniform1i(glGetUniformLocation(meshProg_, "uTex"), 0);
-        uSpriteMVP_ = glGetUniformLocation(spriteProg_, "uMVP");
-        glUseProgram(spriteProg_);
-        glUniform1i(glGetUniformLocation(spriteProg_, "uTex"), 0);
+        if (std::string err = programs_.Build(header_); !err.empty()) return err;
+        const GLuint meshProg = programs_.mesh, spriteProg = programs_.sprite;
+        uMVP_ = glGetUniformLocation(meshProg, "uMVP");
+        uNormalMat_ = glGetUniformLocation(meshProg, "uNormalMat");
+        uColor_ = glGetUniformLocation(meshProg, "uColor");
+        uUnlit_ = glGetUniformLocation(meshProg, "uUnlit");
+        uLightDir_ = glGetUniformLocation(meshProg, "uLightDir");
+        uLightColor_ = glGetUniformLocation(meshProg, "uLightColor");
+        uAmbient_ = glGetUniformLocation(meshProg, "uAmbient");
+        glUseProgram(meshProg);
+        glUniform1i(glGetUniformLocation(meshProg, "uTex"), 0);
+        uSpriteMVP_ = glGetUniformLocation(spriteProg, "uMVP");
+        glUseProgram(spriteProg);
+        glUniform1i(glGetUniformLocation(spriteProg, "uTex"), 0);
         MakeBuiltInTextures();
         MakeStreamBuffers();
         return {};
@@ -579,30 +265,8 @@ private:
     void MakeBuiltInTextures() {
         const uint8_t white[4] = {255, 255, 255, 255};
         whiteTex_ = MakeTexture(1, 1, white, false, true);
-        // A soft round dot (particles) and a soft blob (shadows), white with alpha falling off.
-        const int n = kDotSize;
-        std::vector<uint8_t>& dot = dotPixels_;
-        std::vector<uint8_t>& blob = blobPixels_;
-        dot.resize(n * n * 4);
-        blob.resize(n * n * 4);
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
-                float r = std::sqrt(dx * dx + dy * dy);
-                auto smooth = [](float e0, float e1, float v) {
-                    float t = std::min(std::max((v - e0) / (e1 - e0), 0.0f), 1.0f);
-                    return t * t * (3 - 2 * t);
-                };
-                uint8_t* d = &dot[(y * n + x) * 4];
-                uint8_t* b = &blob[(y * n + x) * 4];
-                d[0] = d[1] = d[2] = 255;
-                d[3] = Byte(1.0f - smooth(0.55f, 1.0f, r));
-                b[0] = b[1] = b[2] = 255;
-                b[3] = Byte(1.0f - smooth(0.2f, 1.0f, r));
-            }
-        spriteAtlas_ = MakeTexture(kSpriteAtlas, kSpriteAtlas, nullptr, true, false);
-        framed_.reserve(size_t(kSpriteMax + 2) * (kSpriteMax + 2) * 4);
-        RestartSpriteAtlas();
+        spriteAtlas_ = MakeTexture(SpriteAtlas::kSize, SpriteAtlas::kSize, nullptr, true, false);
+        atlas_.Restart(frames_);
     }
 
     // The frame's sprites (shadows, particles, the UI) go to the GPU in one vertex buffer, written
@@ -627,8 +291,8 @@ private:
 
     void DestroyDeviceObjects() {
         if (!ctx_) return;
-        if (meshProg_) glDeleteProgram(meshProg_);
-        if (spriteProg_) glDeleteProgram(spriteProg_);
+        if (programs_.mesh) glDeleteProgram(programs_.mesh);
+        if (programs_.sprite) glDeleteProgram(programs_.sprite);
         GLuint tex[2] = {whiteTex_, spriteAtlas_};
         glDeleteTextures(2, tex);
         for (StreamSlot& slot : slots_) {
@@ -639,7 +303,7 @@ private:
     }
 
     void ResetDeviceState() {
-        meshProg_ = spriteProg_ = 0;
+        programs_.mesh = programs_.sprite = 0;
         whiteTex_ = 0;
         for (StreamSlot& slot : slots_) slot = {};
         spriteAtlas_ = 0;
@@ -773,180 +437,45 @@ private:
         }
     }
 
-    // A picture's place in the particle atlas: its top-left pixel inside the border, its size.
-    struct Spot {
-        int x = 0, y = 0, w = 0, h = 0;
-    };
+    // SpriteTextures: the batch's names for textures.
+    uint32_t NameOf(const Texture* t) override { return TextureFor(t); }
+    uint32_t AtlasName() override { return spriteAtlas_; }
 
-    // Six corners of the quad's two triangles (0 1 2, 0 2 3), the picture's corners at the spot.
-    static void AddSpriteQuad(std::vector<SpriteVertex>& v, const Vec3 c[4], const Color& col, const Spot& s) {
-        const float A = float(kSpriteAtlas);
-        const float u0 = float(s.x) / A, u1 = (float(s.x) + float(s.w)) / A;
-        const float v0 = float(s.y) / A, v1 = (float(s.y) + float(s.h)) / A;
-        const float uv[4][2] = {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
-        uint8_t r = Byte(col.r), g = Byte(col.g), b = Byte(col.b), a = Byte(col.a);
-        for (int k : {0, 1, 2, 0, 2, 3}) v.push_back({c[k].x, c[k].y, c[k].z, uv[k][0], uv[k][1], r, g, b, a});
-    }
-
-    // The built-in dot and blob and the particles' own pictures share one texture, so that a
-    // burst of mixed particles draws in one go. A picture goes in with a border that repeats or
-    // clamps its edges as its own texture's sampling would.
-    void PlaceInSpriteAtlas(const uint8_t* rgba, int w, int h, bool repeat, Spot& s, bool placed) {
-        if (!placed) {
-            int x = 0, y = 0;
-            if (!spriteShelves_.Place(w + 2, h + 2, x, y)) {
-                spriteAtlasFull_ = true;
-                s = {};
-                return;
-            }
-            s = {x + 1, y + 1, w, h};
-        }
-        FramePicture(rgba, w, h, repeat, framed_);
-        glBindTexture(GL_TEXTURE_2D, spriteAtlas_);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, s.x - 1, s.y - 1, w + 2, h + 2, GL_RGBA, GL_UNSIGNED_BYTE, framed_.data());
-    }
-
-    // Where a particle picture sits in the atlas (placed or sent again when new or changed), or a
-    // spot of no size when it draws from its own texture (large, nearest filtering, no room).
-    Spot SpotFor(const Texture* t) {
-        if (!t) return dotSpot_;
-        const int w = t->width(), h = t->height();
-        if (w <= 0 || h <= 0 || w > kSpriteMax || h > kSpriteMax || !t->linearFilter) return {};
-        auto& g = t->gpu;
-        bool placed = g.spotFilling == spriteFilling_ && g.spotW == w && g.spotH == h;
-        Spot s{g.spotX, g.spotY, w, h};
-        if (!placed || g.spotVersion != t->version()) {
-            PlaceInSpriteAtlas(t->pixels().data(), w, h, t->repeat, s, placed);
-            if (s.w == 0) return {};
-            g.spotFilling = spriteFilling_;
-            g.spotVersion = t->version();
-            g.spotX = s.x;
-            g.spotY = s.y;
-            g.spotW = w;
-            g.spotH = h;
-        }
-        return s;
-    }
-
-    // Every picture leaves the atlas and finds a new spot when next drawn; the dot and the blob
-    // come back first. A picture that found no room brings this about, at most every 600 frames.
-    void RestartSpriteAtlas() {
-        spriteFilling_ = ++g_lastGeneration;
-        spriteShelves_.Clear();
-        spriteAtlasFull_ = false;
-        spriteRestartedAt_ = frames_;
-        PlaceInSpriteAtlas(dotPixels_.data(), kDotSize, kDotSize, false, dotSpot_, false);
-        PlaceInSpriteAtlas(blobPixels_.data(), kDotSize, kDotSize, false, blobSpot_, false);
-    }
-
-    // A run of vertices in the frame's sprite buffer drawn with one texture (and clip).
-    struct SpriteRun {
-        GLuint texture;
-        uint32_t first, count;
-        bool clipped;
-        Vec4 clip;
-    };
-    struct PassRuns {
-        size_t shadows, billboards, end;  // [shadows, billboards) and [billboards, end) in runs_
-    };
-
-    // Starts a run for the next vertices, or goes on with the open one when it draws the same way.
-    void OpenRun(GLuint tex, bool clipped = false, const Vec4& clip = Vec4(0)) {
-        uint32_t at = uint32_t(spriteVerts_.size());
-        if (runsOpen_ && !runs_.empty()) {
-            const SpriteRun& last = runs_.back();
-            if (last.first + last.count == at && last.texture == tex && last.clipped == clipped &&
-                (!clipped || last.clip == clip))
-                return;
-        }
-        runs_.push_back({tex, at, 0, clipped, clip});
-        runsOpen_ = true;
-    }
-    void CloseRuns() { runsOpen_ = false; }
-    void CountVertices() {
-        if (!runs_.empty()) runs_.back().count = uint32_t(spriteVerts_.size()) - runs_.back().first;
-    }
-
-    // Shadows and particles of every pass, then the UI, into spriteVerts_ and runs_, and on to the GPU.
+    // Shadows and particles of every pass, then the UI, batched; the atlas's new blocks and the
+    // vertices on to the GPU.
     void GatherSprites(const FrameData& f) {
         ++frames_;
-        if (spriteAtlasFull_ && frames_ >= spriteRestartedAt_ + 600) RestartSpriteAtlas();
-        spriteVerts_.clear();
-        runs_.clear();
-        passRuns_.clear();
-        for (const CameraPass& p : f.passes) {
-            PassRuns pr{runs_.size(), 0, 0};
-            CloseRuns();
-            if (!p.shadows.empty()) OpenRun(spriteAtlas_);
-            for (const ShadowBlob& b : p.shadows) {
-                Vec3 c = b.center;
-                Vec3 q[4] = {c + Vec3(-b.radius.x, 0, -b.radius.y), c + Vec3(b.radius.x, 0, -b.radius.y),
-                             c + Vec3(b.radius.x, 0, b.radius.y), c + Vec3(-b.radius.x, 0, b.radius.y)};
-                AddSpriteQuad(spriteVerts_, q, Color(0, 0, 0, b.opacity), blobSpot_);
-            }
-            CountVertices();
-            CloseRuns();
-            pr.billboards = runs_.size();
-            // Camera-facing particle quads, one draw per run of the same texture.
-            for (const Billboard& b : p.billboards) {
-                Spot s = SpotFor(b.texture);
-                if (s.w > 0) {
-                    OpenRun(spriteAtlas_);
-                } else {
-                    OpenRun(TextureFor(b.texture));
-                    s = {0, 0, kSpriteAtlas, kSpriteAtlas};  // the whole of its own texture
-                }
-                float h = b.size * 0.5f;
-                Vec3 r = p.right * h, u = p.up * h;
-                Vec3 q[4] = {b.position - r - u, b.position + r - u, b.position + r + u, b.position - r + u};
-                AddSpriteQuad(spriteVerts_, q, b.color, s);
-                CountVertices();
-            }
-            pr.end = runs_.size();
-            passRuns_.push_back(pr);
+        atlas_.BeginFrame(frames_);
+        batch_.Gather(f, atlas_, *this);
+        if (!atlas_.blocks().empty()) {
+            glBindTexture(GL_TEXTURE_2D, spriteAtlas_);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            for (const SpriteAtlas::Block& b : atlas_.blocks())
+                glTexSubImage2D(GL_TEXTURE_2D, 0, b.x, b.y, b.w, b.h, GL_RGBA, GL_UNSIGNED_BYTE,
+                                atlas_.blockPixels().data() + b.offset);
+            atlas_.DoneBlocks();
         }
-        CloseRuns();
-        uiRuns_ = runs_.size();
-        GatherUi(*f.ui);
-        if (spriteVerts_.empty()) return;
-
+        const std::vector<SpriteVertex>& v = batch_.vertices();
+        if (v.empty()) return;
         slot_ = (slot_ + 1) % kStreamSlots;
         StreamSlot& slot = slots_[slot_];
-        size_t bytes = spriteVerts_.size() * sizeof(SpriteVertex);
+        size_t bytes = v.size() * sizeof(SpriteVertex);
         glBindBuffer(GL_ARRAY_BUFFER, slot.vbo);
         if (bytes > slot.room) {
-            slot.room = std::max(bytes * 2, 6 * kSpriteRoom * sizeof(SpriteVertex));
+            slot.room = std::max(bytes * 2, 6 * SpriteBatch::kRoom * sizeof(SpriteVertex));
             glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(slot.room), nullptr, GL_DYNAMIC_DRAW);
         }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), spriteVerts_.data());
-    }
-
-    // The UI list's triangles, corner by corner (the driver takes long runs of plain triangles in
-    // fewer steps than indexed ones).
-    void GatherUi(const UiDrawList& ui) {
-        const std::vector<UiVertex>& v = ui.vertices();
-        const std::vector<uint32_t>& idx = ui.indices();
-        for (const UiDrawList::Command& c : ui.commands()) {
-            OpenRun(TextureFor(c.texture), c.clipped, c.clip);
-            const size_t end = size_t(c.firstIndex) + c.indexCount;
-            for (size_t k = c.firstIndex; k < end; ++k) {
-                const UiVertex& u = v[idx[k]];
-                spriteVerts_.push_back({u.x, u.y, 0.0f, u.u, u.v, u.r, u.g, u.b, u.a});
-            }
-            CountVertices();
-        }
-        CloseRuns();
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), v.data());
     }
 
     void DrawRuns(size_t begin, size_t end, const Mat4& mvp, RenderStats& stats) {
         if (begin >= end) return;
-        glUseProgram(spriteProg_);
+        glUseProgram(programs_.sprite);
         glUniformMatrix4fv(uSpriteMVP_, 1, GL_FALSE, &mvp[0][0]);
         glBindVertexArray(slots_[slot_].vao);
         bool scissor = false;
         for (size_t i = begin; i < end; ++i) {
-            const SpriteRun& r = runs_[i];
+            const SpriteRun& r = batch_.runs()[i];
             if (r.count == 0) continue;
             if (r.clipped) {
                 if (!scissor) glEnable(GL_SCISSOR_TEST);
@@ -964,7 +493,7 @@ private:
         if (scissor) glDisable(GL_SCISSOR_TEST);
     }
 
-    void DrawPass(const FrameData& f, const CameraPass& p, const PassRuns& runs, RenderStats& stats) {
+    void DrawPass(const FrameData& f, const CameraPass& p, const SpriteBatch::PassRuns& runs, RenderStats& stats) {
         Mat4 vp = p.proj * p.view;
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -973,7 +502,7 @@ private:
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
         glActiveTexture(GL_TEXTURE0);
-        glUseProgram(meshProg_);
+        glUseProgram(programs_.mesh);
         glUniform3f(uLightDir_, f.lightDirection.x, f.lightDirection.y, f.lightDirection.z);
         glUniform3f(uLightColor_, f.lightColor.r, f.lightColor.g, f.lightColor.b);
         glUniform3f(uAmbient_, f.ambientColor.r, f.ambientColor.g, f.ambientColor.b);
@@ -991,7 +520,7 @@ private:
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
         if (!p.transparent.empty()) {
-            glUseProgram(meshProg_);
+            glUseProgram(programs_.mesh);
             glEnable(GL_CULL_FACE);
             DrawItems(p.transparent, vp, stats);
             glDisable(GL_CULL_FACE);
@@ -1001,14 +530,14 @@ private:
     }
 
     void DrawUi(int w, int h, RenderStats& stats) {
-        if (uiRuns_ >= runs_.size()) return;
+        if (batch_.uiBegin() >= batch_.runs().size()) return;
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         Mat4 ortho = glm::ortho(0.0f, float(w), 0.0f, float(h), -1.0f, 1.0f);
-        DrawRuns(uiRuns_, runs_.size(), ortho, stats);
+        DrawRuns(batch_.uiBegin(), batch_.runs().size(), ortho, stats);
         glDepthMask(GL_TRUE);
     }
 
@@ -1019,16 +548,11 @@ private:
     std::future<DriverWarmUp> warming_;
     DriverWarmUp warm_;  // let go of after the first frame
     std::string openError_;
-    // The program cache: where it lives, what it must have been written for, what it held, what
-    // this run linked, and how the programs came this time ("from the cache", "compiled (...)").
-    std::string cachePath_, cacheKey_, cacheState_;
-    std::vector<GlProgramCache::Program> cached_, programs_;
-    bool cacheRead_ = false, binaries_ = false, cacheDirty_ = false;
+    GlPrograms programs_;
     bool opened_ = false;  // Finish has run
     std::string header_, description_;
     uint32_t generation_ = 0;
     int width_ = 0, height_ = 0;
-    GLuint meshProg_ = 0, spriteProg_ = 0;
     GLint uMVP_ = -1, uNormalMat_ = -1, uColor_ = -1, uUnlit_ = -1, uLightDir_ = -1, uLightColor_ = -1, uAmbient_ = -1;
     GLint uSpriteMVP_ = -1;
     GLuint whiteTex_ = 0;
@@ -1038,23 +562,14 @@ private:
     };
     StreamSlot slots_[kStreamSlots];
     int slot_ = 0;  // the slot of this frame
-    GLuint spriteAtlas_ = 0;
-    uint32_t spriteFilling_ = 0;  // which filling of the atlas this is (unique in the process)
-    AtlasShelves spriteShelves_{0, 0, kSpriteAtlas};
-    bool spriteAtlasFull_ = false;
-    uint64_t frames_ = 0, spriteRestartedAt_ = 0;
-    Spot dotSpot_, blobSpot_;
-    std::vector<uint8_t> dotPixels_, blobPixels_, framed_;
+    GLuint spriteAtlas_ = 0;  // the texture of atlas_
+    SpriteAtlas atlas_;
+    SpriteBatch batch_;
+    uint64_t frames_ = 0;
     // Lists of the frame, kept so that a steady frame allocates nothing: the GL names to delete,
-    // a mesh's vertices on their way to the GPU (a rebuilt batch), the sprites.
+    // a mesh's vertices on their way to the GPU (a rebuilt batch).
     std::vector<GpuTrash::Item> trash_;
     std::vector<MeshVertex> meshVerts_;
-    std::vector<SpriteVertex> spriteVerts_;
-    std::vector<SpriteRun> runs_;
-    std::vector<PassRuns> passRuns_;
-    size_t uiRuns_ = 0;  // the UI's runs start here
-    bool runsOpen_ = false;
-
 };
 
 }  // namespace
