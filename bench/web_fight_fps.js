@@ -1,0 +1,76 @@
+// Frames per second of a fight in headless chromium (SwiftShader), at phone sizes and pixel
+// ratios, with the built-in player fighting (?autoplay=1&scene=Game). Not a test.
+//   ./web
+//   PF_NODE_MODULES=~/.cache/partforge-web/npm/node_modules node bench/web_fight_fps.js [SECONDS] [QUERY]
+// For each size: the frames drawn per wall-clock second over SECONDS (default 10) once the fight
+// has run 3 s, the slowest second among them, and the scene's internal resolution at the end
+// (data-render-scale on the page: the share of the canvas's pixels the 3D scene is drawn at).
+// QUERY is added to the address, e.g. '&render-scale=1' to draw the 3D scene at full size.
+'use strict';
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require(path.join(process.env.PF_NODE_MODULES || '', 'puppeteer-core'));
+
+const root = path.join(__dirname, '..');
+const seconds = Number(process.argv[2] || 10);
+const extra = process.argv[3] || '';
+const phones = [
+  { width: 390, height: 844, deviceScaleFactor: 3 },
+  { width: 412, height: 915, deviceScaleFactor: 2.625 },
+  { width: 768, height: 1024, deviceScaleFactor: 2 },
+];
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function fight(browser, url, phone) {
+  const page = await browser.newPage();
+  await page.setViewport({ ...phone, isMobile: true, hasTouch: true });
+  await page.goto(url + '?autoplay=1&scene=Game&seed=3' + extra, { waitUntil: 'load' });
+  await page.waitForFunction(() => document.body.dataset.scene === 'Game' || document.body.dataset.error,
+    { timeout: 120000, polling: 100 });
+  const error = await page.evaluate(() => document.body.dataset.error);
+  if (error) throw new Error(error);
+  await sleep(3000);
+  const perSecond = [];
+  let last = await page.evaluate(() => Module.pfFrames);
+  for (let i = 0; i < seconds; i++) {
+    const t0 = Date.now();
+    await sleep(1000);
+    const now = await page.evaluate(() => Module.pfFrames);
+    perSecond.push(((now - last) * 1000) / (Date.now() - t0));
+    last = now;
+  }
+  const scale = await page.evaluate(() => document.body.dataset.renderScale || '1');
+  const canvas = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  await page.close();
+  const mean = perSecond.reduce((a, b) => a + b, 0) / perSecond.length;
+  return { mean, slowest: Math.min(...perSecond), scale: Number(scale), canvas };
+}
+
+(async () => {
+  const server = spawn('node', [path.join(root, 'webapp/serve.mjs'), path.join(root, 'build-web/site'), '--port', '0']);
+  const url = await new Promise((resolve) => server.stdout.on('data', (d) => {
+    const m = /serving (\S+)/.exec(String(d));
+    if (m) resolve(m[1]);
+  }));
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'partforge-bench-'));
+  const args = ['--headless=new', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync',
+    `--user-data-dir=${profile}`];
+  if (process.geteuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', args, ignoreDefaultArgs: ['--headless'] });
+  try {
+    for (const p of phones) {
+      const r = await fight(browser, url, p);
+      const [w, h] = r.canvas;
+      console.log(`${p.width} x ${p.height} @${p.deviceScaleFactor} (canvas ${w} x ${h}): ` +
+        `${r.mean.toFixed(1)} fps over ${seconds} s, slowest second ${r.slowest.toFixed(1)}; ` +
+        `3D scene at ${r.scale.toFixed(2)} (${Math.round(w * r.scale)} x ${Math.round(h * r.scale)})`);
+    }
+  } finally {
+    await browser.close();
+    server.kill();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+})().catch((e) => { console.error('web_fight_fps: ' + (e && e.message ? e.message : e)); process.exit(1); });
