@@ -2,6 +2,7 @@
 // ratios, with the built-in player fighting (?autoplay=1&scene=Game). Not a test.
 //   ./web
 //   PF_NODE_MODULES=~/.cache/partforge-web/npm/node_modules node bench/web_fight_fps.js [SECONDS] [QUERY]
+// PF_PHONES="390x844@1,390x844@3" measures other sizes.
 // For each size: the frames drawn per wall-clock second over SECONDS (default 10) once the fight
 // has run 3 s, the slowest second among them, and the scene's internal resolution at the end
 // (data-render-scale on the page: the share of the canvas's pixels the 3D scene is drawn at).
@@ -16,11 +17,18 @@ const puppeteer = require(path.join(process.env.PF_NODE_MODULES || '', 'puppetee
 const root = path.join(__dirname, '..');
 const seconds = Number(process.argv[2] || 10);
 const extra = process.argv[3] || '';
-const phones = [
-  { width: 390, height: 844, deviceScaleFactor: 3 },
-  { width: 412, height: 915, deviceScaleFactor: 2.625 },
-  { width: 768, height: 1024, deviceScaleFactor: 2 },
-];
+// The sizes: PF_PHONES="WxH@RATIO,..." in place of these.
+const phones = process.env.PF_PHONES
+  ? process.env.PF_PHONES.split(',').map((p) => {
+    const m = /^(\d+)x(\d+)@([\d.]+)$/.exec(p);
+    if (!m) throw new Error(`PF_PHONES: '${p}' is not WxH@RATIO`);
+    return { width: +m[1], height: +m[2], deviceScaleFactor: +m[3] };
+  })
+  : [
+    { width: 390, height: 844, deviceScaleFactor: 3 },
+    { width: 412, height: 915, deviceScaleFactor: 2.625 },
+    { width: 768, height: 1024, deviceScaleFactor: 2 },
+  ];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function fight(browser, url, phone) {

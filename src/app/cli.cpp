@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <limits>
 #include <cstring>
 #include <filesystem>
@@ -35,6 +36,8 @@ const char* UsageText() {
            "  --window WxH             window size (default 540x960)\n"
            "  --safe-area x,y,w,h      emulate a phone's safe area, in pixels\n"
            "  --stats                  show frame time, draws and allocations per frame (F3)\n"
+           "  --render-scale auto|S    draw the 3D scene at S (0.5 to 1) of the screen's size, or as\n"
+           "                           the frame rate allows (the UI stays sharp; default 1)\n"
            "  --help                   this text\n";
 }
 
@@ -52,6 +55,17 @@ bool ParseInt(const std::string& s, int& v, long lo, long hi) {
     return true;
 }
 constexpr long kIntMax = std::numeric_limits<int>::max();
+// "auto", or a plain decimal number from 0.5 to 1 (no exponent, no sign, nothing after it).
+bool ParseRenderScale(const std::string& s, EngineOptions& o) {
+    if (s == "auto") return o.renderScaleAuto = true;
+    if (s.empty() || s.size() > 8 || s.find_first_not_of("0123456789.") != std::string::npos) return false;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (end != s.c_str() + s.size() || !(v >= 0.5 && v <= 1.0)) return false;
+    o.renderScaleAuto = false;
+    o.renderScale = static_cast<float>(v);
+    return true;
+}
 bool ParseU64(const std::string& s, uint64_t& v) {
     if (s.empty()) return false;
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -130,6 +144,11 @@ bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& er
             if (!need(v)) return false;
             if (!ParseU64(v, o.engine.seed)) return error = "--seed needs a whole number >= 0, got '" + v + "'", false;
             o.engine.seedGiven = true;
+        } else if (a == "--render-scale") {
+            if (!need(v)) return false;
+            if (!ParseRenderScale(v, o.engine))
+                return error = "--render-scale needs auto or a number from 0.5 to 1, got '" + v + "'", false;
+            o.renderScaleGiven = true;
         } else if (a == "--window") {
             if (!need(v)) return false;
             auto p = Split(v, 'x');
@@ -162,6 +181,10 @@ bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& er
     }
     if (!o.engine.screenshotFile.empty() && o.engine.headless) {
         error = "--screenshot needs a window: it cannot be used with --headless";
+        return false;
+    }
+    if (!o.engine.screenshotFile.empty() && o.renderScaleGiven && o.engine.renderScaleAuto) {
+        error = "--render-scale auto cannot be used with --screenshot: a shot is drawn the same every time";
         return false;
     }
     if (o.atFrameGiven && o.engine.screenshotFile.empty()) {

@@ -15,6 +15,7 @@ struct AppOptions {
     bool help = false;
     bool heroGiven = false;
     bool atFrameGiven = false;
+    bool renderScaleGiven = false;
 };
 
 // Parses argv; on a bad flag returns false with one line naming the problem in `error`.

@@ -33,6 +33,15 @@ struct EngineOptions {
     std::string screenshotFile;
     int screenshotFrame = 1;
     bool stats = false;      // the frame-time readout from the start (F3 switches it)
+    // The share of the screen's width and height the 3D scene is drawn at (the UI always at full
+    // size): fixed, or automatic (renderScale unused) to hold the frame rate; a page holds it by
+    // default.
+    float renderScale = 1;
+#ifdef __EMSCRIPTEN__
+    bool renderScaleAuto = true;
+#else
+    bool renderScaleAuto = false;
+#endif
 };
 
 // State that lives exactly as long as one booted engine: timed routines, tweens, loaded assets and

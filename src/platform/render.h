@@ -365,6 +365,7 @@ private:
     // Whether the cameras of the last pass see the renderer's box as it is now.
     bool Sees(Renderer& r);
     friend class Renderer;
+    float SceneScale();
     void CollectBounds();
     void BuildShadows();
     void BuildPass(const Camera& cam, bool first, CameraPass& pass);

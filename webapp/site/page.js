@@ -25,7 +25,8 @@
   function argumentsFromAddress() {
     const q = new URLSearchParams(location.search);
     const args = [];
-    const valued = { seed: '--seed', scene: '--scene', hero: '--hero', levels: '--levels', frames: '--frames' };
+    const valued = { seed: '--seed', scene: '--scene', hero: '--hero', levels: '--levels', frames: '--frames',
+      'render-scale': '--render-scale' };
     for (const [name, flag] of Object.entries(valued)) if (q.has(name)) args.push(flag, q.get(name));
     const on = (name) => q.has(name) && !['0', 'false', 'no'].includes(q.get(name));
     if (on('autoplay')) args.push('--autoplay');

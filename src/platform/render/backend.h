@@ -37,6 +37,7 @@ struct CameraPass {
 
 struct FrameData {
     int width, height;
+    float sceneScale = 1;  // the 3D passes are drawn at this share of width and height, then stretched
     Color background;  // with no camera at all
     std::vector<CameraPass> passes;
     const UiDrawList* ui;
@@ -58,6 +59,8 @@ public:
     virtual std::string programCache() const { return {}; }
     // Drawable size in pixels.
     virtual void DrawableSize(int& w, int& h) const = 0;
+    // Drawable pixels per window point (a phone's device pixel ratio; 1 on most desktops).
+    virtual float PixelRatio() const { return 1; }
     // Pumps window events; sets close when the window is to close.
     virtual void PumpEvents(bool& close) { (void)close; }
     virtual void Render(const FrameData& f, RenderStats& stats) = 0;

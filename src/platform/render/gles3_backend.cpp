@@ -96,6 +96,14 @@ public:
         else w = h = 0;
     }
 
+    float PixelRatio() const override {
+        int w = 0, h = 0, points = 0;
+        if (!window_) return 1;
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+        SDL_GetWindowSize(window_, &points, &h);
+        return points > 0 && w > 0 ? float(w) / float(points) : 1.0f;
+    }
+
     void PumpEvents(bool& close) override {
         SDL_PumpEvents();
         // Nobody may be draining the queue (no input facility): keep it from filling up, which
@@ -110,19 +118,26 @@ public:
         EmptyTrash();
         width_ = f.width;
         height_ = f.height;
-        glViewport(0, 0, f.width, f.height);
+        // A smaller scene is drawn into a picture of its own, stretched over the screen as the
+        // first of the UI's draws; the UI itself is drawn at the screen's full size.
+        const bool scaled = f.sceneScale < 1 && !f.passes.empty() && BindSceneTarget(f);
+        if (!scaled) glViewport(0, 0, f.width, f.height);
+        GatherSprites(f, scaled ? scene_.color : 0);
         glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
         Color bg = f.passes.empty() ? f.background : f.passes[0].clear;
         glClearColor(bg.r, bg.g, bg.b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        GatherSprites(f);
         for (size_t i = 0; i < f.passes.size(); ++i) {
             const CameraPass& p = f.passes[i];
             if (!p.clearColor) glClear(GL_DEPTH_BUFFER_BIT);
             DrawPass(f, p, batch_.passes()[i], stats);
         }
-        DrawUi(f.width, f.height, stats);
+        if (scaled) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, f.width, f.height);
+        }
+        DrawUi(f.width, f.height, scaled, stats);
         glBindVertexArray(0);
     }
 
@@ -295,6 +310,7 @@ private:
         if (programs_.sprite) glDeleteProgram(programs_.sprite);
         GLuint tex[2] = {whiteTex_, spriteAtlas_};
         glDeleteTextures(2, tex);
+        DeleteSceneTarget();
         for (StreamSlot& slot : slots_) {
             glDeleteVertexArrays(1, &slot.vao);
             glDeleteBuffers(1, &slot.vbo);
@@ -307,6 +323,7 @@ private:
         whiteTex_ = 0;
         for (StreamSlot& slot : slots_) slot = {};
         spriteAtlas_ = 0;
+        scene_ = {};
     }
 
     void EmptyTrash() {
@@ -437,16 +454,53 @@ private:
         }
     }
 
+    // The picture the scene is drawn into at f.sceneScale of the screen, made anew when its size
+    // changes; bound, with its viewport, when it could be made (else the scene draws full size).
+    bool BindSceneTarget(const FrameData& f) {
+        if (sceneRefused_) return false;
+        const int w = std::max(1, int(std::lround(float(f.width) * f.sceneScale)));
+        const int h = std::max(1, int(std::lround(float(f.height) * f.sceneScale)));
+        if (!scene_.fbo || scene_.w != w || scene_.h != h) {
+            DeleteSceneTarget();
+            scene_.color = MakeTexture(w, h, nullptr, true, false);
+            glGenRenderbuffers(1, &scene_.depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, scene_.depth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+            glGenFramebuffers(1, &scene_.fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scene_.color, 0);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scene_.depth);
+            scene_.w = w;
+            scene_.h = h;
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                Log::Error("the scene cannot be drawn smaller here: it is drawn at full size");
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                DeleteSceneTarget();
+                sceneRefused_ = true;
+            }
+        }
+        if (sceneRefused_) return false;  // refused just now
+        glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+        glViewport(0, 0, w, h);
+        return true;
+    }
+    void DeleteSceneTarget() {
+        if (scene_.fbo) glDeleteFramebuffers(1, &scene_.fbo);
+        if (scene_.depth) glDeleteRenderbuffers(1, &scene_.depth);
+        if (scene_.color) glDeleteTextures(1, &scene_.color);
+        scene_ = {};
+    }
+
     // SpriteTextures: the batch's names for textures.
     uint32_t NameOf(const Texture* t) override { return TextureFor(t); }
     uint32_t AtlasName() override { return spriteAtlas_; }
 
     // Shadows and particles of every pass, then the UI, batched; the atlas's new blocks and the
     // vertices on to the GPU.
-    void GatherSprites(const FrameData& f) {
+    void GatherSprites(const FrameData& f, GLuint scene) {
         ++frames_;
         atlas_.BeginFrame(frames_);
-        batch_.Gather(f, atlas_, *this);
+        batch_.Gather(f, atlas_, *this, scene);
         if (!atlas_.blocks().empty()) {
             glBindTexture(GL_TEXTURE_2D, spriteAtlas_);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -529,15 +583,23 @@ private:
         glDepthMask(GL_TRUE);
     }
 
-    void DrawUi(int w, int h, RenderStats& stats) {
-        if (batch_.uiBegin() >= batch_.runs().size()) return;
+    // The UI over the screen; first, when the scene was drawn smaller, its picture (opaque,
+    // covering every pixel, so nothing of the screen is read or cleared under it).
+    void DrawUi(int w, int h, bool scaled, RenderStats& stats) {
+        size_t begin = batch_.uiBegin();
+        if (begin >= batch_.runs().size()) return;
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         Mat4 ortho = glm::ortho(0.0f, float(w), 0.0f, float(h), -1.0f, 1.0f);
-        DrawRuns(batch_.uiBegin(), batch_.runs().size(), ortho, stats);
+        if (scaled) {
+            glDisable(GL_BLEND);
+            DrawRuns(begin, begin + 1, ortho, stats);
+            ++begin;
+        }
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        DrawRuns(begin, batch_.runs().size(), ortho, stats);
         glDepthMask(GL_TRUE);
     }
 
@@ -562,6 +624,13 @@ private:
     };
     StreamSlot slots_[kStreamSlots];
     int slot_ = 0;  // the slot of this frame
+    // The smaller scene's picture: kept while its size holds (a new size makes it anew, a lost
+    // context forgets it); nothing else may draw into it or delete it.
+    struct SceneTarget {
+        GLuint fbo = 0, color = 0, depth = 0;
+        int w = 0, h = 0;
+    } scene_;
+    bool sceneRefused_ = false;  // the driver would not take it: the scene draws at full size
     GLuint spriteAtlas_ = 0;  // the texture of atlas_
     SpriteAtlas atlas_;
     SpriteBatch batch_;

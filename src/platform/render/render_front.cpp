@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "platform/render.h"
 #include "platform/render/backend.h"
 #include "platform/render/gpu_trash.h"
+#include "platform/render/render_scale.h"
 #include "platform/render/static_batches.h"
 
 namespace pf {
@@ -163,6 +165,8 @@ struct RenderModule::Scratch {
     std::vector<ShadowBlob> blobs;
     FrameData frame;
     StaticBatches statics;
+    RenderScale scale;
+    std::chrono::steady_clock::time_point lastDraw{};  // when the last frame was drawn, to time the next
 };
 
 RenderModule::RenderModule() : scratch_(std::make_unique<Scratch>()) {}
@@ -330,6 +334,7 @@ void RenderModule::Draw() {
     FrameData& f = s.frame;
     f.width = Screen::width();
     f.height = Screen::height();
+    f.sceneScale = SceneScale();
     f.background = Color(0.1f, 0.1f, 0.12f, 1);
     f.ui = &ui_;
     f.lightDirection = Normalized(lightDirection);
@@ -343,6 +348,23 @@ void RenderModule::Draw() {
     stats_.uiCommands = int(ui_.commands().size());
     backend_->Render(f, stats_);
     FinishFrame(shotNow);
+}
+
+// What share of the screen the 3D scene is drawn at this frame: as asked, or (automatic) what
+// the time of the frames before allows. A screenshot is drawn at the scale asked, never automatic.
+float RenderModule::SceneScale() {
+    const EngineOptions& o = Engine::Get().options();
+    Scratch& s = *scratch_;
+    if (o.renderScaleAuto && o.screenshotFile.empty()) s.scale.SetAuto(backend_->PixelRatio());
+    else s.scale.SetFixed(o.renderScale);
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = s.lastDraw == decltype(now){} ? 0 : std::chrono::duration<double>(now - s.lastDraw).count();
+    s.lastDraw = now;
+    const float scale = s.scale.Frame(seconds);
+#ifdef __EMSCRIPTEN__
+    web::SceneScaleChanged(scale);
+#endif
+    return scale;
 }
 
 // Every renderer's world box for this frame, and the boxes that cast and catch blob shadows.

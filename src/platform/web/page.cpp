@@ -60,6 +60,7 @@ EM_JS(char*, pf_page_save_failure, (), {
     stringToUTF8(why, out, n);
     return out;
 });
+EM_JS(void, pf_page_scene_scale, (float scale), { document.body.dataset.renderScale = scale.toFixed(3); });
 EM_JS(void, pf_page_vibrate, (int ms), {
     if (navigator.vibrate) try { navigator.vibrate(ms); } catch (e) {}
 });
@@ -88,7 +89,14 @@ void WatchStorage() {
     g_saveFailing = !why.empty();
     if (StorageListener()) StorageListener()(!g_saveFailing, why);
 }
+float g_sceneScale = 0;  // what <body data-render-scale> shows: written only by SceneScaleChanged
 }  // namespace
+
+void SceneScaleChanged(float scale) {
+    if (scale == g_sceneScale) return;
+    g_sceneScale = scale;
+    pf_page_scene_scale(scale);
+}
 
 void Started() {
     pf_page_take_hidden();  // starts watching the page's visibility
