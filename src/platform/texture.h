@@ -1,6 +1,8 @@
-// Pictures: RGBA8 pixels kept on the CPU side, uploaded to the GPU by the renderer when first
-// drawn (and again after a change or a lost GL context). Loaded from .png files under assets/,
-// or made from pixels at run time (font atlases, generated patterns).
+// Pictures: RGBA8 pixels on the CPU side, uploaded to the GPU by the renderer when first drawn
+// (and again after a change or a lost GL context). Loaded from .png files under assets/, or made
+// from pixels at run time (font atlases, generated patterns). A picture loaded from a file lets go
+// of its pixels once the renderer has them (ReleasePixels) and reads the file again when they are
+// asked for (a lost context, a new spot in an atlas); one made or changed at run time keeps them.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -27,10 +29,21 @@ public:
     static std::unique_ptr<Texture> DecodePng(const std::string& bytes, const std::string& label);
     // The longest side a picture file may have (phones' GPUs take 4096 to 16384).
     static constexpr int kMaxSide = 8192;
+    // A picture under assets/ (`path` as the asset is named), through the asset reader; it may
+    // let go of its pixels, which then come back from the file.
+    static std::unique_ptr<Texture> LoadAsset(const std::string& fullPath, const std::string& path);
+    // w x h pixels of one colour (r, g, b, a).
+    static std::unique_ptr<Texture> Filled(int w, int h, const uint8_t rgba[4]);
 
     int width() const { return width_; }
     int height() const { return height_; }
-    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    // The pixels, read from the picture's file again when they were let go of (a file that can
+    // no longer be read gives transparent pixels and an error line).
+    const std::vector<uint8_t>& pixels() const;
+    // Lets go of the CPU copy when the picture's file can give it back; a caller must not hold a
+    // reference into pixels() across it.
+    void ReleasePixels() const;
+    bool pixelsHeld() const { return !pixels_.empty() || width_ * height_ == 0; }
     // RGBA of pixel (x, y), y counted from the top row.
     uint32_t PixelAt(int x, int y) const;
 
@@ -80,17 +93,20 @@ public:
 
 private:
     int width_ = 0, height_ = 0;
-    std::vector<uint8_t> pixels_;
+    // The pixels, or empty while let go of (then `source_`, the picture's file, gives them back);
+    // any change of the pixels clears `source_`, so a changed picture is never let go of.
+    mutable std::vector<uint8_t> pixels_;
+    std::string source_, sourceLabel_;  // the asset file (full path, and as the asset is named)
     uint32_t version_ = 1;
     mutable Changed changed_;
     mutable bool wholeChanged_ = false;  // new pixels since the last upload
 };
 
-// Shelves of pictures in a square of an atlas, filled left to right and top to bottom.
+// Shelves of pictures in a rectangle of an atlas, filled left to right and top to bottom.
 struct AtlasShelves {
-    int left = 0, top = 0, size = 0;  // the square, in the atlas's pixels
+    int left = 0, top = 0, width = 0, height = 0;  // the rectangle, in the atlas's pixels
     int x = 0, y = 0, rowH = 0;       // where the next picture goes, from the square's corner
-    // The top-left corner for a w x h block, or false when the square has no room left for it.
+    // The top-left corner for a w x h block, or false when the rectangle has no room left for it.
     bool Place(int w, int h, int& ox, int& oy);
     void Clear() { x = y = rowH = 0; }
 };

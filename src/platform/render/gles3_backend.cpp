@@ -362,6 +362,7 @@ private:
         g.generation = generation_;
         g.version = t->version();
         t->Uploaded();
+        t->ReleasePixels();  // the GPU has them; a lost context reads the file again
         return g.handle;
     }
 

@@ -54,7 +54,7 @@ public:
 private:
     void Place(const uint8_t* rgba, int w, int h, bool repeat, Spot& s, bool placed);
 
-    AtlasShelves shelves_{0, 0, kSize};
+    AtlasShelves shelves_{0, 0, kSize, kSize};
     uint32_t filling_ = 0;
     bool full_ = false;
     uint64_t frame_ = 0, restartedAt_ = 0;

@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 
+#include "platform/log.h"
 #include "platform/render/gpu_trash.h"
 
 namespace pf {
@@ -54,15 +55,45 @@ std::unique_ptr<Texture> Texture::LoadPng(const std::string& fullPath) {
     return DecodePng(r.text, fullPath);
 }
 
+std::unique_ptr<Texture> Texture::Filled(int w, int h, const uint8_t rgba[4]) {
+    auto t = FromPixels(w, h, nullptr);
+    for (size_t i = 0; i < t->pixels_.size(); i += 4) std::memcpy(&t->pixels_[i], rgba, 4);
+    return t;
+}
+
+const std::vector<uint8_t>& Texture::pixels() const {
+    if (!pixels_.empty() || source_.empty()) return pixels_;
+    std::string why;
+    try {
+        auto again = DecodePng(ReadAssetFile(source_, sourceLabel_), sourceLabel_);
+        if (again->width_ == width_ && again->height_ == height_) pixels_ = std::move(again->pixels_);
+        else why = "its size changed";
+    } catch (const AssetError& e) {
+        why = e.what();
+    }
+    if (!why.empty()) {
+        Log::Error(sourceLabel_ + ": the picture cannot be read again (" + why + "): it is drawn transparent");
+        pixels_.assign(size_t(width_) * size_t(height_) * 4, 0);
+    }
+    return pixels_;
+}
+
+void Texture::ReleasePixels() const {
+    if (source_.empty()) return;
+    pixels_.clear();
+    pixels_.shrink_to_fit();
+}
+
 uint32_t Texture::PixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    const uint8_t* p = &pixels_[(size_t(y) * width_ + x) * 4];
+    const uint8_t* p = &pixels()[(size_t(y) * width_ + x) * 4];
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 void Texture::SetPixels(int w, int h, const uint8_t* rgba) {
     width_ = std::max(w, 0);
     height_ = std::max(h, 0);
+    source_.clear();
     pixels_.assign(size_t(width_) * height_ * 4, 0);
     if (rgba && !pixels_.empty()) std::memcpy(pixels_.data(), rgba, pixels_.size());
     ++version_;
@@ -73,6 +104,8 @@ void Texture::SetPixels(int w, int h, const uint8_t* rgba) {
 void Texture::SetRegion(int x, int y, int w, int h, const uint8_t* rgba) {
     int x0 = std::max(x, 0), y0 = std::max(y, 0), x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
     if (x0 >= x1 || y0 >= y1) return;
+    pixels();  // the rest of the picture, when it was let go of
+    source_.clear();
     // The changed block grows while nobody has uploaded; after new pixels it stays "everything".
     if (changed_.since == 0 && !wholeChanged_) changed_ = {version_, x0, y0, x1, y1};
     else if (changed_.since != 0)
@@ -91,13 +124,13 @@ void Texture::SetRegion(int x, int y, int w, int h, const uint8_t* rgba) {
 }
 
 bool AtlasShelves::Place(int w, int h, int& ox, int& oy) {
-    if (w > size || h > size) return false;
-    if (x + w > size) {
+    if (w > width || h > height) return false;
+    if (x + w > width) {
         y += rowH;
         x = 0;
         rowH = 0;
     }
-    if (y + h > size) return false;
+    if (y + h > height) return false;
     ox = left + x;
     oy = top + y;
     x += w;
@@ -120,8 +153,15 @@ Texture::~Texture() {
     if (gpu.handle) GpuTrash::Texture(gpu.handle, gpu.generation);
 }
 
+std::unique_ptr<Texture> Texture::LoadAsset(const std::string& fullPath, const std::string& path) {
+    auto t = DecodePng(ReadAssetFile(fullPath, path), path);
+    t->source_ = fullPath;
+    t->sourceLabel_ = path;
+    return t;
+}
+
 PF_REGISTER_LOADER(png, ".png", [](const std::string& full, const std::string& path) -> std::unique_ptr<Asset> {
-    return Texture::DecodePng(ReadAssetFile(full, path), path);
+    return Texture::LoadAsset(full, path);
 });
 
 }  // namespace pf

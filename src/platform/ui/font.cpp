@@ -102,9 +102,8 @@ std::unique_ptr<Font> Font::Load(const std::string& fullPath, const std::string&
     f->ascent_ = static_cast<float>(asc) * f->impl_->scale;
     f->descent_ = static_cast<float>(desc) * f->impl_->scale;
     f->lineGap_ = static_cast<float>(gap) * f->impl_->scale;
-    std::vector<uint8_t> clear(static_cast<size_t>(kAtlasSize) * kAtlasSize * 2 * 4, 0);
-    for (size_t i = 0; i < clear.size(); i += 4) clear[i] = clear[i + 1] = clear[i + 2] = 255;
-    f->atlas_ = Texture::FromPixels(kAtlasSize, kAtlasSize * 2, clear);
+    const uint8_t clear[4] = {255, 255, 255, 0};
+    f->atlas_ = Texture::Filled(kAtlasSize, kAtlasSize, clear);
     f->atlas_->repeat = false;
     f->atlas_->linearFilter = true;
     f->white_ = Texture::FromPixels(4, 4, std::vector<uint8_t>(4 * 4 * 4, 255));
@@ -138,7 +137,7 @@ const Glyph& Font::GetGlyph(uint32_t cp) const {
             penY_ += rowH_ + pad;
             rowH_ = 0;
         }
-        if (penY_ + h + pad > kAtlasSize) {
+        if (penY_ + h + pad > kGlyphRows) {
             if (!fullReported_) Log::Error("font atlas full: some characters are not drawn");
             fullReported_ = true;
         } else {
@@ -186,6 +185,7 @@ bool Font::PictureSpot(const Texture& p, uint64_t frame, int& x, int& y) const {
     if (s.version != p.version() || !placed) {
         FramePicture(p.pixels().data(), w, h, p.repeat, framed_);
         atlas_->SetRegion(s.x - 1, s.y - 1, w + 2, h + 2, framed_.data());
+        p.ReleasePixels();  // the atlas has them; a new spot reads the file again
         s.version = p.version();
     }
     x = s.x;

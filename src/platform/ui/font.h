@@ -22,7 +22,10 @@ class Font : public Asset {
     PF_TYPE(Font)
 public:
     static constexpr float kBakeSize = 64.0f;
-    static constexpr int kAtlasSize = 1024;  // the glyphs' square; the atlas is twice as tall
+    // The atlas is a square of kAtlasSize: glyphs fill its top kGlyphRows rows (room for every
+    // character the game's texts use, twice over), the UI's pictures the rest (all of them at once).
+    static constexpr int kAtlasSize = 1024;
+    static constexpr int kGlyphRows = 352;
     static constexpr const char* kDefaultPath = "fonts/DejaVuSans-Bold.ttf";
 
     ~Font() override;
@@ -39,7 +42,7 @@ public:
     const Texture& atlas() const { return *atlas_; }
 
     // Small pictures of the UI share the atlas with the glyphs, so that a screen of pictures and
-    // text draws in one go: glyphs fill its upper square, pictures the lower one. Finds the
+    // text draws in one go: glyphs fill its upper rows, pictures the lower ones. Finds the
     // spot of `picture` (its top-left pixel in the atlas, inside a border of one pixel that repeats
     // or clamps its edges as the picture's own sampling would), copying it there when it is new or
     // changed; false when it cannot share (larger than kPictureMax, nearest filtering) or finds no
@@ -61,7 +64,7 @@ private:
     // The pictures' square and which filling of it this is.
     std::unique_ptr<Texture> white_;
     mutable uint32_t pictures_ = 0;
-    mutable AtlasShelves shelves_{0, kAtlasSize, kAtlasSize};
+    mutable AtlasShelves shelves_{0, kGlyphRows, kAtlasSize, kAtlasSize - kGlyphRows};
     mutable bool picturesFull_ = false;
     mutable uint64_t fullAt_ = 0, restartedAt_ = 0;
     mutable std::vector<uint8_t> framed_;  // a picture with its border, on its way in
