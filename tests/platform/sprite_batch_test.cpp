@@ -1,10 +1,11 @@
-// The sprite batching and the particle atlas, driven without GL: the runs a frame's shadows,
-// particles and UI are cut into, and where pictures go in the atlas.
+// The sprite batching, the particle atlas and the pictures behind them, driven without GL: the
+// runs a frame's shadows, particles and UI are cut into, and where pictures go in the atlas.
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "platform/render/sprite_batch.h"
+#include "support/headless_game.h"
 
 namespace pf {
 namespace {
@@ -181,6 +182,35 @@ TEST(SpriteAtlasTest, APictureThatFindsNoRoomMakesTheAtlasStartOverLater) {
     EXPECT_EQ(atlas.SpotFor(late).w, 128) << "the late one now finds room";
     EXPECT_EQ(atlas.SpotFor(pictures[0].get()).w, 128) << "an early one is placed again";
     EXPECT_EQ(atlas.blocks().size(), 4u);
+}
+
+}  // namespace
+}  // namespace pf
+
+namespace pf {
+namespace {
+
+// A picture from a file lets go of its pixels and reads them again; one changed at run time keeps them.
+class TextureTest : public test::HeadlessGame {};
+
+TEST_F(TextureTest, APictureFromAFileLetsGoOfItsPixelsAndReadsThemAgain) {
+    auto t = Texture::LoadAsset(std::string(PARTFORGE_DEFAULT_ASSETS) + "/pictures/coin.png", "pictures/coin.png");
+    const std::vector<uint8_t> before = t->pixels();
+    const uint32_t version = t->version();
+    t->ReleasePixels();
+    EXPECT_FALSE(t->pixelsHeld());
+    EXPECT_EQ(t->width(), 128);
+    EXPECT_EQ(t->pixels(), before) << "read from the file again";
+    EXPECT_EQ(t->version(), version) << "the same picture: nothing to upload again";
+    t->ReleasePixels();
+    t->SetRegion(0, 0, 1, 1, before.data() + 4 * 64);
+    t->ReleasePixels();
+    EXPECT_TRUE(t->pixelsHeld()) << "a changed picture has no file to come back from";
+    EXPECT_EQ(t->PixelAt(1, 0), before[4] | before[5] << 8 | before[6] << 16 | uint32_t(before[7]) << 24)
+        << "the rest of it came from the file";
+    auto made = Picture(4, 4);
+    made->ReleasePixels();
+    EXPECT_TRUE(made->pixelsHeld()) << "pixels made at run time are kept";
 }
 
 }  // namespace
