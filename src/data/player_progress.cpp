@@ -62,8 +62,13 @@ void PlayerProgress::Load() {
     std::string text = _saveSystem.Load(PlayerProgressFile);
     if (!text.empty()) {
         std::optional<pf::PlayerProgressData> read;
+        std::vector<FieldError> wrong;
         try {
-            read = ReadRecord<pf::PlayerProgressData>(text);
+            read = ReadRecord<pf::PlayerProgressData>(text, pf::PlayerProgressData(), &wrong);
+            // NOTE: the file is kept as it was before the save below writes over its wrong values.
+            if (!wrong.empty())
+                _saveSystem.KeepAside(PlayerProgressFile, SaveSystem::WrongFields(wrong),
+                                      "the other values are kept and these start again");
         } catch (const std::exception& e) {
             // NOTE: a broken file must not stop the scene: keep it for a look and go on with
             // the start data, which the save below writes as the new file.

@@ -1,5 +1,6 @@
 #include "data/save_system.h"
 
+#include <map>
 #include <set>
 
 #include "data/save_failure_notice.h"
@@ -19,6 +20,10 @@ struct SaveState final : EngineModule {
     std::string lastFailure;
     std::set<std::string> failing;  // files whose last save failed
     std::set<std::string> guarded;  // files that could not be read nor kept aside: never written
+    // The newest text of each file whose last save failed: what the file would hold. Kept until a
+    // save of that file goes through; the file's next Load returns it instead of the older file,
+    // so play never goes back while the disk refuses. Nothing else may read it.
+    std::map<std::string, std::string> unsaved;
 };
 
 SaveState& State() { return Engine::Get().Module<SaveState>(); }
@@ -58,20 +63,26 @@ bool SaveSystem::Save(const std::string& json, const std::string& filePath) {
     std::string path = FullPath(filePath);
     SaveState& s = State();
     if (s.guarded.count(path)) {
+        s.unsaved[path] = json;
         NoteFailure(path, "not writing " + path + ": the file there could not be read nor kept aside");
         return false;
     }
     std::string why;
-    if (!Files::WriteTextAtomic(path, json + "\n", &why)) {
+    bool wrote = false;
+    if (!Files::WriteTextAtomic(path, json + "\n", &why, &wrote)) {
+        s.unsaved[path] = json;
         NoteFailure(path, why);
         return false;
     }
-    if (s.failing.erase(path)) Log::Info(path + " is being saved again");
+    s.unsaved.erase(path);
+    // NOTE: a save skipped because the file already holds these bytes says nothing of the disk.
+    if (wrote && s.failing.erase(path)) Log::Info(path + " is being saved again");
     return true;
 }
 
 std::string SaveSystem::Load(const std::string& filePath) {
     std::string path = FullPath(filePath);
+    if (auto it = State().unsaved.find(path); it != State().unsaved.end()) return it->second;
     Files::ReadResult r = Files::ReadRegular(path, kMaxFileBytes);
     if (r.ok()) return Files::JoinLines(r.text);
     if (r.status == Files::ReadStatus::Missing) return "";
@@ -90,17 +101,26 @@ std::string SaveSystem::Load(const std::string& filePath) {
 }
 
 void SaveSystem::SetAsideBroken(const std::string& filePath, const std::string& why) {
+    KeepAside(filePath, "cannot be read as a JSON object (" + why + ")", "starting from the start data");
+}
+
+void SaveSystem::KeepAside(const std::string& filePath, const std::string& problem, const std::string& then) {
     std::string path = FullPath(filePath);
     std::string err;
     std::string kept = Files::SetAside(path, kBrokenSuffix, &err);
     if (!kept.empty()) {
-        Log::Error(path + " cannot be read as a JSON object (" + why + "); kept as " + kept +
-                   ", starting from the start data");
+        Log::Error(path + " " + problem + "; kept as " + kept + ", " + then);
     } else {
         State().guarded.insert(path);
-        Log::Error(path + " cannot be read as a JSON object (" + why + ") and could not be kept aside (" + err +
-                   "); starting from the start data without saving over it");
+        Log::Error(path + " " + problem + " and could not be kept aside (" + err + "); " + then +
+                   " without saving over it");
     }
+}
+
+std::string SaveSystem::WrongFields(const std::vector<FieldError>& wrong) {
+    std::string out = wrong.size() == 1 ? "has a value of the wrong kind (" : "has values of the wrong kind (";
+    for (size_t i = 0; i < wrong.size(); ++i) out += (i ? "; " : "") + wrong[i].field + ": " + wrong[i].what();
+    return out + ")";
 }
 
 }  // namespace pf

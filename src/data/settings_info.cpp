@@ -15,7 +15,11 @@ void SettingsInfo::Load() {
     std::string text = _saveSystem.Load(SettingsFile);
     if (!text.empty()) {
         try {
-            _settingsData = ReadRecord<SettingsData>(text);
+            std::vector<FieldError> wrong;
+            _settingsData = ReadRecord<SettingsData>(text, SettingsData(), &wrong);
+            if (!wrong.empty())
+                _saveSystem.KeepAside(SettingsFile, SaveSystem::WrongFields(wrong),
+                                      "the other settings are kept and these are set as at first");
         } catch (const std::exception& e) {
             // NOTE: a broken file must not stop the scene: keep it for a look, go on with the
             // defaults, which the save below writes as the new file.

@@ -239,7 +239,8 @@ std::optional<std::string> ReadJoinedLines(const std::string& path) {
     return JoinLines(*text);
 }
 
-bool WriteTextAtomic(const std::string& path, const std::string& text, std::string* error) {
+bool WriteTextAtomic(const std::string& path, const std::string& text, std::string* error, bool* wrote) {
+    if (wrote) *wrote = false;
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
@@ -277,6 +278,7 @@ bool WriteTextAtomic(const std::string& path, const std::string& text, std::stri
     }
     SyncFolder(ParentOf(path));
     Persist();
+    if (wrote) *wrote = true;
     return true;
 }
 

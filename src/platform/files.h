@@ -43,9 +43,10 @@ std::optional<std::string> ReadText(const std::string& path);
 std::string JoinLines(const std::string& text);
 std::optional<std::string> ReadJoinedLines(const std::string& path);
 
-// Atomic replace. A file that already holds exactly these bytes is left alone. Returns false on
-// failure with the reason in *error when given (the old file is then untouched).
-bool WriteTextAtomic(const std::string& path, const std::string& text, std::string* error = nullptr);
+// Atomic replace. A file that already holds exactly these bytes is left alone (*wrote false).
+// Returns false on failure with the reason in *error when given (the old file is then untouched).
+bool WriteTextAtomic(const std::string& path, const std::string& text, std::string* error = nullptr,
+                     bool* wrote = nullptr);
 
 // Appends one line (one write; a part-written line is cut off again). The file is moved to
 // "<stem>.1<ext>" (replacing an older one) before it would grow past rotateAtBytes, and nothing

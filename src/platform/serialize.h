@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/fields.h"
 
@@ -82,6 +83,8 @@ public:
     void Record(const char* n, RecordAccess& rec) override;
     // Keys of the object that no field took (to report typos in scene files).
     std::vector<std::string> seen;
+    // Lenient only: the fields whose values were of the wrong kind and were left as they were.
+    std::vector<FieldError> skipped;
 
 private:
     const nlohmann::json* Find(const char* n);
@@ -90,6 +93,7 @@ private:
     bool InRange(const char* n, const nlohmann::json& j, const std::string& where = "");
     bool Bad(const char* n, const std::string& why) {
         if (!lenient_) Fail(n, why);
+        skipped.emplace_back(prefix_ + n, why);
         return false;
     }
     const nlohmann::json* in_;
@@ -122,10 +126,12 @@ std::string WriteRecord(R& rec) {
 }
 
 // Parses one JSON object into a fresh record; throws std::runtime_error when the text is not one
-// (or nests deeper than save files ever do).
+// (or nests deeper than save files ever do). A member whose value is of the wrong kind for its
+// field ("LevelNumber": "7") gives that field its value in `start` (a whole list or record when
+// the wrong value sits inside one) and is listed in *wrong; every other field reads as usual.
 constexpr size_t kMaxRecordDepth = 16;
 template <Describable R>
-R ReadRecord(const std::string& text) {
+R ReadRecord(const std::string& text, const R& start = R(), std::vector<FieldError>* wrong = nullptr) {
     auto j = ParseJsonBounded(text, kMaxRecordDepth);
     if (!j.is_object()) throw std::runtime_error("the text is not a JSON object");
     R rec;
@@ -133,6 +139,21 @@ R ReadRecord(const std::string& text) {
     rec.Describe(z);
     JsonReader r(j, nullptr, /*lenient=*/true);
     rec.Describe(r);
+    if (!r.skipped.empty()) {
+        // The start values of the top-level fields that hold a wrong value, read over the record.
+        R startCopy = start;
+        ojson all = ojson::object();
+        JsonWriter w(all);
+        startCopy.Describe(w);
+        nlohmann::json patch = nlohmann::json::object();
+        for (const FieldError& e : r.skipped) {
+            std::string top = e.field.substr(0, e.field.find_first_of(".["));
+            if (all.contains(top)) patch[top] = all[top];
+        }
+        JsonReader back(patch, nullptr, /*lenient=*/true);
+        rec.Describe(back);
+        if (wrong) *wrong = std::move(r.skipped);
+    }
     return rec;
 }
 

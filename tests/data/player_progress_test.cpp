@@ -149,7 +149,7 @@ TEST_F(ProgressTest, CountersFollowTheReaderRulesWithinTheirRanges) {
         {"only the level", "{\"LevelNumber\":4}", 0, 4, 1, 1},
         {"split over lines", "{\n\"PlayerMoney\": 250,\n\"LevelNumber\": 6,\n\"NumberArms\": 3,\n\"NumberLegs\": 2\n}\n", 250,
          6, 3, 2},
-        {"odd values", "{\"PlayerMoney\":12.7,\"LevelNumber\":\"5\",\"NumberArms\":-2,\"NumberLegs\":2000000000}", 12, 0,
+        {"odd values", "{\"PlayerMoney\":12.7,\"LevelNumber\":\"5\",\"NumberArms\":-2,\"NumberLegs\":2000000000}", 12, 1,
          1, 4},
         {"beyond the int range", "{\"PlayerMoney\":3000000000,\"LevelNumber\":-3000000000,\"NumberArms\":4294967297,"
                                  "\"NumberLegs\":18446744073709551615}", INT_MAX, INT_MIN, 4, 4},

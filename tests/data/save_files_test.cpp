@@ -2,6 +2,8 @@
 // not files, files that cannot be read, files nested too deep, numbers out of range, a folder
 // where nothing can be written, and the atomic write itself.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,28 @@ namespace fs = std::filesystem;
 
 namespace pf {
 namespace {
+
+// A disk that takes no more bytes, as the kernel gives it: while one lives, every write of this
+// process to a regular file fails ("File too large"), as on a full disk; files can still be
+// made, renamed and read. Log lines written to a redirected stderr in that time are lost too.
+class DiskRefusingWrites {
+public:
+    DiskRefusingWrites() {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit none = old_;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~DiskRefusingWrites() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, oldSignal_);
+    }
+
+private:
+    rlimit old_ {};
+    sighandler_t oldSignal_ = nullptr;
+};
 
 class SaveFilesTest : public test::HeadlessGame {
 protected:
@@ -233,6 +257,104 @@ TEST_F(SaveFilesTest, FailingSavesTellThePlayerOnceAndKeepTrying) {
     Log::StopCapture();
     EXPECT_EQ(nlohmann::json::parse(Text("PlayerProgress.txt"))["PlayerMoney"], 779);
     EXPECT_EQ(SaveFailureNotice::Shown(), nullptr);
+}
+
+// A value of the wrong kind in a save file: the file is kept aside as it was before anything is
+// written over it, the values that read well stay, the wrong ones start again, and one error
+// line names the file and each wrong field.
+TEST_F(SaveFilesTest, WrongKindsOfValuesAreKeptAsideAndTheOthersKept) {
+    struct Case {
+        const char* file;
+        std::string text;
+        std::vector<std::pair<const char*, nlohmann::json>> after;  // keys of the rewritten file
+        const char* named;                                         // in the error line
+    };
+    const Case cases[] = {
+        {"PlayerProgress.txt", R"({"PlayerMoney":250,"LevelNumber":"7","NumberArms":3,"NumberLegs":2})",
+         {{"PlayerMoney", 250}, {"LevelNumber", 1}, {"NumberArms", 3}, {"NumberLegs", 2}}, "LevelNumber"},
+        {"PlayerProgress.txt", R"({"PlayerMoney":true,"LevelNumber":9,"NumberArms":2,"NumberLegs":2})",
+         {{"PlayerMoney", 100}, {"LevelNumber", 9}, {"NumberArms", 2}}, "PlayerMoney"},
+        {"PlayerProgress.txt", R"({"PlayerMoney":null,"LevelNumber":4,"NumberArms":[2],"NumberLegs":{"n":3}})",
+         {{"PlayerMoney", 100}, {"LevelNumber", 4}, {"NumberArms", 1}, {"NumberLegs", 1}}, "NumberLegs"},
+        {"PlayerProgress.txt", R"({"PlayerMoney":5,"LevelNumber":6,"Characters":[{"CharacterName":7}]})",
+         {{"PlayerMoney", 5}, {"LevelNumber", 6}}, "Characters[0].CharacterName"},
+        {"Settings.txt", R"({"IsMusicEnable":"no","IsScreenShakeEnable":false})",
+         {{"IsMusicEnable", true}, {"IsScreenShakeEnable", false}}, "IsMusicEnable"},
+        {"Settings.txt", R"({"IsMusicEnable":false,"IsScreenShakeEnable":0})",
+         {{"IsMusicEnable", false}, {"IsScreenShakeEnable", true}}, "IsScreenShakeEnable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (auto& e : fs::directory_iterator(data_.path())) fs::remove_all(e.path());
+        Write(c.file, c.text);
+        Log::StartCapture();
+        Log::ClearCaptured();
+        if (std::string(c.file) == "Settings.txt") {
+            LoadSettings();
+        } else {
+            LoadProgress();
+        }
+        auto lines = Log::Captured();
+        Log::StopCapture();
+
+        EXPECT_EQ(Text(std::string(c.file) + ".corrupt"), c.text) << "the original was not kept";
+        auto j = nlohmann::json::parse(Text(c.file));
+        for (auto& [key, want] : c.after) EXPECT_EQ(j[key], want) << key;
+        int errors = 0;
+        for (auto& l : lines) errors += l.rfind("error:", 0) == 0;
+        EXPECT_EQ(errors, 1);
+        EXPECT_TRUE(Logged(lines, "error", std::string(c.file) + " has "));
+        EXPECT_TRUE(Logged(lines, "error", std::string(c.named) + ": expected "));
+    }
+}
+
+// A full disk while the player plays on: each scene load takes the newest progress the game
+// holds, never the older file; a save that is skipped because the file already holds its bytes
+// says nothing of the disk; the first save that the disk takes writes the newest progress and
+// says so once.
+TEST_F(SaveFilesTest, AFullDiskNeverMakesPlayGoBack) {
+    LoadScene("CharacterCreator");
+    Step(2);
+    auto progress = [&] {
+        auto* p = scene().FindFirst<PlayerProgress>();
+        EXPECT_NE(p, nullptr);
+        return p;
+    };
+    progress()->SetLevelNumber(12);
+    progress()->SetPlayerMoney(500);
+    const std::string onDisk = Text("PlayerProgress.txt");
+    Log::StartCapture();
+    Log::ClearCaptured();
+    {
+        DiskRefusingWrites full;
+        progress()->SetLevelNumber(13);
+        EXPECT_EQ(SaveSystem::FailedSaves(), 1);
+        // Back to what the file holds: nothing to write, and nothing to say.
+        progress()->SetLevelNumber(12);
+        progress()->SetLevelNumber(13);
+        progress()->SetPlayerMoney(650);
+        for (const char* next : {"Game", "CharacterCreator", "Game"}) {
+            SCOPED_TRACE(next);
+            LoadScene(next);
+            Step(2);
+            EXPECT_EQ(progress()->LevelNumber(), 13) << "play went back to the file's level";
+            EXPECT_EQ(progress()->PlayerMoney(), 650);
+        }
+        EXPECT_EQ(Text("PlayerProgress.txt"), onDisk);
+        EXPECT_FALSE(Logged(Log::Captured(), "info", "saved again")) << "the disk is still full";
+    }
+    EXPECT_FALSE(Logged(Log::Captured(), "info", "saved again"));
+    LoadScene("CharacterCreator");
+    Step(2);
+    auto lines = Log::Captured();
+    Log::StopCapture();
+    auto j = nlohmann::json::parse(Text("PlayerProgress.txt"));
+    EXPECT_EQ(j["LevelNumber"], 13);
+    EXPECT_EQ(j["PlayerMoney"], 650);
+    int again = 0;
+    for (auto& l : lines) again += l.find("PlayerProgress.txt is being saved again") != std::string::npos;
+    EXPECT_EQ(again, 1);
+    EXPECT_EQ(progress()->LevelNumber(), 13);
 }
 
 }  // namespace
