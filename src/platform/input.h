@@ -41,6 +41,10 @@ enum class Key {
 
 namespace Input {
 
+// Fingers down at once that the game takes (no hand holds more): a further finger that lands is
+// ignored until it lifts, and a recording that puts more down is refused.
+constexpr int kMaxFingers = 20;
+
 // Touches of this frame, in the order the fingers landed.
 int touchCount();
 Touch GetTouch(int index);  // index in 0..touchCount()-1

@@ -82,6 +82,28 @@ TEST_F(InputTest, MovesOfAFingerThatIsNotDownAreIgnoredAndCancelEndsEverything) 
     EXPECT_EQ(Input::touchCount(), 0);
 }
 
+// A hand holds at most kMaxFingers: further fingers that land are ignored while those are down,
+// also when thousands land in one frame, and one may land again once a finger has lifted.
+TEST_F(InputTest, AtMostTwentyFingersAreDownAtOnce) {
+    for (int f = 1; f <= 20000; ++f) Input::InjectTouch(f, {float(f % 1000), 5}, TouchPhase::Began);
+    Step();
+    ASSERT_EQ(Input::touchCount(), Input::kMaxFingers);
+    EXPECT_EQ(Input::GetTouch(Input::kMaxFingers - 1).fingerId, Input::kMaxFingers);
+    for (int f = 20001; f <= 20010; ++f) Input::InjectTouch(f, {1, 1}, TouchPhase::Began);
+    Input::InjectTouch(20005, {1, 1}, TouchPhase::Ended);
+    Step();
+    EXPECT_EQ(Input::touchCount(), Input::kMaxFingers);
+    EXPECT_EQ(Input::FindTouch(20001), nullptr);
+    Input::InjectTouch(3, {1, 1}, TouchPhase::Ended);
+    Input::InjectTouch(30000, {2, 2}, TouchPhase::Began);
+    Input::InjectTouch(30001, {2, 2}, TouchPhase::Began);
+    Step();
+    ASSERT_NE(Input::FindTouch(30000), nullptr) << "a finger lifted, so one more may land";
+    EXPECT_EQ(Input::FindTouch(30000)->phase, TouchPhase::Began);
+    EXPECT_EQ(Input::FindTouch(30001), nullptr);
+    EXPECT_EQ(Input::FindTouch(3)->phase, TouchPhase::Ended);
+}
+
 // A little game driven by input: a joystick that moves a body, a button that counts, and
 // randomness mixed in, so that any input out of place changes the end state.
 class Walker : public Component {
@@ -189,11 +211,28 @@ TEST_F(RecordReplayTest, ABrokenRecordingIsRefusedWithItsReason) {
         {"{\"partforgeInput\":1}\n{\"dt\":0.016,\"e\":[[\"t\",0,1,2,9]]}\n", "line 2: touch phase must be 0..4"},
         {"{\"partforgeInput\":1}\n{\"dt\":0.016,\"e\":[[\"k\",\"Hyper\",1]]}\n", "line 2: unknown key 'Hyper'"},
         {"{\"partforgeInput\":1}\nnot json\n", "line 2:"},
+        {"{\"partforgeInput\":1,\"seed\":1e20}\n", "line 1: \"seed\" must be a whole number"},
+        {"{\"partforgeInput\":1,\"seed\":-1}\n", "line 1: \"seed\" must be a whole number"},
+        {"{\"partforgeInput\":1,\"seed\":\"3\"}\n", "line 1: \"seed\" must be a whole number"},
+        {"{\"partforgeInput\":1}\n{\"dt\":0.016,\"e\":[[\"t\",1e30,1,2,0]]}\n", "line 2: a finger must be a whole number"},
+        {"{\"partforgeInput\":1}\n{\"dt\":0.016,\"e\":[[\"t\",1,1e300,2,0]]}\n", "line 2: a position must be within"},
+        {"{\"partforgeInput\":1}\n{\"dt\":\"x\"}\n", "line 2: \"dt\" must be a number"},
+        {"{\"partforgeInput\":1}\n{\"dt\":0.016,\"e\":5}\n", "line 2: \"e\" must be a list"},
+        {nullptr, "line 4: more than 20 fingers down at once (finger 20)"},  // written below
     };
     int n = 0;
     for (const auto& c : cases) {
         std::string file = DataFile("bad" + std::to_string(n++) + ".input");
         if (c.content) std::ofstream(file) << c.content;
+        if (!c.content && n == std::size(cases)) {
+            // Twenty fingers down over two frames, one lifted, then two more land in the third.
+            std::ofstream out(file);
+            out << "{\"partforgeInput\":1}\n{\"dt\":0.016,\"e\":[";
+            for (int f = 0; f < 10; ++f) out << (f ? "," : "") << "[\"t\"," << f << ",1,2,0]";
+            out << "]}\n{\"dt\":0.016,\"e\":[[\"t\",0,1,2,3]";
+            for (int f = 10; f < 20; ++f) out << ",[\"t\"," << f << ",1,2,0]";
+            out << ",[\"t\",0,1,2,0]]}\n{\"dt\":0.016,\"e\":[[\"t\",20,1,2,0],[\"t\",21,1,2,0]]}\n";
+        }
         EngineOptions o = DefaultOptions();
         o.replayFile = file;
         std::string err;

@@ -1,6 +1,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -64,6 +66,49 @@ nlohmann::json EventToJson(const RawInputEvent& e) {
     return nullptr;
 }
 
+// A whole number of the int range in a recording (a float there would overflow the conversion).
+int WholeNumber(const nlohmann::json& j, const char* what) {
+    if (!j.is_number_integer() || j.get<int64_t>() < std::numeric_limits<int>::min() ||
+        (j.is_number_unsigned() ? j.get<uint64_t>() > uint64_t(std::numeric_limits<int>::max())
+                                : j.get<int64_t>() > std::numeric_limits<int>::max()))
+        throw std::runtime_error(std::string(what) + " must be a whole number of the int range");
+    return j.get<int>();
+}
+
+float Coordinate(const nlohmann::json& j) {
+    if (!j.is_number()) throw std::runtime_error("a position must be a number");
+    double v = j.get<double>();
+    if (!std::isfinite(v) || std::abs(v) > 1e6) throw std::runtime_error("a position must be within +-1e6 pixels");
+    return static_cast<float>(v);
+}
+
+// The seed a recording was made with: a whole number from 0 to 2^64 - 1.
+uint64_t RecordedSeed(const nlohmann::json& j) {
+    if (!j.is_number_unsigned() && !(j.is_number_integer() && j.get<int64_t>() >= 0))
+        throw std::runtime_error("\"seed\" must be a whole number from 0 to 18446744073709551615");
+    return j.get<uint64_t>();
+}
+
+// The fingers down after each frame of a recording, kept to refuse one that holds more than the
+// game takes. Linear: never more than kMaxFingers entries.
+struct FingersDown {
+    std::vector<int> down;
+    void Apply(const RawInputEvent& e) {
+        if (e.kind == RawInputEvent::CancelEv) down.clear();
+        if (e.kind != RawInputEvent::TouchEv) return;
+        auto it = std::find(down.begin(), down.end(), e.id);
+        auto phase = static_cast<TouchPhase>(e.value);
+        if (phase == TouchPhase::Ended || phase == TouchPhase::Canceled) {
+            if (it != down.end()) down.erase(it);
+        } else if (phase == TouchPhase::Began && it == down.end()) {
+            if (static_cast<int>(down.size()) >= Input::kMaxFingers)
+                throw std::runtime_error("more than " + std::to_string(Input::kMaxFingers) +
+                                         " fingers down at once (finger " + std::to_string(e.id) + ")");
+            down.push_back(e.id);
+        }
+    }
+};
+
 RawInputEvent EventFromJson(const nlohmann::json& j) {
     if (!j.is_array() || j.empty() || !j[0].is_string()) throw std::runtime_error("an event must be a list starting with its kind");
     std::string k = j[0].get<std::string>();
@@ -71,9 +116,9 @@ RawInputEvent EventFromJson(const nlohmann::json& j) {
     if (k == "t") {
         if (j.size() != 5) throw std::runtime_error("a touch event is [\"t\", finger, x, y, phase]");
         e.kind = RawInputEvent::TouchEv;
-        e.id = j[1].get<int>();
-        e.pos = {j[2].get<float>(), j[3].get<float>()};
-        e.value = j[4].get<int>();
+        e.id = WholeNumber(j[1], "a finger");
+        e.pos = {Coordinate(j[2]), Coordinate(j[3])};
+        e.value = WholeNumber(j[4], "a touch phase");
         if (e.value < 0 || e.value > 4) throw std::runtime_error("touch phase must be 0..4");
     } else if (k == "k") {
         if (j.size() != 3) throw std::runtime_error("a key event is [\"k\", key, down]");
@@ -81,11 +126,11 @@ RawInputEvent EventFromJson(const nlohmann::json& j) {
         Key key = Input::KeyFromName(j[1].get<std::string>());
         if (key == Key::Unknown) throw std::runtime_error("unknown key '" + j[1].get<std::string>() + "'");
         e.id = static_cast<int>(key);
-        e.value = j[2].get<int>() ? 1 : 0;
+        e.value = WholeNumber(j[2], "a key's state") ? 1 : 0;
     } else if (k == "p") {
         if (j.size() != 3) throw std::runtime_error("a pointer event is [\"p\", x, y]");
         e.kind = RawInputEvent::PointerEv;
-        e.pos = {j[1].get<float>(), j[2].get<float>()};
+        e.pos = {Coordinate(j[1]), Coordinate(j[2])};
     } else if (k == "c") {
         e.kind = RawInputEvent::CancelEv;
     } else if (k == "f") {
@@ -126,6 +171,7 @@ void InputModule::LoadReplay(const std::string& file) {
     if (!text) throw std::runtime_error("--replay " + file + ": cannot be read");
     size_t lineNo = 0, start = 0;
     bool sawHead = false;
+    FingersDown fingers;
     while (start < text->size()) {
         size_t end = text->find('\n', start);
         if (end == std::string::npos) end = text->size();
@@ -139,17 +185,24 @@ void InputModule::LoadReplay(const std::string& file) {
                 if (!j.is_object() || !j.contains("partforgeInput"))
                     throw std::runtime_error("not an input recording (the first line has no \"partforgeInput\")");
                 sawHead = true;
-                if (j.contains("seed") && j["seed"].get<uint64_t>() != Engine::Get().options().seed)
-                    Log::Warn("--replay " + file + ": recorded with seed " + std::to_string(j["seed"].get<uint64_t>()) +
+                if (j.contains("seed") && RecordedSeed(j["seed"]) != Engine::Get().options().seed)
+                    Log::Warn("--replay " + file + ": recorded with seed " + std::to_string(RecordedSeed(j["seed"])) +
                               ", replayed with seed " + std::to_string(Engine::Get().options().seed) +
                               "; the run will differ");
                 continue;
             }
             if (!j.is_object() || !j.contains("dt")) throw std::runtime_error("a frame needs \"dt\"");
             ReplayFrame f;
+            if (!j["dt"].is_number() || !std::isfinite(j["dt"].get<double>()) || j["dt"].get<double>() < 0)
+                throw std::runtime_error("\"dt\" must be a number of seconds >= 0");
             f.dt = j["dt"].get<double>();
-            if (j.contains("e"))
-                for (auto& ev : j["e"]) f.events.push_back(EventFromJson(ev));
+            if (j.contains("e")) {
+                if (!j["e"].is_array()) throw std::runtime_error("\"e\" must be a list of events");
+                for (auto& ev : j["e"]) {
+                    f.events.push_back(EventFromJson(ev));
+                    fingers.Apply(f.events.back());
+                }
+            }
             replay_.push_back(std::move(f));
         } catch (const std::exception& e) {
             throw std::runtime_error("--replay " + file + " line " + std::to_string(lineNo) + ": " + e.what());
@@ -289,6 +342,16 @@ void InputModule::TakeFrameEvents(std::vector<RawInputEvent>& out) {
     std::vector<int>& changedKeys = *changedKeysList;
     std::vector<int>& blockedKeys = *blockedKeysList;
     auto has = [](const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); };
+    // NOTE: only fingers that are down or land this frame are tracked, so the lists stay within
+    // twice kMaxFingers and a frame of many events stays linear. Other touch events go straight
+    // on: the frame ignores them (a finger that is not down, or one more than a hand holds).
+    int room = Input::kMaxFingers;
+    for (const Touch& t : touches_) room -= t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
+    auto isDown = [&](int id) {
+        for (const Touch& t : touches_)
+            if (t.fingerId == id) return t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
+        return false;
+    };
     bool blockAll = false;
     for (auto& e : queue_) {
         if (blockAll) {
@@ -296,15 +359,24 @@ void InputModule::TakeFrameEvents(std::vector<RawInputEvent>& out) {
             continue;
         }
         if (e.kind == RawInputEvent::TouchEv) {
+            if (!has(changedFingers, e.id) && !isDown(e.id)) {
+                if (static_cast<TouchPhase>(e.value) != TouchPhase::Began || room <= 0) {
+                    out.push_back(e);
+                    continue;
+                }
+                --room;
+            }
             if (has(blockedFingers, e.id) || (IsPhaseChange(e) && has(changedFingers, e.id))) {
-                blockedFingers.push_back(e.id);
+                if (!has(blockedFingers, e.id)) blockedFingers.push_back(e.id);
                 later.push_back(e);
                 continue;
             }
+            auto phase = static_cast<TouchPhase>(e.value);
+            if (phase == TouchPhase::Ended || phase == TouchPhase::Canceled) ++room;  // it was down
             if (IsPhaseChange(e)) changedFingers.push_back(e.id);
         } else if (e.kind == RawInputEvent::KeyEv) {
             if (has(blockedKeys, e.id) || has(changedKeys, e.id)) {
-                blockedKeys.push_back(e.id);
+                if (!has(blockedKeys, e.id)) blockedKeys.push_back(e.id);
                 later.push_back(e);
                 continue;
             }
@@ -331,11 +403,14 @@ void InputModule::Apply(const std::vector<RawInputEvent>& events) {
     }
     std::memcpy(prevKeys_, keys_, sizeof(keys_));
 
+    // NOTE: the touches stay at most kMaxFingers (plus this frame's ended ones), so finding one
+    // by a walk keeps a frame linear in its events.
     auto find = [&](int id) -> Touch* {
         for (auto& t : touches_)
             if (t.fingerId == id) return &t;
         return nullptr;
     };
+    int fingersDown = static_cast<int>(touches_.size());
     for (auto& e : events) {
         switch (e.kind) {
             case RawInputEvent::TouchEv: {
@@ -343,6 +418,8 @@ void InputModule::Apply(const std::vector<RawInputEvent>& events) {
                 Touch* t = find(e.id);
                 pointer_ = e.pos;
                 if (phase == TouchPhase::Began && !t) {
+                    if (fingersDown >= Input::kMaxFingers) break;  // a hand holds no more
+                    ++fingersDown;
                     Touch n;
                     n.fingerId = e.id;
                     n.position = n.startPosition = e.pos;
@@ -354,6 +431,7 @@ void InputModule::Apply(const std::vector<RawInputEvent>& events) {
                 t->deltaPosition += e.pos - t->position;
                 t->position = e.pos;
                 if (phase == TouchPhase::Ended || phase == TouchPhase::Canceled) {
+                    if (t->phase != TouchPhase::Ended && t->phase != TouchPhase::Canceled) --fingersDown;
                     t->phase = phase;
                 } else if (t->phase == TouchPhase::Stationary && !IsZero(Vec3(t->deltaPosition, 0))) {
                     t->phase = TouchPhase::Moved;
@@ -367,6 +445,7 @@ void InputModule::Apply(const std::vector<RawInputEvent>& events) {
             case RawInputEvent::CancelEv:
                 for (auto& t : touches_)
                     if (t.phase != TouchPhase::Ended) t.phase = TouchPhase::Canceled;
+                fingersDown = 0;
                 std::memset(keys_, 0, sizeof(keys_));
                 break;
             case RawInputEvent::FocusLostEv: break;
