@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 #include <vector>
 
 #include "platform/files.h"
@@ -71,6 +74,40 @@ bool ParseU64(const std::string& s, uint64_t& v) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
+// A scene is named, never reached by a path: letters, digits, '-' and '_'.
+bool PlainName(const std::string& s) {
+    if (s.empty() || s.size() > 64) return false;
+    for (char c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+    return true;
+}
+// Kernel and device file systems: their files are the system's controls, never game files.
+bool OnSystemFileSystem(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+    (void)path;
+    return false;  // the browser's storage has no such files
+#else
+    struct statfs fs {};
+    if (::statfs(path.c_str(), &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0x9fa0:      // proc
+        case 0x62656572:  // sysfs
+        case 0x1cd1:      // devpts
+        case 0x64626720:  // debugfs
+        case 0x74726163:  // tracefs
+        case 0x27e0eb:    // cgroup
+        case 0x63677270:  // cgroup2
+        case 0x73636673:  // securityfs
+        case 0xcafe4a11:  // bpf
+        case 0x62656570:  // configfs
+        case 0xde5e81e4:  // efivarfs
+        case 0x6165676c:  // pstore
+        case 0x42494e4d:  // binfmt_misc
+            return true;
+        default: return false;
+    }
+#endif
+}
 std::vector<std::string> Split(const std::string& s, char sep) {
     std::vector<std::string> out;
     size_t a = 0;
@@ -127,6 +164,8 @@ bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& er
             o.atFrameGiven = true;
         } else if (a == "--scene") {
             if (!need(o.scene)) return false;
+            if (!PlainName(o.scene))
+                return error = "--scene needs a scene's name (letters, digits, - and _), got '" + o.scene + "'", false;
         } else if (a == "--data-dir") {
             if (!need(o.engine.dataDir)) return false;
         } else if (a == "--assets") {
@@ -164,12 +203,24 @@ bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& er
             bool ok = p.size() == 4;
             for (int k = 0; ok && k < 4; ++k) ok = ParseLong(p[k], n[k]) && n[k] >= 0 && n[k] <= 16384;
             if (!ok) return error = "--safe-area needs x,y,w,h in whole pixels from 0 to 16384, got '" + v + "'", false;
+            if (n[2] == 0 || n[3] == 0)
+                return error = "--safe-area needs a width and a height above 0, got '" + v + "'", false;
             o.engine.safeAreaGiven = true;
             for (int k = 0; k < 4; ++k) o.engine.safeArea[k] = static_cast<float>(n[k]);
         } else {
             error = "unknown option '" + a + "' (see --help)";
             return false;
         }
+    }
+    // Flags that only mean something beside another are refused alone, so that a mistyped line
+    // does not run a different game without a word.
+    for (auto [given, flag, needs] : {std::tuple{o.game.autoplayLevels > 0, "--levels", "--autoplay"},
+                                      std::tuple{o.game.autoplayBeginner, "--beginner", "--autoplay"}}) {
+        if (given && !o.game.autoplay) return error = std::string(flag) + " is only used with " + needs, false;
+    }
+    if (o.heroGiven && o.scene != "Game") {
+        error = "--hero is only used with --scene Game (a ready-made hero for a direct start of the fight)";
+        return false;
     }
     if (!o.engine.recordFile.empty() && !o.engine.replayFile.empty()) {
         error = "--record and --replay cannot be used together";
@@ -208,6 +259,9 @@ std::string CheckInputFile(const std::string& flag, const std::string& file) {
 
 std::string CheckOutputFile(const std::string& flag, const std::string& file) {
     struct stat st {};
+    std::string folder = std::filesystem::path(file).parent_path().string();
+    if (OnSystemFileSystem(::stat(file.c_str(), &st) == 0 ? file : folder.empty() ? "." : folder))
+        return flag + " " + file + ": is one of the system's kernel or device files, not a file to write";
     if (::stat(file.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return flag + " " + file + ": is not a regular file";
         int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);  // no O_TRUNC: nothing changes
@@ -223,6 +277,30 @@ std::string CheckOutputFile(const std::string& flag, const std::string& file) {
     if (fd < 0) return flag + " " + file + ": cannot be written in " + dir + " (" + std::strerror(errno) + ")";
     ::close(fd);
     ::unlink(probe.c_str());
+    return "";
+}
+
+std::string CheckDataFolder(const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::path real = std::filesystem::weakly_canonical(dir, ec);
+    if (ec) real = dir;
+    const std::string refuse = "--data-dir " + dir + ": ";
+    for (const char* system : {"/", "/bin", "/boot", "/dev", "/etc", "/lib", "/lib64", "/proc", "/run", "/sbin",
+                               "/sys", "/usr", "/var"})
+        if (real == system) return refuse + "is a system folder, not one the game can own";
+    std::string probe = real.string();
+    while (!probe.empty() && !std::filesystem::exists(probe, ec)) probe = std::filesystem::path(probe).parent_path().string();
+    if (!probe.empty() && OnSystemFileSystem(probe))
+        return refuse + "is on the system's kernel or device files, not a folder the game can own";
+    // A folder that holds devices, pipes or sockets belongs to the system or to another program.
+    for (auto it = std::filesystem::directory_iterator(real, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        auto kind = it->symlink_status(ec).type();
+        using T = std::filesystem::file_type;
+        if (kind == T::block || kind == T::character || kind == T::fifo || kind == T::socket)
+            return refuse + "holds " + it->path().filename().string() +
+                   ", which is not a file; it is not a folder the game can own";
+    }
     return "";
 }
 

@@ -29,5 +29,9 @@ std::string CheckInputFile(const std::string& flag, const std::string& file);
 // A file to write: an existing regular file that can be opened for writing, or a new name in a
 // folder where files can be made. Leaves no trace.
 std::string CheckOutputFile(const std::string& flag, const std::string& file);
+// The data folder (made later when missing) must be one the game can own: not a system folder
+// ("/", "/etc", "/dev" ...), not on the kernel's or devices' file systems, and holding no
+// devices, pipes or sockets (the game only ever puts files and folders there).
+std::string CheckDataFolder(const std::string& dir);
 
 }  // namespace pf

@@ -58,6 +58,7 @@ std::string CheckStart(const AppOptions& opt) {
         if (std::string e = CheckOutputFile("--record", o.recordFile); !e.empty()) return refuse(e);
     if (!o.screenshotFile.empty())
         if (std::string e = CheckOutputFile("--screenshot", o.screenshotFile); !e.empty()) return refuse(e);
+    if (std::string e = CheckDataFolder(o.dataDir); !e.empty()) return refuse(e);
     if (std::string e = Files::PrepareDataDir(o.dataDir); !e.empty()) return refuse(e);
     if (std::string e = Files::LockDataDir(o.dataDir); !e.empty()) return refuse(e);
     Files::RemoveStaleTemporaries(o.dataDir);
@@ -122,11 +123,16 @@ int main(int argc, char** argv) {
             RunWindowFrames(eng, opt.frames);
             RenderModule::Get().WaitForWindow();  // the first frame waits for it; --frames 0 does not
         }
+        const std::string recordFailure = Input::EndRecording();
         int failedSaves = SaveSystem::FailedSaves();
         std::string lastFailure = SaveSystem::LastFailure();
         status = eng.exitStatus();
         const bool shotWritten = RenderModule::Get().ScreenshotWritten();
         Engine::Shutdown();
+        if (!recordFailure.empty()) {
+            std::fprintf(stderr, "partforge: %s\n", recordFailure.c_str());
+            return 1;
+        }
         if (opt.engine.headless && failedSaves > 0) {
             std::fprintf(stderr, "partforge: %d saves failed (the last: %s)\n", failedSaves, lastFailure.c_str());
             return 1;

@@ -78,6 +78,9 @@ void ReportFocusLost();
 
 // Recording and replay (set up from EngineOptions recordFile / replayFile at boot).
 bool IsRecording();
+// Writes out and closes the recording: "" or one line naming the file and why writing it failed
+// (also when a write failed earlier, which stopped the recording then).
+std::string EndRecording();
 bool IsReplaying();
 // While replaying, the frame time recorded for the coming frame (the window loop uses it so that a
 // replay steps exactly like the recorded run); otherwise `measured`.

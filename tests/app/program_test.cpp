@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -89,6 +90,9 @@ protected:
 TEST_F(ProgramTest, BadArgumentsAreRefusedBeforeAnythingIsWritten) {
     std::string garbage = logs_.File("garbage.jsonl");
     std::ofstream(garbage) << "this is not a recording\n";
+    const std::string piped = logs_.File("piped");
+    fs::create_directory(piped);
+    ASSERT_EQ(::mkfifo((piped + "/pipe").c_str(), 0644), 0);
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -123,6 +127,21 @@ TEST_F(ProgramTest, BadArgumentsAreRefusedBeforeAnythingIsWritten) {
         {"missing assets folder", {"--headless", "--frames", "3", "--assets", d + "/none", "--data-dir", d}, "--assets"},
         {"safe area past any screen", {"--headless", "--frames", "3", "--safe-area", "0,0,99999,10", "--data-dir", d},
          "--safe-area"},
+        {"empty safe area", {"--headless", "--frames", "3", "--safe-area", "0,0,0,0", "--data-dir", d}, "--safe-area"},
+        {"recording into a kernel file", {"--headless", "--frames", "3", "--record", "/proc/version", "--data-dir", d},
+         "--record /proc/version"},
+        {"scene by a path", {"--headless", "--frames", "3", "--scene", "../scenes/Game", "--data-dir", d}, "--scene"},
+        {"levels without the player", {"--headless", "--frames", "3", "--levels", "2", "--data-dir", d},
+         "--levels is only used with --autoplay"},
+        {"beginner without the player", {"--headless", "--frames", "3", "--beginner", "--data-dir", d},
+         "--beginner is only used with --autoplay"},
+        {"hero without the fight", {"--headless", "--frames", "3", "--hero", "IronMan", "--data-dir", d},
+         "--hero is only used with --scene Game"},
+        {"data in the devices' folder", {"--headless", "--frames", "3", "--data-dir", "/dev"}, "--data-dir /dev"},
+        {"data among the kernel's files", {"--headless", "--frames", "3", "--data-dir", "/sys/kernel/partforge"},
+         "--data-dir /sys/kernel/partforge"},
+        {"data in a system folder", {"--headless", "--frames", "3", "--data-dir", "/etc/"}, "--data-dir /etc/"},
+        {"data in a folder that holds a pipe", {"--headless", "--frames", "3", "--data-dir", piped}, "holds pipe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,6 +206,21 @@ TEST_F(ProgramTest, HeadlessRunWhoseSavesFailExitsNonZero) {
     EXPECT_TRUE(fs::exists(data_.File("Settings.txt"))) << "a small save still fits";
     std::ifstream log(data_.File("analytics.jsonl"));
     for (std::string line; std::getline(log, line);) EXPECT_NO_THROW((void)nlohmann::json::parse(line)) << line;
+}
+
+// A recording that the disk stops taking while the game runs: the run plays on and ends with
+// status 1 and a line naming the file, while the saves, which fit, are written.
+TEST_F(ProgramTest, ARecordingThatCannotBeWrittenEndsTheRunWithItsFile) {
+    std::string rec = logs_.File("run.input");
+    Outcome o = Run({"--headless", "--frames", "600", "--record", rec, "--data-dir", data_.path()}, [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    });
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("partforge: --record " + rec + ": writing failed"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("saves failed"), std::string::npos) << o.err;
+    EXPECT_TRUE(fs::exists(data_.File("PlayerProgress.txt")));
 }
 
 // The window opens while the first scene loads: its first frame is already the scene, and a

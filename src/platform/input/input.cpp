@@ -164,6 +164,17 @@ void InputModule::OpenRecording(const std::string& file) {
     recordFile_ = file;
     nlohmann::json head = {{"partforgeInput", 1}, {"seed", Engine::Get().options().seed}};
     record_ << head.dump() << '\n';
+    // A file that opens but takes nothing (a kernel file, a full disk) is refused at the start.
+    if (!record_.flush()) throw std::runtime_error("--record " + file + ": cannot be written (" + std::strerror(errno) + ")");
+}
+
+std::string InputModule::EndRecording() {
+    if (record_.is_open()) {
+        if (!record_.flush()) recordError_ = std::strerror(errno);
+        record_.close();
+        if (!recordError_.empty()) Log::Error("--record " + recordFile_ + ": writing failed; recording stopped");
+    }
+    return recordError_.empty() ? "" : "--record " + recordFile_ + ": writing failed (" + recordError_ + ")";
 }
 
 void InputModule::LoadReplay(const std::string& file) {
@@ -469,6 +480,7 @@ void InputModule::WriteFrame(const std::vector<RawInputEvent>& events) {
         recordedSinceFlush_ = 0;
     }
     if (!record_) {
+        recordError_ = std::strerror(errno);
         Log::Error("--record " + recordFile_ + ": writing failed; recording stopped");
         record_.close();
     }
@@ -582,6 +594,7 @@ void ReportFocusLost() {
 Event<>& OnFocusLost() { return InputModule::Get().focusLost(); }
 
 bool IsRecording() { return InputModule::Get().recording(); }
+std::string EndRecording() { return InputModule::Get().EndRecording(); }
 bool IsReplaying() { return InputModule::Get().replaying(); }
 double FrameTime(double measured) { return InputModule::Get().FrameTime(measured); }
 bool ReplayFinished() { return InputModule::Get().replayFinished(); }

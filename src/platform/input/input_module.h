@@ -37,6 +37,7 @@ public:
     int primaryFinger() const;
 
     bool recording() const { return record_.is_open(); }
+    std::string EndRecording();
     bool replaying() const { return replayMode_; }
     bool replayFinished() const { return replayMode_ && replayNext_ >= replay_.size(); }
     double FrameTime(double measured) const;
@@ -59,6 +60,7 @@ private:
 
     std::ofstream record_;
     std::string recordFile_;
+    std::string recordError_;  // why writing the recording failed, "" while it has not
     int recordedSinceFlush_ = 0;
     struct ReplayFrame {
         double dt = 0;
