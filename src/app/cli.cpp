@@ -8,8 +8,8 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <limits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <tuple>
@@ -36,11 +36,11 @@ const char* UsageText() {
            "  --hero NAME              ready-made hero for a direct start of the Game scene\n"
            "  --screenshot FILE        write a PNG of a frame and exit (needs a window)\n"
            "  --at-frame N             with --screenshot: the frame (default 1)\n"
+           "  --render-scale auto|S    draw the 3D scene at S (0.5 to 1) of the screen's size, or as\n"
+           "                           the frame rate allows (the UI stays sharp; default 1)\n"
            "  --window WxH             window size (default 540x960)\n"
            "  --safe-area x,y,w,h      emulate a phone's safe area, in pixels\n"
            "  --stats                  show frame time, draws and allocations per frame (F3)\n"
-           "  --render-scale auto|S    draw the 3D scene at S (0.5 to 1) of the screen's size, or as\n"
-           "                           the frame rate allows (the UI stays sharp; default 1)\n"
            "  --help                   this text\n";
 }
 
@@ -58,6 +58,11 @@ bool ParseInt(const std::string& s, int& v, long lo, long hi) {
     return true;
 }
 constexpr long kIntMax = std::numeric_limits<int>::max();
+bool ParseU64(const std::string& s, uint64_t& v) {
+    if (s.empty()) return false;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
 // "auto", or a plain decimal number from 0.5 to 1 (no exponent, no sign, nothing after it).
 bool ParseRenderScale(const std::string& s, EngineOptions& o) {
     if (s == "auto") return o.renderScaleAuto = true;
@@ -68,11 +73,6 @@ bool ParseRenderScale(const std::string& s, EngineOptions& o) {
     o.renderScaleAuto = false;
     o.renderScale = static_cast<float>(v);
     return true;
-}
-bool ParseU64(const std::string& s, uint64_t& v) {
-    if (s.empty()) return false;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 // A scene is named, never reached by a path: letters, digits, '-' and '_'.
 bool PlainName(const std::string& s) {
@@ -119,103 +119,110 @@ std::vector<std::string> Split(const std::string& s, char sep) {
     }
     return out;
 }
-}  // namespace
 
-bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& error) {
-    o.engine.headless = false;  // the program opens a window unless --headless
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto need = [&](std::string& v) {
-            if (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0) {
-                error = a + " needs a value";
-                return false;
-            }
-            v = argv[++i];
-            if (v.empty()) {
-                error = a + " needs a value, got an empty one";
-                return false;
-            }
-            return true;
-        };
-        std::string v;
-        if (a == "--headless") {
-            o.engine.headless = true;
-        } else if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--autoplay") {
-            o.game.autoplay = true;
-        } else if (a == "--beginner") {
-            o.game.autoplayBeginner = true;
-        } else if (a == "--novice") {
-            o.game.autoplayNovice = true;
-        } else if (a == "--stats") {
-            o.engine.stats = true;
-        } else if (a == "--frames") {
-            if (!need(v)) return false;
-            if (!ParseLong(v, o.frames) || o.frames < 0) return error = "--frames needs a whole number >= 0, got '" + v + "'", false;
-        } else if (a == "--levels") {
-            if (!need(v)) return false;
-            if (!ParseInt(v, o.game.autoplayLevels, 1, kIntMax))
-                return error = "--levels needs a whole number from 1 to " + std::to_string(kIntMax) + ", got '" + v + "'", false;
-        } else if (a == "--at-frame") {
-            if (!need(v)) return false;
-            if (!ParseInt(v, o.engine.screenshotFrame, 1, kIntMax))
-                return error = "--at-frame needs a whole number from 1 to " + std::to_string(kIntMax) + ", got '" + v + "'", false;
-            o.atFrameGiven = true;
-        } else if (a == "--scene") {
-            if (!need(o.scene)) return false;
-            if (!PlainName(o.scene))
-                return error = "--scene needs a scene's name (letters, digits, - and _), got '" + o.scene + "'", false;
-        } else if (a == "--data-dir") {
-            if (!need(o.engine.dataDir)) return false;
-        } else if (a == "--assets") {
-            if (!need(o.engine.assetsDir)) return false;
-        } else if (a == "--hero") {
-            if (!need(o.game.hero)) return false;
-            o.heroGiven = true;
-        } else if (a == "--record") {
-            if (!need(o.engine.recordFile)) return false;
-        } else if (a == "--replay") {
-            if (!need(o.engine.replayFile)) return false;
-        } else if (a == "--screenshot") {
-            if (!need(o.engine.screenshotFile)) return false;
-        } else if (a == "--seed") {
-            if (!need(v)) return false;
-            if (!ParseU64(v, o.engine.seed)) return error = "--seed needs a whole number >= 0, got '" + v + "'", false;
-            o.engine.seedGiven = true;
-        } else if (a == "--render-scale") {
-            if (!need(v)) return false;
-            if (!ParseRenderScale(v, o.engine))
-                return error = "--render-scale needs auto or a number from 0.5 to 1, got '" + v + "'", false;
-            o.renderScaleGiven = true;
-        } else if (a == "--window") {
-            if (!need(v)) return false;
-            auto p = Split(v, 'x');
-            long w, h;
-            if (p.size() != 2 || !ParseLong(p[0], w) || !ParseLong(p[1], h) || w < 64 || h < 64 || w > 16384 || h > 16384)
-                return error = "--window needs WxH with sizes from 64 to 16384, got '" + v + "'", false;
-            o.engine.windowWidth = static_cast<int>(w);
-            o.engine.windowHeight = static_cast<int>(h);
-        } else if (a == "--safe-area") {
-            if (!need(v)) return false;
-            auto p = Split(v, ',');
-            long n[4];
-            bool ok = p.size() == 4;
-            for (int k = 0; ok && k < 4; ++k) ok = ParseLong(p[k], n[k]) && n[k] >= 0 && n[k] <= 16384;
-            if (!ok) return error = "--safe-area needs x,y,w,h in whole pixels from 0 to 16384, got '" + v + "'", false;
-            if (n[2] == 0 || n[3] == 0)
-                return error = "--safe-area needs a width and a height above 0, got '" + v + "'", false;
-            o.engine.safeAreaGiven = true;
-            for (int k = 0; k < 4; ++k) o.engine.safeArea[k] = static_cast<float>(n[k]);
-        } else {
-            error = "unknown option '" + a + "' (see --help)";
+// x,y,w,h in whole pixels, with an area that is not empty.
+bool ParseSafeArea(const std::string& v, EngineOptions& o, std::string& error) {
+    auto p = Split(v, ',');
+    long n[4];
+    bool ok = p.size() == 4;
+    for (int k = 0; ok && k < 4; ++k) ok = ParseLong(p[k], n[k]) && n[k] >= 0 && n[k] <= 16384;
+    if (!ok) return error = "--safe-area needs x,y,w,h in whole pixels from 0 to 16384, got '" + v + "'", false;
+    if (n[2] == 0 || n[3] == 0) return error = "--safe-area needs a width and a height above 0, got '" + v + "'", false;
+    o.safeAreaGiven = true;
+    for (int k = 0; k < 4; ++k) o.safeArea[k] = static_cast<float>(n[k]);
+    return true;
+}
+
+// Takes the flag at argv[i] and its value (moving i past it); false with the line in `error`.
+bool ParseFlag(int argc, const char* const* argv, int& i, AppOptions& o, std::string& error) {
+    std::string a = argv[i];
+    auto need = [&](std::string& v) {
+        if (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0) {
+            error = a + " needs a value";
             return false;
         }
+        v = argv[++i];
+        if (v.empty()) {
+            error = a + " needs a value, got an empty one";
+            return false;
+        }
+        return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+        o.engine.headless = true;
+    } else if (a == "--help" || a == "-h") {
+        o.help = true;
+    } else if (a == "--autoplay") {
+        o.game.autoplay = true;
+    } else if (a == "--beginner") {
+        o.game.autoplayBeginner = true;
+    } else if (a == "--novice") {
+        o.game.autoplayNovice = true;
+    } else if (a == "--stats") {
+        o.engine.stats = true;
+    } else if (a == "--frames") {
+        if (!need(v)) return false;
+        if (!ParseLong(v, o.frames) || o.frames < 0) return error = "--frames needs a whole number >= 0, got '" + v + "'", false;
+    } else if (a == "--levels") {
+        if (!need(v)) return false;
+        if (!ParseInt(v, o.game.autoplayLevels, 1, kIntMax))
+            return error = "--levels needs a whole number from 1 to " + std::to_string(kIntMax) + ", got '" + v + "'", false;
+    } else if (a == "--at-frame") {
+        if (!need(v)) return false;
+        if (!ParseInt(v, o.engine.screenshotFrame, 1, kIntMax))
+            return error = "--at-frame needs a whole number from 1 to " + std::to_string(kIntMax) + ", got '" + v + "'", false;
+        o.atFrameGiven = true;
+    } else if (a == "--scene") {
+        if (!need(o.scene)) return false;
+        if (!PlainName(o.scene))
+            return error = "--scene needs a scene's name (letters, digits, - and _), got '" + o.scene + "'", false;
+    } else if (a == "--data-dir") {
+        if (!need(o.engine.dataDir)) return false;
+    } else if (a == "--assets") {
+        if (!need(o.engine.assetsDir)) return false;
+    } else if (a == "--hero") {
+        if (!need(o.game.hero)) return false;
+        o.heroGiven = true;
+    } else if (a == "--record") {
+        if (!need(o.engine.recordFile)) return false;
+    } else if (a == "--replay") {
+        if (!need(o.engine.replayFile)) return false;
+    } else if (a == "--screenshot") {
+        if (!need(o.engine.screenshotFile)) return false;
+    } else if (a == "--seed") {
+        if (!need(v)) return false;
+        if (!ParseU64(v, o.engine.seed)) return error = "--seed needs a whole number >= 0, got '" + v + "'", false;
+        o.engine.seedGiven = true;
+    } else if (a == "--render-scale") {
+        if (!need(v)) return false;
+        if (!ParseRenderScale(v, o.engine))
+            return error = "--render-scale needs auto or a number from 0.5 to 1, got '" + v + "'", false;
+        o.renderScaleGiven = true;
+    } else if (a == "--window") {
+        if (!need(v)) return false;
+        auto p = Split(v, 'x');
+        long w, h;
+        if (p.size() != 2 || !ParseLong(p[0], w) || !ParseLong(p[1], h) || w < 64 || h < 64 || w > 16384 || h > 16384)
+            return error = "--window needs WxH with sizes from 64 to 16384, got '" + v + "'", false;
+        o.engine.windowWidth = static_cast<int>(w);
+        o.engine.windowHeight = static_cast<int>(h);
+    } else if (a == "--safe-area") {
+        if (!need(v) || !ParseSafeArea(v, o.engine, error)) return false;
+    } else {
+        error = "unknown option '" + a + "' (see --help)";
+        return false;
     }
+    return true;
+}
+
+// The flags taken together; false with the line in `error`.
+bool CheckTogether(const AppOptions& o, std::string& error) {
     // Flags that only mean something beside another are refused alone, so that a mistyped line
     // does not run a different game without a word.
     for (auto [given, flag, needs] : {std::tuple{o.game.autoplayLevels > 0, "--levels", "--autoplay"},
-                                      std::tuple{o.game.autoplayBeginner, "--beginner", "--autoplay"}}) {
+                                      std::tuple{o.game.autoplayBeginner, "--beginner", "--autoplay"},
+                                      std::tuple{o.game.autoplayNovice, "--novice", "--autoplay"}}) {
         if (given && !o.game.autoplay) return error = std::string(flag) + " is only used with " + needs, false;
     }
     if (o.heroGiven && o.scene != "Game") {
@@ -234,12 +241,12 @@ bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& er
         error = "--screenshot needs a window: it cannot be used with --headless";
         return false;
     }
-    if (!o.engine.screenshotFile.empty() && o.renderScaleGiven && o.engine.renderScaleAuto) {
-        error = "--render-scale auto cannot be used with --screenshot: a shot is drawn the same every time";
-        return false;
-    }
     if (o.atFrameGiven && o.engine.screenshotFile.empty()) {
         error = "--at-frame is only used with --screenshot";
+        return false;
+    }
+    if (!o.engine.screenshotFile.empty() && o.renderScaleGiven && o.engine.renderScaleAuto) {
+        error = "--render-scale auto cannot be used with --screenshot: a shot is drawn the same every time";
         return false;
     }
     if (!o.engine.screenshotFile.empty() && o.frames >= 0 && o.engine.screenshotFrame > o.frames) {
@@ -248,6 +255,14 @@ bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& er
         return false;
     }
     return true;
+}
+}  // namespace
+
+bool ParseArgs(int argc, const char* const* argv, AppOptions& o, std::string& error) {
+    o.engine.headless = false;  // the program opens a window unless --headless
+    for (int i = 1; i < argc; ++i)
+        if (!ParseFlag(argc, argv, i, o, error)) return false;
+    return CheckTogether(o, error);
 }
 
 std::string CheckInputFile(const std::string& flag, const std::string& file) {

@@ -135,6 +135,8 @@ TEST_F(ProgramTest, BadArgumentsAreRefusedBeforeAnythingIsWritten) {
          "--levels is only used with --autoplay"},
         {"beginner without the player", {"--headless", "--frames", "3", "--beginner", "--data-dir", d},
          "--beginner is only used with --autoplay"},
+        {"novice without the player", {"--headless", "--frames", "3", "--novice", "--data-dir", d},
+         "--novice is only used with --autoplay"},
         {"hero without the fight", {"--headless", "--frames", "3", "--hero", "IronMan", "--data-dir", d},
          "--hero is only used with --scene Game"},
         {"data in the devices' folder", {"--headless", "--frames", "3", "--data-dir", "/dev"}, "--data-dir /dev"},

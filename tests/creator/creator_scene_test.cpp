@@ -2,6 +2,8 @@
 // drags, the upgrade screen and its purchases, the resistance icons and what reaches the arena.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <set>
 
 #include "creator/creator_camera.h"
@@ -320,6 +322,23 @@ TEST_F(CreatorUpgrade, BuyingAnArmWithEnoughMoneyGrowsTheArmAndSaves) {
     EXPECT_EQ(progress().PlayerProgressData().NumberArms, 2);
     EXPECT_EQ(TextOf("armsButtonLevel"), "LVL 2");
     EXPECT_EQ(model().ArmsMeshes()[2]->transform().localScale(), Vec3(0));
+}
+
+// Money at or near the lowest an int holds (a save file may say anything): a purchase is refused
+// and the notice names what is missing, stopping at the highest int instead of wrapping.
+TEST_F(CreatorUpgrade, MoneyAtTheLowestIntSaysWhatIsMissingWithoutWrapping) {
+    const std::pair<int, const char*> cases[] = {
+        {INT_MIN, "2147483647$"}, {INT_MIN + 100, "2147483647$"}, {INT_MIN + 101, "2147483647$"}, {-1, "101$"}};
+    for (auto [money, missing] : cases) {
+        SCOPED_TRACE(money);
+        CompleteHero(money);
+        for (const char* button : {"armsButton", "legsButton"}) {
+            TapUi(button);
+            StepSeconds(0.3f);
+            EXPECT_EQ(TextOf("moneyNoticeText"), std::string("Not enough money\n") + missing + " more needed");
+            EXPECT_EQ(progress().PlayerMoney(), money);
+        }
+    }
 }
 
 TEST_F(CreatorUpgrade, LegPurchasesStopAtTheHighestLevel) {

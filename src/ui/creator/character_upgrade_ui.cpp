@@ -134,13 +134,13 @@ int CharacterUpgradeUI::GetLegPrice() const {
 void CharacterUpgradeUI::AddArm() {
     int price = GetArmPrice();
     if (_playerProgress->TryAddArm(price)) _characterCreator->ShowSpawnParticles();
-    else if (_playerProgress->PlayerMoney() < price) ShowNotEnoughMoney(price - _playerProgress->PlayerMoney());
+    else if (_playerProgress->PlayerMoney() < price) ShowNotEnoughMoney(SaturatingSub(price, _playerProgress->PlayerMoney()));
 }
 
 void CharacterUpgradeUI::AddLeg() {
     int price = GetLegPrice();
     if (!_playerProgress->TryAddLeg(price) && _playerProgress->PlayerMoney() < price)
-        ShowNotEnoughMoney(price - _playerProgress->PlayerMoney());
+        ShowNotEnoughMoney(SaturatingSub(price, _playerProgress->PlayerMoney()));
 }
 
 void CharacterUpgradeUI::ShowNotEnoughMoney(int missing) {
