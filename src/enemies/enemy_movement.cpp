@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "platform/scratch.h"
 
 namespace pf {
 
@@ -19,12 +20,15 @@ constexpr float kLegsTurnSeconds = 2.0f;
 
 bool IsLive(const Ref<LevelUpBonus>& b) { return b != nullptr; }
 
-// The bonuses on the arena now, into a list that keeps its room.
+// The bonuses on the arena now, into a list that keeps its room. Found through the scene's list
+// of bonuses, never a walk over every component: each enemy asks at its start and at every
+// respawn of the bonuses, so the cost stays in line with the number of bonuses.
 void ActiveBonuses(EnemyMovement::BonusList& out) {
     out.clear();
-    CurrentScene().ForEach<LevelUpBonus>([&](LevelUpBonus* b) {
+    Scratch<LevelUpBonus*> found;
+    CurrentScene().FindAll(*found);
+    for (LevelUpBonus* b : *found)
         if (b->enabled()) out.emplace_back(b);
-    });
 }
 }  // namespace
 
