@@ -26,6 +26,9 @@ constexpr int kSecondEnemyFromLevel = 6;
 // Simple enemies start one level higher every 5 level numbers, at most at level 3.
 constexpr int kLevelNumbersPerEnemyLevel = 5;
 constexpr int kMaxEnemyStartLevel = 3;
+// The highest level a simple enemy can grow to: 3 on level number 1, 15 on every later one.
+constexpr int kFirstLevelEnemyLevelCap = 3;
+constexpr int kEnemyLevelCap = 15;
 // Levels come in stages of five: 1-5 are stage 1, 6-10 stage 2.
 constexpr int kStageLength = 5;
 // The boss fight pulls the camera back as far as the hero's top level does.

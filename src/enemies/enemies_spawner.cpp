@@ -18,8 +18,6 @@ PF_REGISTER_COMPONENT(EnemiesSpawner);
 
 namespace {
 constexpr const char* kPartsOfBodyFolder = "Specifications/PartsOfBody";
-constexpr int kFirstLevelCap = 3;
-constexpr int kLevelCap = 15;
 }  // namespace
 
 void EnemiesSpawner::Describe(Fields& f) {
@@ -28,7 +26,7 @@ void EnemiesSpawner::Describe(Fields& f) {
 
 int EnemiesSpawner::EnemyLevelFor(int levelNumber) { return std::min(levelNumber / arena::kLevelNumbersPerEnemyLevel, arena::kMaxEnemyStartLevel - 1) + 1; }
 
-int EnemiesSpawner::EnemyMaxLevelFor(int levelNumber) { return levelNumber == 1 ? kFirstLevelCap : kLevelCap; }
+int EnemiesSpawner::EnemyMaxLevelFor(int levelNumber) { return levelNumber == 1 ? arena::kFirstLevelEnemyLevelCap : arena::kEnemyLevelCap; }
 
 Enemy* EnemiesSpawner::SpawnEnemy(GameObject* spawnPoint, const AssetRef<Template>& enemyTemplate) {
     if (!enemyTemplate.get()) {

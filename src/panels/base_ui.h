@@ -42,8 +42,10 @@ public:
 private:
     void SetUIState(bool isState);
     Ref<Canvas> _parentCanvas;
+    // The panel's own CanvasGroup, looked up at the first call of canvasGroup() and kept for the
+    // panel's life (a group added later is not seen); null and one error line when there is none.
     Ref<CanvasGroup> _canvasGroup;
-    bool groupLookedUp_ = false;
+    bool _groupLookedUp = false;
 };
 
 // A panel with the usual answers to its stack: Push and Show show it, Pop and Hide hide it.

@@ -26,8 +26,8 @@ void BaseUI::Awake() {
 Canvas* BaseUI::parentCanvas() const { return _parentCanvas.get(); }
 
 CanvasGroup* BaseUI::canvasGroup() {
-    if (!groupLookedUp_) {
-        groupLookedUp_ = true;
+    if (!_groupLookedUp) {
+        _groupLookedUp = true;
         _canvasGroup = Ref<CanvasGroup>(GetComponent<CanvasGroup>());
         if (_canvasGroup == nullptr)
             Log::Error(std::string(TypeName()) + " on '" + gameObject().Name() + "': the panel has no CanvasGroup");
