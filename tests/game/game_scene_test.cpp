@@ -180,6 +180,43 @@ TEST_F(ArenaScene, AnUnbrokenTouchCountsAgainUntilTheFightEnds) {
     }
 }
 
+TEST_F(ArenaScene, ATouchThatEndsCountsNoMore) {
+    struct Case {
+        const char* name;
+        int heroLevel, enemyLevel;
+    } cases[] = {
+        {"a stronger enemy strikes once", 1, 3},
+        {"a weaker enemy is struck once", 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reboot(DefaultOptions());
+        ASSERT_NO_FATAL_FAILURE(Play());
+        if (c.heroLevel != 1) hero->SetLevel(c.heroLevel);
+        Ref<SimpleEnemy> enemy(FirstEnemy());
+        ASSERT_NO_FATAL_FAILURE(SetEnemyLevel(enemy, c.enemyLevel));
+        ASSERT_NO_FATAL_FAILURE(Fight());
+        const int heroHealth = hero->Health(), enemyHealth = enemy->Health();
+        const size_t events = levelEvents.size();
+        PutBeside(enemy->gameObject());
+        ASSERT_TRUE(StepUntilHandled(events)) << "the touch was never handled";
+        // The bodies part at once and stay apart (the enemy held in the air, clear of anything on
+        // the floor): the held touch is over.
+        Vec3 far = hero->transform().position() + Vec3(0, 10, 0);
+        for (int frame = 0; frame < 3 * 60 && enemy != nullptr && !enemy->IsDying() && !hero->IsDead(); ++frame) {
+            enemy->Movement()->SetIsMove(false);
+            enemy->GetComponent<Rigidbody>()->SetVelocity(Vec3(0));
+            enemy->transform().SetPosition(far);
+            Step();
+        }
+        EXPECT_EQ(levelEvents.size(), events + 1) << "a touch that ended was counted again";
+        ASSERT_TRUE(enemy != nullptr && !enemy->IsDying() && !hero->IsDead()) << "the parted bodies fought on";
+        bool heroStruck = c.heroLevel < c.enemyLevel;
+        EXPECT_EQ(hero->Health(), heroStruck ? heroHealth - 1 : heroHealth);
+        EXPECT_EQ(enemy->Health(), heroStruck ? enemyHealth : enemyHealth - 1);
+    }
+}
+
 TEST_F(ArenaScene, BeatenByAnEnemyTheHeroDiesOnceAndTakesThatEnemyAlong) {
     ASSERT_NO_FATAL_FAILURE(Play(6));  // from level number 6 on, two enemies
     ASSERT_EQ(spawner->GetNumberEnemies(), 2);
