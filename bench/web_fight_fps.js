@@ -4,7 +4,7 @@
 //   PF_NODE_MODULES=~/.cache/partforge-web/npm/node_modules node bench/web_fight_fps.js [SECONDS] [QUERY]
 // PF_PHONES="390x844@1,390x844@3" measures other sizes.
 // For each size: the frames drawn per wall-clock second over SECONDS (default 10) once the fight
-// has run 3 s, the slowest second among them, and the scene's internal resolution at the end
+// has run 8 s, the slowest second among them, and the scene's internal resolution at the end
 // (data-render-scale on the page: the share of the canvas's pixels the 3D scene is drawn at).
 // QUERY is added to the address, e.g. '&render-scale=1' to draw the 3D scene at full size.
 'use strict';
@@ -39,7 +39,7 @@ async function fight(browser, url, phone) {
     { timeout: 120000, polling: 100 });
   const error = await page.evaluate(() => document.body.dataset.error);
   if (error) throw new Error(error);
-  await sleep(3000);
+  await sleep(8000);  // the automatic scale finds its step
   const perSecond = [];
   let last = await page.evaluate(() => Module.pfFrames);
   for (let i = 0; i < seconds; i++) {

@@ -84,3 +84,36 @@ TEST(RenderScaleTest, ShortFramesRaiseItButAStepThatFailedWaitsLongerEachTime) {
 
 }  // namespace
 }  // namespace pf
+
+namespace pf {
+namespace {
+
+// Where the frame may shrink (a page's canvas), long frames go on past the scene's last step by
+// drawing the whole frame smaller, down to a pixel ratio of 1, never drawing more scene pixels.
+TEST(RenderScaleTest, WhereTheFrameCanShrinkLongFramesShrinkItDownToAPixelRatioOfOne) {
+    struct Case {
+        float ratio;
+        bool shrink;
+        float lastFrame;
+    } cases[] = {{3, true, 1 / 3.0f}, {2.625f, true, 1 / 2.625f}, {2, true, 0.5f}, {1, true, 1}, {3, false, 1}};
+    for (const Case& c : cases) {
+        RenderScale r;
+        r.SetAuto(c.ratio, c.shrink);
+        float pixels = r.scale() * r.frame();
+        for (int w = 0; w < 40; ++w) {
+            for (int i = 0; i < RenderScale::kWindow; ++i) r.Frame(1.0 / 30);
+            const float now = r.scale() * r.frame();
+            EXPECT_LE(now, pixels * 1.01f) << "ratio " << c.ratio << ": the scene's pixels do not grow going down";
+            pixels = now;
+        }
+        EXPECT_EQ(r.step(), r.steps() - 1) << "ratio " << c.ratio;
+        EXPECT_NEAR(r.frame(), c.lastFrame, 1e-3f) << "ratio " << c.ratio;
+        if (c.shrink && c.ratio >= 2) EXPECT_EQ(r.scale(), 1.0f) << "ratio " << c.ratio << ": the scene fills the small frame";
+        for (int i = 0; i < 4000; ++i) r.Frame(1.0 / 60);
+        EXPECT_EQ(r.step(), 0) << "ratio " << c.ratio << ": short frames bring it all back";
+        EXPECT_EQ(r.frame(), 1.0f);
+    }
+}
+
+}  // namespace
+}  // namespace pf

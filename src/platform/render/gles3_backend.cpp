@@ -4,6 +4,9 @@
 // list; read-back for screenshots; rebuilding every device object after a lost context.
 // Not implemented: shadow maps, MSAA, mipmaps, several windows.
 #include <SDL2/SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
 
 #include <atomic>
 #include <cmath>
@@ -97,6 +100,9 @@ public:
     }
 
     float PixelRatio() const override {
+#ifdef __EMSCRIPTEN__
+        return float(emscripten_get_device_pixel_ratio());  // the canvas's own size may be smaller
+#endif
         int w = 0, h = 0, points = 0;
         if (!window_) return 1;
         SDL_GL_GetDrawableSize(window_, &w, &h);

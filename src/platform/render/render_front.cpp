@@ -355,14 +355,19 @@ void RenderModule::Draw() {
 float RenderModule::SceneScale() {
     const EngineOptions& o = Engine::Get().options();
     Scratch& s = *scratch_;
-    if (o.renderScaleAuto && o.screenshotFile.empty()) s.scale.SetAuto(backend_->PixelRatio());
+#ifdef __EMSCRIPTEN__
+    const bool frameCanShrink = true;  // the page's canvas
+#else
+    const bool frameCanShrink = false;
+#endif
+    if (o.renderScaleAuto && o.screenshotFile.empty()) s.scale.SetAuto(backend_->PixelRatio(), frameCanShrink);
     else s.scale.SetFixed(o.renderScale);
     const auto now = std::chrono::steady_clock::now();
     const double seconds = s.lastDraw == decltype(now){} ? 0 : std::chrono::duration<double>(now - s.lastDraw).count();
     s.lastDraw = now;
     const float scale = s.scale.Frame(seconds);
 #ifdef __EMSCRIPTEN__
-    web::SceneScaleChanged(scale);
+    web::SceneScaleChanged(scale, s.scale.frame());
 #endif
     return scale;
 }

@@ -11,11 +11,22 @@ void RenderScale::SetFixed(float scale) {
     fixed_ = std::clamp(scale, 0.25f, 1.0f);
 }
 
-void RenderScale::SetAuto(float pixelRatio) {
-    const float cap = pixelRatio > kMaxPixelRatio ? kMaxPixelRatio / pixelRatio : 1.0f;
-    if (auto_ && cap == cap_) return;
+namespace {
+constexpr float kStep = 0.84f;
+float Pow(int k) { return std::pow(kStep, float(k)); }
+}  // namespace
+
+void RenderScale::SetAuto(float pixelRatio, bool frameCanShrink) {
+    pixelRatio = std::max(pixelRatio, 1.0f);
+    if (auto_ && pixelRatio == ratio_ && frameCanShrink == frameCanShrink_) return;
     auto_ = true;
-    cap_ = cap;
+    ratio_ = pixelRatio;
+    frameCanShrink_ = frameCanShrink;
+    cap_ = pixelRatio > kMaxPixelRatio ? kMaxPixelRatio / pixelRatio : 1.0f;
+    // Frame steps until the frame reaches a pixel ratio of 1 (or the scene's last step's share).
+    const float floor = std::max(cap_ * Pow(kSteps - 1), 1.0f / pixelRatio);
+    frameSteps_ = 0;
+    while (frameCanShrink && frameSteps_ < kFrameSteps && Pow(frameSteps_) > floor * 1.001f) ++frameSteps_;
     step_ = 0;
     sum_ = 0;
     count_ = shortRun_ = 0;
@@ -23,9 +34,18 @@ void RenderScale::SetAuto(float pixelRatio) {
     std::fill(std::begin(ban_), std::end(ban_), 0);
 }
 
+float RenderScale::frame() const {
+    if (!auto_ || step_ < kSteps) return 1;
+    const float floor = std::max(cap_ * Pow(kSteps - 1), 1.0f / ratio_);
+    return std::max(floor, Pow(step_ - kSteps + 1));
+}
+
 float RenderScale::scale() const {
     if (!auto_) return fixed_;
-    return cap_ * std::pow(0.84f, float(step_));
+    if (step_ < kSteps) return cap_ * Pow(step_);
+    // The scene keeps the pixels of the last scene step while the frame around it shrinks.
+    const float s = cap_ * Pow(kSteps - 1) / frame();
+    return s > 0.98f ? 1.0f : s;  // a scene the frame's size draws straight into it
 }
 
 float RenderScale::Frame(double seconds) {
@@ -39,7 +59,7 @@ float RenderScale::Frame(double seconds) {
     count_ = 0;
     if (mean > kLong) {
         shortRun_ = 0;
-        if (step_ + 1 < kSteps) {
+        if (step_ + 1 < steps()) {
             // The step left proved too slow: it waits before it is tried again, longer each time.
             uint64_t& ban = ban_[step_];
             ban = ban ? std::min<uint64_t>(ban * 2, 64 * kFirstBan) : kFirstBan;

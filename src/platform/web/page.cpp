@@ -60,7 +60,20 @@ EM_JS(char*, pf_page_save_failure, (), {
     stringToUTF8(why, out, n);
     return out;
 });
-EM_JS(void, pf_page_scene_scale, (float scale), { document.body.dataset.renderScale = scale.toFixed(3); });
+EM_JS(void, pf_page_scene_scale, (float scene, float canvas), {
+    document.body.dataset.renderScale = scene.toFixed(3);
+    document.body.dataset.canvasScale = canvas.toFixed(3);
+});
+// The canvas's drawing buffer at `share` of its size in device pixels (the page stretches it over
+// the canvas's box); SDL finds the new size as the drawable's.
+EM_JS(void, pf_page_canvas_share, (float share), {
+    const c = Module['canvas'];
+    if (!c) return;
+    const r = c.getBoundingClientRect();
+    const w = Math.max(1, Math.round(r.width * devicePixelRatio * share));
+    const h = Math.max(1, Math.round(r.height * devicePixelRatio * share));
+    if (c.width !== w || c.height !== h) { c.width = w; c.height = h; }
+});
 EM_JS(void, pf_page_vibrate, (int ms), {
     if (navigator.vibrate) try { navigator.vibrate(ms); } catch (e) {}
 });
@@ -89,13 +102,17 @@ void WatchStorage() {
     g_saveFailing = !why.empty();
     if (StorageListener()) StorageListener()(!g_saveFailing, why);
 }
-float g_sceneScale = 0;  // what <body data-render-scale> shows: written only by SceneScaleChanged
+// What <body data-render-scale> and data-canvas-scale show: written only by SceneScaleChanged.
+float g_sceneScale = 0, g_canvasScale = 1;
 }  // namespace
 
-void SceneScaleChanged(float scale) {
-    if (scale == g_sceneScale) return;
-    g_sceneScale = scale;
-    pf_page_scene_scale(scale);
+void SceneScaleChanged(float scene, float canvas) {
+    // Every frame while it is smaller: a resize lets SDL size the canvas again.
+    if (canvas < 1 || canvas != g_canvasScale) pf_page_canvas_share(canvas);
+    if (scene == g_sceneScale && canvas == g_canvasScale) return;
+    g_sceneScale = scene;
+    g_canvasScale = canvas;
+    pf_page_scene_scale(scene, canvas);
 }
 
 void Started() {

@@ -32,8 +32,10 @@ bool AssetsReady();
 void WaitingForAssets(bool waiting);
 // Opens an address in a new browser tab; false when the browser refused (a pop-up blocker).
 bool OpenInTab(const std::string& address);
-// The share of the canvas the 3D scene is drawn at, on <body data-render-scale> when it changes.
-void SceneScaleChanged(float scale);
+// The share of the canvas the 3D scene is drawn at, on <body data-render-scale>, and the canvas's
+// share of the device's resolution (its drawing buffer's size; the page stretches it), on
+// <body data-canvas-scale>, when they change.
+void SceneScaleChanged(float scene, float canvas);
 // A short vibration where the device has one.
 void Vibrate(int milliseconds);
 }  // namespace pf::web
