@@ -10,7 +10,7 @@ const LATER = [
   /^templates\/ui\/game_screens\.json$/,
   /^models\/(bonus|bonus_sign|bomb|wall|crate_piece_\d+|boss_\w+|goblin_\w+|thanos_\w+|star_\w+)\.(gltf|glb)$/,
   /^sounds\/music_[2-9]\.ogg$/,
-  /^sounds\/(bomb_explosion|level_up|enemy_hit|win|defeat|debris_break|heal|shield|boss_attack|boss_spawn|shot)\.ogg$/,
+  /^sounds\/(bomb_explosion|level_up|enemy_hit|enemy_grow|win|defeat|debris_break|heal|shield|boss_attack|boss_spawn|shot)\.ogg$/,
   /^pictures\/(circle|heart|lock|shield|play|arrow_up|ring|joystick_base|joystick_knob|crown|smoke|bar_fill|glow)\.png$/,
 ];
 
