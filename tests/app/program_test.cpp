@@ -403,6 +403,23 @@ TEST_F(ProgramTest, BrokenAssetsAreRefusedNamingTheFile) {
          },
          {"--headless", "--autoplay", "--levels", "1"}, AutoPlayer::kFailedRunStatus,
          {"the CharacterCreator screen has not moved on for 60 s of game time; stopping"}},
+        {"a start panel whose play button has no size",
+         [](const std::string& a) {
+             editJson(a + "/templates/ui/game_screens.json", [](Json& j) {
+                 // The object holding the button bound to GoToGame gets a rectangle of no size.
+                 std::function<void(Json&)> walk = [&](Json& o) {
+                     if (o.is_object() && o.contains("components") &&
+                         o["components"].dump().find("StartUI.GoToGame") != std::string::npos)
+                         for (Json& c : o["components"])
+                             if (c["type"] == "RectTransform") c["sizeDelta"] = {0, 0};
+                     if (o.is_structured())
+                         for (Json& v : o) walk(v);
+                 };
+                 walk(j);
+             });
+         },
+         {"--headless", "--autoplay", "--levels", "1", "--scene", "Game"}, AutoPlayer::kFailedRunStatus,
+         {"the Game screen (the start panel) has not moved on for 60 s of game time; stopping"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
