@@ -71,7 +71,8 @@ public:
     bool linearFilter = true;
     bool repeat = true;
 
-    // Renderer bookkeeping (GL texture name, uploaded version, context generation).
+    // Renderer bookkeeping (GL texture name, uploaded version, context generation): kept by the
+    // backend alone; a new version or context generation makes it stale; nobody else writes it.
     struct Gpu {
         uint32_t handle = 0;
         uint32_t version = 0;

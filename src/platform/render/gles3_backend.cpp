@@ -620,7 +620,7 @@ private:
     GlPrograms programs_;
     bool opened_ = false;  // Finish has run
     std::string header_, description_;
-    uint32_t generation_ = 0;
+    uint32_t generation_ = 0;  // this context's number: a mesh or texture stamped with another uploads again
     int width_ = 0, height_ = 0;
     GLint uMVP_ = -1, uNormalMat_ = -1, uColor_ = -1, uUnlit_ = -1, uLightDir_ = -1, uLightColor_ = -1, uAmbient_ = -1;
     GLint uSpriteMVP_ = -1;
@@ -629,6 +629,8 @@ private:
         GLuint vao = 0, vbo = 0;
         size_t room = 0;  // bytes of the vertex buffer's storage
     };
+    // The sprite vertices' buffers, taken in turn: a slot is written only kStreamSlots frames after
+    // it was drawn from; a lost context empties them; nothing but GatherSprites writes them.
     StreamSlot slots_[kStreamSlots];
     int slot_ = 0;  // the slot of this frame
     // The smaller scene's picture: kept while its size holds (a new size makes it anew, a lost

@@ -58,6 +58,8 @@ private:
     std::unique_ptr<Texture> atlas_;
     // Cache: the glyphs rasterised into the atlas so far, by code point, kept for the font's life
     // (the atlas never drops a glyph); a caller must not keep a glyph past its font.
+    // Glyphs rasterised so far, by code point, with their spot in the atlas: never stale (a glyph
+    // never moves); only GetGlyph adds to it, and a caller must not clear it (the atlas keeps the pixels).
     mutable std::unordered_map<uint32_t, Glyph> glyphs_;
     mutable int penX_ = 1, penY_ = 1, rowH_ = 0;
     mutable bool fullReported_ = false;
