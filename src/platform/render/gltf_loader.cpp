@@ -280,6 +280,48 @@ Loaded ReadFile(const std::string& fullPath) {
     return l;
 }
 
+// The material of one primitive; its base-colour texture is made once per glTF texture and kept in
+// `textures` (keyed by the texture's index) for the other primitives of the same file.
+std::unique_ptr<Material> MaterialOf(const Loaded& l, const tinygltf::Primitive& prim, Mesh& out,
+                                     std::map<int, const Texture*>& textures) {
+    const auto& m = l.model;
+    auto mat = std::make_unique<Material>();
+    if (prim.material >= 0) {
+        const auto& gmat = Checked(m.materials, prim.material, l.file, "material");
+        const auto& f = gmat.pbrMetallicRoughness.baseColorFactor;
+        if (f.size() == 4) mat->baseColor = Color(float(f[0]), float(f[1]), float(f[2]), float(f[3]));
+        mat->transparent = gmat.alphaMode == "BLEND";
+        mat->unlit = gmat.extensions.count("KHR_materials_unlit") > 0;
+        int ti = gmat.pbrMetallicRoughness.baseColorTexture.index;
+        if (ti >= 0) {
+            auto it = textures.find(ti);
+            if (it == textures.end()) {
+                int src = Checked(m.textures, ti, l.file, "texture").source;
+                const Texture* made = nullptr;
+                if (src >= 0) {
+                    const auto& img = Checked(m.images, src, l.file, "image");
+                    if (img.width > 0 && img.height > 0 && img.bits == 8 && !img.image.empty()) {
+                        std::vector<uint8_t> rgba(size_t(img.width) * img.height * 4, 255);
+                        for (size_t p = 0; p < size_t(img.width) * img.height; ++p)
+                            for (int c = 0; c < img.component && c < 4; ++c)
+                                rgba[p * 4 + c] = img.image[p * img.component + c];
+                        if (img.component < 3)
+                            for (size_t p = 0; p < size_t(img.width) * img.height; ++p)
+                                rgba[p * 4 + 1] = rgba[p * 4 + 2] = rgba[p * 4];
+                        out.fileTextures.push_back(Texture::FromPixels(img.width, img.height, rgba));
+                        made = out.fileTextures.back().get();
+                    } else {
+                        Log::Warn(l.file + ": image " + std::to_string(src) + " could not be used as a texture");
+                    }
+                }
+                it = textures.emplace(ti, made).first;
+            }
+            mat->texture = AssetRef<Texture>(it->second);
+        }
+    }
+    return mat;
+}
+
 // Adds the triangles of glTF mesh `meshIndex`, carried by xf, to `out` (one submesh per primitive).
 void AppendMesh(const Loaded& l, int meshIndex, const Mat4& xf, Mesh& out, std::map<int, const Texture*>& textures) {
     const auto& m = l.model;
@@ -356,41 +398,7 @@ void AppendMesh(const Loaded& l, int meshIndex, const Mat4& xf, Mesh& out, std::
         }
         out.submeshes.push_back(sm);
 
-        auto mat = std::make_unique<Material>();
-        if (prim.material >= 0) {
-            const auto& gmat = Checked(m.materials, prim.material, l.file, "material");
-            const auto& f = gmat.pbrMetallicRoughness.baseColorFactor;
-            if (f.size() == 4) mat->baseColor = Color(float(f[0]), float(f[1]), float(f[2]), float(f[3]));
-            mat->transparent = gmat.alphaMode == "BLEND";
-            mat->unlit = gmat.extensions.count("KHR_materials_unlit") > 0;
-            int ti = gmat.pbrMetallicRoughness.baseColorTexture.index;
-            if (ti >= 0) {
-                auto it = textures.find(ti);
-                if (it == textures.end()) {
-                    int src = Checked(m.textures, ti, l.file, "texture").source;
-                    const Texture* made = nullptr;
-                    if (src >= 0) {
-                        const auto& img = Checked(m.images, src, l.file, "image");
-                        if (img.width > 0 && img.height > 0 && img.bits == 8 && !img.image.empty()) {
-                            std::vector<uint8_t> rgba(size_t(img.width) * img.height * 4, 255);
-                            for (size_t p = 0; p < size_t(img.width) * img.height; ++p)
-                                for (int c = 0; c < img.component && c < 4; ++c)
-                                    rgba[p * 4 + c] = img.image[p * img.component + c];
-                            if (img.component < 3)
-                                for (size_t p = 0; p < size_t(img.width) * img.height; ++p)
-                                    rgba[p * 4 + 1] = rgba[p * 4 + 2] = rgba[p * 4];
-                            out.fileTextures.push_back(Texture::FromPixels(img.width, img.height, rgba));
-                            made = out.fileTextures.back().get();
-                        } else {
-                            Log::Warn(l.file + ": image " + std::to_string(src) + " could not be used as a texture");
-                        }
-                    }
-                    it = textures.emplace(ti, made).first;
-                }
-                mat->texture = AssetRef<Texture>(it->second);
-            }
-        }
-        out.fileMaterials.push_back(std::move(mat));
+        out.fileMaterials.push_back(MaterialOf(l, prim, out, textures));
     }
 }
 
