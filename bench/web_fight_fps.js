@@ -8,13 +8,9 @@
 // (data-render-scale on the page: the share of the canvas's pixels the 3D scene is drawn at).
 // QUERY is added to the address, e.g. '&render-scale=1' to draw the 3D scene at full size.
 'use strict';
-const { spawn } = require('node:child_process');
-const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const puppeteer = require(path.join(process.env.PF_NODE_MODULES || '', 'puppeteer-core'));
+const { root, startServer, launchChromium } = require('./web_common');
 
-const root = path.join(__dirname, '..');
 const seconds = Number(process.argv[2] || 10);
 const extra = process.argv[3] || '';
 // The sizes: PF_PHONES="WxH@RATIO,..." in place of these.
@@ -57,17 +53,8 @@ async function fight(browser, url, phone) {
 }
 
 (async () => {
-  const server = spawn('node', [path.join(root, 'webapp/serve.mjs'), path.join(root, 'build-web/site'), '--port', '0']);
-  const url = await new Promise((resolve) => server.stdout.on('data', (d) => {
-    const m = /serving (\S+)/.exec(String(d));
-    if (m) resolve(m[1]);
-  }));
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'partforge-bench-'));
-  const args = ['--headless=new', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync',
-    `--user-data-dir=${profile}`];
-  if (process.geteuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', args, ignoreDefaultArgs: ['--headless'] });
+  const { server, url } = await startServer(path.join(root, 'build-web/site'));
+  const browser = await launchChromium();
   try {
     for (const p of phones) {
       const r = await fight(browser, url, p);
@@ -79,6 +66,5 @@ async function fight(browser, url, phone) {
   } finally {
     await browser.close();
     server.kill();
-    fs.rmSync(profile, { recursive: true, force: true });
   }
 })().catch((e) => { console.error('web_fight_fps: ' + (e && e.message ? e.message : e)); process.exit(1); });

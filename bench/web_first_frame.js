@@ -4,13 +4,12 @@
 //   PF_NODE_MODULES=~/.cache/partforge-web/npm/node_modules node bench/web_first_frame.js [RUNS]
 // Prints the median and the range of each, and the site's download size as served (Brotli, gzip).
 'use strict';
-const { spawn, spawnSync } = require('node:child_process');
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const puppeteer = require(path.join(process.env.PF_NODE_MODULES || '', 'puppeteer-core'));
+const { root, startServer, launchChromium } = require('./web_common');
 
-const root = path.join(__dirname, '..');
 const runs = Number(process.argv[2] || 5);
 const median = (a) => [...a].sort((x, y) => x - y)[a.length >> 1];
 const range = (a) => `${Math.min(...a).toFixed(0)}-${Math.max(...a).toFixed(0)} ms`;
@@ -29,27 +28,17 @@ function siteSize(ext) {
 }
 
 async function web() {
-  const server = spawn('node', [path.join(root, 'webapp/serve.mjs'), path.join(root, 'build-web/site'), '--port', '0']);
-  const url = await new Promise((resolve) => server.stdout.on('data', (d) => {
-    const m = /serving (\S+)/.exec(String(d));
-    if (m) resolve(m[1]);
-  }));
+  const { server, url } = await startServer(path.join(root, 'build-web/site'));
   const times = [];
   try {
     for (let i = 0; i < runs; i++) {
-      const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'partforge-bench-'));
-      const args = ['--headless=new', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-        '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync',
-        `--user-data-dir=${profile}`];
-      if (process.geteuid() === 0) args.push('--no-sandbox');
-      const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', args, ignoreDefaultArgs: ['--headless'] });
+      const browser = await launchChromium();
       const page = await browser.newPage();
       await page.setViewport({ width: 540, height: 960, deviceScaleFactor: 1 });  // the desktop window's size
       await page.goto(url + '?seed=1');
       await page.waitForFunction(() => document.body.dataset.firstFrame, { timeout: 60000 });
       times.push(await page.evaluate(() => +document.body.dataset.firstFrame));
       await browser.close();
-      fs.rmSync(profile, { recursive: true, force: true });
     }
   } finally {
     server.kill();

@@ -7,13 +7,11 @@
 //     --plain: a host that sends gzip only and no ETags (webapp/serve.mjs --plain)
 //   PF_WEB_SITE=DIR measures another build's site folder instead of build-web/site.
 'use strict';
-const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const puppeteer = require(path.join(process.env.PF_NODE_MODULES || '', 'puppeteer-core'));
+const { root, startServer, launchChromium } = require('./web_common');
 
-const root = path.join(__dirname, '..');
 const site = process.env.PF_WEB_SITE || path.join(root, 'build-web/site');  // another build's site to compare
 const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) || 3);
 const plain = process.argv.includes('--plain');
@@ -24,20 +22,11 @@ const span = (a, f) => `median ${f(median(a))} (${f(Math.min(...a))}-${f(Math.ma
 (async () => {
   const logDir = fs.mkdtempSync(path.join(os.tmpdir(), 'partforge-bench-log-'));
   const log = path.join(logDir, 'log.jsonl');
-  const server = spawn('node', [path.join(root, 'webapp/serve.mjs'), site, '--port', '0', '--log', log].concat(plain ? ['--plain'] : []));
-  const url = await new Promise((resolve) => server.stdout.on('data', (d) => {
-    const m = /serving (\S+)/.exec(String(d));
-    if (m) resolve(m[1]);
-  }));
+  const { server, url } = await startServer(site, ['--log', log].concat(plain ? ['--plain'] : []));
   const first = [], rest = [], bytes = [];
   try {
     for (let i = 0; i < runs; i++) {
-      const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'partforge-bench-'));
-      const args = ['--headless=new', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-        '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync',
-        `--user-data-dir=${profile}`];
-      if (process.geteuid() === 0) args.push('--no-sandbox');
-      const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', args, ignoreDefaultArgs: ['--headless'] });
+      const browser = await launchChromium();
       // A service worker's own downloads take the same link (the page's emulation leaves them out).
       browser.on('targetcreated', async (t) => {
         if (t.type() !== 'service_worker') return;
@@ -59,7 +48,6 @@ const span = (a, f) => `median ${f(median(a))} (${f(Math.min(...a))}-${f(Math.ma
       await page.waitForFunction(() => !Module.pfAssetsReady || Module.pfAssetsReady(), { timeout: 120000, polling: 50 });
       rest.push(await page.evaluate(() => performance.now()));
       await browser.close();
-      fs.rmSync(profile, { recursive: true, force: true });
       bytes.push(fs.readFileSync(log, 'utf8').split('\n').filter(Boolean).reduce((n, l) => n + JSON.parse(l).bytes, 0));
     }
   } finally {
