@@ -420,14 +420,23 @@ public:
             for (Component* c : *found) out.push_back(CastTo<T>(c));
         }
     }
-    // Calls f(T*) for each T that FindAll would list, without making the list. Objects made
-    // by f are not visited.
+    // Calls f(T*) for each T that FindAll would list, in its order, without making a list the
+    // caller sees. Objects and components made by f are not visited; one that f deactivates is
+    // skipped. A class of its own is found through the scene's lists by class, so the walk costs
+    // in line with the Ts there are, not with the whole scene.
     template <class T, class F> void ForEach(F&& f, bool includeInactive = false) const {
-        for (size_t i = 0, n = objects_.size(); i < n; ++i) {
-            GameObject* g = objects_[i];
-            if (!g || (!includeInactive && !g->activeInHierarchy())) continue;
-            for (size_t k = 0; k < g->components().size(); ++k)
-                if (auto* t = CastTo<T>(g->components()[k].get())) f(t);
+        if constexpr (std::is_base_of_v<T, Transform>) {
+            for (size_t i = 0, n = objects_.size(); i < n; ++i) {
+                GameObject* g = objects_[i];
+                if (!g || (!includeInactive && !g->activeInHierarchy())) continue;
+                for (size_t k = 0; k < g->components().size(); ++k)
+                    if (auto* t = CastTo<T>(g->components()[k].get())) f(t);
+            }
+        } else {
+            Scratch<Component*> found;
+            Collect(&IsA<T>, includeInactive, false, *found);
+            for (Component* c : *found)
+                if (includeInactive || c->gameObject().activeInHierarchy()) f(CastTo<T>(c));
         }
     }
     GameObject* FindBySceneId(const std::string& id) const;

@@ -293,6 +293,9 @@ TEST_F(SceneCore, SearchesFindWhatAWalkOverEveryObjectFinds) {
             scene().FindAll(kept, inactive);
             EXPECT_EQ(kept, expected);
             EXPECT_EQ(scene().FindFirst<Recorder>(inactive), expected.empty() ? nullptr : expected[0]);
+            std::vector<Recorder*> visited;
+            scene().ForEach<Recorder>([&](Recorder* r) { visited.push_back(r); }, inactive);
+            EXPECT_EQ(visited, expected);
         }
     };
     GameObject* old = CreateGameObject("old");
@@ -320,6 +323,25 @@ TEST_F(SceneCore, SearchesFindWhatAWalkOverEveryObjectFinds) {
     Destroy(old);
     Step(1);
     check("everything but the new ones gone");
+}
+
+// A walk over every T sees the scene as it was when it began: what the visit makes is not
+// visited, and what the visit deactivates is skipped.
+TEST_F(SceneCore, ForEachSkipsWhatItsVisitsMakeOrDeactivate) {
+    GameObject* first = CreateGameObject("first");
+    GameObject* second = CreateGameObject("second");
+    GameObject* third = CreateGameObject("third");
+    for (GameObject* g : {first, second, third}) g->AddComponent<Recorder>();
+    std::vector<std::string> visited;
+    scene().ForEach<Recorder>([&](Recorder* r) {
+        visited.push_back(r->gameObject().Name());
+        if (&r->gameObject() == first) {
+            second->SetActive(false);
+            CreateGameObject("made")->AddComponent<Recorder>();
+            third->AddComponent<Derived>();
+        }
+    });
+    EXPECT_EQ(visited, (std::vector<std::string>{"first", "third"}));
 }
 
 // A search of an object's parents may keep its answer while the scene's structure version

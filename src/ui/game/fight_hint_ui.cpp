@@ -21,6 +21,34 @@ bool Overlap(const UiRect& a, const UiRect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+// Calls f with the screen box of each living enemy and boss as drawn now (the box around the
+// corners of its pieces' boxes), until f returns true; whether it did.
+template <class F>
+bool ForEachEnemyBox(F&& f) {
+    Camera* cam = Camera::main();
+    if (!cam) return false;
+    bool stopped = false;
+    CurrentScene().ForEach<Enemy>([&](Enemy* enemy) {
+        if (stopped) return;
+        bool any = false;
+        Vec2 lo(1e30f), hi(-1e30f);
+        enemy->ForEachInChildren<Renderer>([&](Renderer* piece) {
+            Bounds b = piece->bounds();
+            if (b.empty()) return;
+            for (int i = 0; i < 8; ++i) {
+                Vec3 corner((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z);
+                Vec3 s = cam->WorldToScreenPoint(corner);
+                if (s.z <= 0) continue;
+                lo = glm::min(lo, Vec2(s));
+                hi = glm::max(hi, Vec2(s));
+                any = true;
+            }
+        });
+        if (any) stopped = f(UiRect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y});
+    });
+    return stopped;
+}
+
 bool CanvasShown(Component* c) {
     Canvas* canvas = c ? c->GetComponentInParent<Canvas>() : nullptr;
     return canvas && canvas->enabled();
@@ -39,31 +67,7 @@ void FightHintUI::Describe(Fields& f) {
 bool FightHintUI::Seen() { return Prefs::GetInt(kPrefKey, 0) == 1; }
 
 bool FightHintUI::CoversAnEnemy(const UiRect& r) {
-    Camera* cam = Camera::main();
-    if (!cam) return false;
-    for (Enemy* enemy : CurrentScene().FindAll<Enemy>()) {
-        if (!enemy->gameObject().activeInHierarchy()) continue;
-        // The enemy as drawn: the screen box around the corners of its pieces' boxes.
-        UiRect box;
-        bool any = false;
-        Vec2 lo(1e30f), hi(-1e30f);
-        for (Renderer* piece : enemy->GetComponentsInChildren<Renderer>()) {
-            Bounds b = piece->bounds();
-            if (b.empty()) continue;
-            for (int i = 0; i < 8; ++i) {
-                Vec3 corner((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z);
-                Vec3 s = cam->WorldToScreenPoint(corner);
-                if (s.z <= 0) continue;
-                lo = glm::min(lo, Vec2(s));
-                hi = glm::max(hi, Vec2(s));
-                any = true;
-            }
-        }
-        if (!any) continue;
-        box = UiRect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
-        if (Overlap(r, box)) return true;
-    }
-    return false;
+    return ForEachEnemyBox([&](const UiRect& box) { return Overlap(r, box); });
 }
 
 void FightHintUI::Update() {
@@ -96,10 +100,28 @@ void FightHintUI::PlaceCard() {
     RectTransform* rect = _card->GetComponent<RectTransform>();
     if (!rect || _cardPlaces.empty()) return;
     // Enemies stand still until Play, but the camera may still be settling: look every frame.
+    // One walk over the enemies marks the places they cover, and ends once all are covered.
+    Scratch<UiRect> places;
     for (const Vec2& place : _cardPlaces) {
         rect->SetAnchoredPosition(place);
-        if (!CoversAnEnemy(rect->screenRect())) return;
+        places->push_back(rect->screenRect());
     }
+    Scratch<bool> covered;
+    covered->assign(places->size(), false);
+    size_t left = places->size();
+    ForEachEnemyBox([&](const UiRect& box) {
+        for (size_t i = 0; i < places->size(); ++i)
+            if (!(*covered)[i] && Overlap((*places)[i], box)) {
+                (*covered)[i] = true;
+                --left;
+            }
+        return left == 0;
+    });
+    for (size_t i = 0; i < places->size(); ++i)
+        if (!(*covered)[i]) {
+            rect->SetAnchoredPosition(_cardPlaces[i]);
+            return;
+        }
     rect->SetAnchoredPosition(_cardPlaces.front());
 }
 
