@@ -1,8 +1,16 @@
 // The cost of a fight against the number of enemies: the Game scene with 1, 200 and 1,000 simple
 // enemies walking (spawned in layers over the arena, so that they fall and crowd it), timed per
-// headless frame, with the physics steps' share apart; and the respawn of the level-up bonuses, where every enemy looks for the
+// headless frame; and the respawn of the level-up bonuses, where every enemy looks for the
 // bonuses again, timed alone. Both are reported per enemy: a cost that grows no faster than the
 // enemy count keeps its per-enemy figure flat from 200 to 1,000.
+//
+// A frame's figures: "us_per_enemy", the whole frame; "bullet_ms", Bullet's own share (the time
+// inside Bullet's profile zones: its step, with the broadphase pairs that grow as the enemies
+// crowd, and its ray tests); "rest_us_per_enemy", everything else (the game's updates, routines,
+// labels, drawing, and the mirroring of the scene into Bullet and of the contacts out of it);
+// "labels_ms", the arena's label layout alone, which places at most its first 160 labels and so
+// costs about the same from 160 enemies on; "other_us_per_enemy", the rest less the labels.
+#include <LinearMath/btQuickprof.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +19,7 @@
 
 #include "arena/level_up_bonus.h"
 #include "enemies/enemies_spawner.h"
+#include "game/label_layout.h"
 #include "platform/assets.h"
 #include "platform/engine.h"
 #include "platform/scene_manager.h"
@@ -21,20 +30,17 @@ namespace {
 
 std::string g_dir;
 
-// Wall time of the physics steps (Bullet and the contacts it reports), from a module just before
-// the physics world's step to one just after it.
-std::chrono::steady_clock::time_point g_stepStart;
-double g_physicsSeconds = 0;
-struct PhysicsStart final : EngineModule {
-    int Order() const override { return -1; }
-    void PhysicsStep(float) override { g_stepStart = std::chrono::steady_clock::now(); }
-};
-struct PhysicsEnd final : EngineModule {
-    int Order() const override { return 1; }
-    void PhysicsStep(float) override {
-        g_physicsSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - g_stepStart).count();
-    }
-};
+// Wall time inside Bullet's outermost profile zones (zones nest: only the outermost is timed).
+using Clock = std::chrono::steady_clock;
+Clock::time_point g_zoneStart;
+int g_zoneDepth = 0;
+double g_bulletSeconds = 0;
+void EnterZone(const char*) {
+    if (g_zoneDepth++ == 0) g_zoneStart = Clock::now();
+}
+void LeaveZone() {
+    if (--g_zoneDepth == 0) g_bulletSeconds += std::chrono::duration<double>(Clock::now() - g_zoneStart).count();
+}
 
 // The Game scene with n enemies walking, its first frames played.
 EnemiesSpawner* Fight(int n) {
@@ -48,8 +54,6 @@ EnemiesSpawner* Fight(int n) {
     o.seedGiven = true;
     Engine::Boot(o);
     RunBootHooks();
-    Engine::Get().Module<PhysicsStart>();
-    Engine::Get().Module<PhysicsEnd>();
     SceneManager::LoadNow("Game");
     Engine::Get().FrameFixed();
     auto* spawner = Engine::Get().scene().FindFirst<EnemiesSpawner>();
@@ -71,16 +75,30 @@ EnemiesSpawner* Fight(int n) {
 static void BM_FightFrame(benchmark::State& st) {
     const int n = static_cast<int>(st.range(0));
     Fight(n);
-    g_physicsSeconds = 0;
-    auto start = std::chrono::steady_clock::now();
+    btEnterProfileZoneFunc* enterBefore = btGetCurrentEnterProfileZoneFunc();
+    btLeaveProfileZoneFunc* leaveBefore = btGetCurrentLeaveProfileZoneFunc();
+    btSetCustomEnterProfileZoneFunc(&EnterZone);
+    btSetCustomLeaveProfileZoneFunc(&LeaveZone);
+    g_bulletSeconds = 0;
+    auto start = Clock::now();
     for (auto _ : st) Engine::Get().FrameFixed();
-    double all = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double all = std::chrono::duration<double>(Clock::now() - start).count();
+    btSetCustomEnterProfileZoneFunc(enterBefore);
+    btSetCustomLeaveProfileZoneFunc(leaveBefore);
+    // The label layout of the last frame again, alone: it places the labels where they are.
+    auto* layout = Engine::Get().scene().FindFirst<ArenaLabelLayout>();
+    constexpr int kLayouts = 40;
+    auto labelStart = Clock::now();
+    for (int i = 0; i < kLayouts && layout; ++i) layout->LateUpdate();
+    const double labels = std::chrono::duration<double>(Clock::now() - labelStart).count() / kLayouts;
     const double frames = double(st.iterations());
+    const double rest = (all - g_bulletSeconds) / frames;
     st.counters["enemies"] = n;
-    st.counters["physics_ms"] = g_physicsSeconds / frames * 1e3;
-    st.counters["rest_us_per_enemy"] = (all - g_physicsSeconds) / frames / n * 1e6;
-    st.counters["us_per_enemy"] =
-        benchmark::Counter(double(st.iterations()) * n * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["us_per_enemy"] = all / frames / n * 1e6;
+    st.counters["bullet_ms"] = g_bulletSeconds / frames * 1e3;
+    st.counters["rest_us_per_enemy"] = rest / n * 1e6;
+    st.counters["labels_ms"] = labels * 1e3;
+    st.counters["other_us_per_enemy"] = (rest - labels) / n * 1e6;
     Engine::Shutdown();
 }
 BENCHMARK(BM_FightFrame)->Arg(1)->Arg(200)->Arg(1000)->Iterations(120)->Unit(benchmark::kMillisecond);
