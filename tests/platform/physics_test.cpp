@@ -107,6 +107,22 @@ protected:
     }
     static ContactLog* Log(GameObject* g) { return g->AddComponent<ContactLog>(); }
     GameObject* Floor() { return Box("floor", Vec3(0, -0.5f, 0), Vec3(40, 1, 40)); }
+    // A wall at x = 2.5 .. 3.5 and an upright hero at the origin moving towards it at 2 m/s, with
+    // an arm sticking out to +x (it spans x in [0.5, 1.5] around the hero's origin).
+    struct Armed {
+        GameObject* wall;
+        GameObject* hero;
+        Rigidbody* body;
+        GameObject* arm;
+    };
+    static Armed HeroWithAnArmTowardsAWall() {
+        GameObject* wall = Box("wall", Vec3(3, 1, 0), Vec3(1, 4, 4));
+        GameObject* hero = Capsule("hero", Vec3(0, 0, 0));
+        Rigidbody* body = Body(hero, 1, false, true);
+        GameObject* arm = Box("arm", Vec3(1, 1, 0), Vec3(1, 0.2f, 0.2f), &hero->transform());
+        body->SetVelocity(Vec3(2, 0, 0));
+        return {wall, hero, body, arm};
+    }
     // Runs fixed steps until pred() holds (frames of 1/60 s; at most seconds of game time).
     template <class P>
     bool Until(P pred, float seconds) { return StepUntil(pred, seconds); }
@@ -299,15 +315,10 @@ TEST_F(PhysicsTest, TriggerPairsCountOnlyWhileAReceiverHasATriggerHook) {
 }
 
 TEST_F(PhysicsTest, ChildBoxOfABodyIsPartOfItAndReportsToTheBodysObject) {
-    GameObject* wall = Box("wall", Vec3(3, 1, 0), Vec3(1, 4, 4));
-    GameObject* hero = Capsule("hero", Vec3(0, 0, 0));
-    Rigidbody* body = Body(hero, 1, false, true);
-    // An arm sticking out to +x: spans x in [0.5, 1.5] around the hero's origin.
-    GameObject* arm = Box("arm", Vec3(1, 1, 0), Vec3(1, 0.2f, 0.2f), &hero->transform());
+    auto [wall, hero, body, arm] = HeroWithAnArmTowardsAWall();
     ContactLog* heroLog = Log(hero);
     ContactLog* armLog = Log(arm);
     ContactLog* wallLog = Log(wall);
-    body->SetVelocity(Vec3(2, 0, 0));
     StepSeconds(1.5f);
 
     EXPECT_EQ(arm->GetComponent<BoxCollider>()->attachedRigidbody(), body);
@@ -327,6 +338,31 @@ TEST_F(PhysicsTest, ChildBoxOfABodyIsPartOfItAndReportsToTheBodysObject) {
     // The arm stopped the hero: its tip rests on the wall's face.
     EXPECT_NEAR(hero->transform().position().x, 1.0f, 0.03f);
     EXPECT_NEAR(arm->transform().position().x, 2.0f, 0.03f);
+}
+
+// A body's collider that turns into a trigger leaves the body's shape for its triggers: the body
+// no longer stops on it and hears overlaps through it instead (the world checks after every step
+// that each collider sits in the list its flag says).
+TEST_F(PhysicsTest, ChildBoxTurnedTriggerStopsCarryingItsBodyAndSensesInstead) {
+    auto [wall, hero, body, arm] = HeroWithAnArmTowardsAWall();
+    ContactLog* heroLog = Log(hero);
+    ContactLog* armLog = Log(arm);
+    Step(1);
+    arm->GetComponent<BoxCollider>()->SetTrigger(true);
+    StepSeconds(1.5f);
+
+    EXPECT_EQ(arm->GetComponent<BoxCollider>()->attachedRigidbody(), body);
+    ASSERT_EQ(heroLog->Count("collision"), 1);
+    EXPECT_EQ(heroLog->First("collision")->collision.contacts[0].thisCollider, hero->GetComponent<CapsuleCollider>());
+    // The capsule, not the arm, met the wall's face at x = 2.5: a solid arm would have stopped
+    // the hero at x = 1.
+    EXPECT_GT(hero->transform().position().x, 1.5f);
+    EXPECT_LT(hero->transform().position().x, 2.05f);
+    EXPECT_EQ(heroLog->First("collision")->collision.gameObject, wall);
+    for (ContactLog* log : {heroLog, armLog}) {
+        ASSERT_EQ(log->Count("enter"), 1);
+        EXPECT_EQ(log->First("enter")->other, "wall");
+    }
 }
 
 TEST_F(PhysicsTest, BodyAddedToAChildAtRunTimeLeavesTheParentsCompound) {

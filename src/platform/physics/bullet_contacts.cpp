@@ -30,7 +30,7 @@ void TriggerReceivers(Collider& c, GameObject* out[2]) {
 
 // ---- finding ----------------------------------------------------------------------------------
 
-GameObject* Impl::Reporter(Collider& c) {
+GameObject* bullet::Reporter(Collider& c) {
     Rigidbody* r = c.attachedRigidbody();
     return r ? &r->gameObject() : &c.gameObject();
 }
@@ -39,22 +39,18 @@ GameObject* Impl::Reporter(Collider& c) {
 int Impl::ColliderAt(const btCollisionObject* o, int childIndex) const {
     int idx = o->getUserIndex();
     if (o->getUserIndex2() == kKindCollider) return idx;
-    if (o->getUserIndex2() != kKindBody || idx < 0 || idx >= static_cast<int>(bodies.size())) return -1;
-    const BodyEntry& b = bodies[idx];
-    if (!b.live || b.children.empty()) return -1;
-    if (childIndex < 0 || childIndex >= static_cast<int>(b.children.size())) childIndex = 0;
-    return b.children[childIndex];
+    if (o->getUserIndex2() != kKindBody || idx < 0 || idx >= tables_.bodySlots()) return -1;
+    const BodyEntry& b = tables_.body(idx);
+    if (!b.live() || b.children().empty()) return -1;
+    if (childIndex < 0 || childIndex >= static_cast<int>(b.children().size())) childIndex = 0;
+    return b.children()[childIndex];
 }
 
 Vec3 Impl::VelocityOf(int c, bool pre) const {
-    const ColliderEntry& e = colliders[c];
-    if (e.body >= 0) {
-        const BodyEntry& b = bodies[e.body];
-        return pre && !b.kinematic ? b.preVel : V(b.rb->getLinearVelocity());
-    }
-    if (e.kinematic && e.object)
-        if (auto* rb = btRigidBody::upcast(e.object.get())) return V(rb->getLinearVelocity());
-    return Vec3(0);
+    const ColliderEntry& e = tables_.collider(c);
+    if (e.body() < 0) return e.sim().velocity();
+    const BodySim& b = tables_.body(e.body()).sim();
+    return pre && !b.kinematic() ? b.preStepVelocity() : b.velocity();
 }
 
 btScalar Impl::TriggerCallback::addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
@@ -68,17 +64,17 @@ btScalar Impl::TriggerCallback::addSingleResult(btManifoldPoint& cp, const btCol
 }
 
 bool Impl::TriggerMayPair(int t, const btCollisionObject* o) const {
-    const ColliderEntry& e = colliders[t];
+    const ColliderEntry& e = tables_.collider(t);
     int idx = o->getUserIndex();
     if (o->getUserIndex2() == kKindBody) {
         // Every collider of a body is on that body, so it moves and shares the body's entry.
-        if (idx < 0 || idx >= static_cast<int>(bodies.size())) return false;
-        const BodyEntry& b = bodies[idx];
-        return b.live && !b.children.empty() && idx != e.body;
+        if (idx < 0 || idx >= tables_.bodySlots()) return false;
+        const BodyEntry& b = tables_.body(idx);
+        return b.live() && !b.children().empty() && idx != e.body();
     }
-    if (o->getUserIndex2() != kKindCollider || idx < 0 || idx >= static_cast<int>(colliders.size())) return false;
+    if (o->getUserIndex2() != kKindCollider || idx < 0 || idx >= tables_.colliderSlots()) return false;
     if (idx == t || !(Moving(t) || Moving(idx))) return false;
-    return e.body < 0 || e.body != colliders[idx].body;
+    return e.body() < 0 || e.body() != tables_.collider(idx).body();
 }
 
 namespace {
@@ -90,20 +86,19 @@ bool HasTriggerHook(const GameObject& go) {
 }  // namespace
 
 bool Impl::TriggerHeard(int c) const {
-    const ColliderEntry& e = colliders[c];
-    const Collider* col = e.ref.get();
+    const ColliderEntry& e = tables_.collider(c);
+    const Collider* col = e.component();
     if (!col) return true;  // not known: measured
     if (HasTriggerHook(col->gameObject())) return true;
-    if (e.body < 0) return false;
-    const Rigidbody* r = bodies[e.body].ref.get();
+    if (e.body() < 0) return false;
+    const Rigidbody* r = tables_.body(e.body()).component();
     return !r || HasTriggerHook(r->gameObject());
 }
 
 bool Impl::TriggerHeard(const btCollisionObject* o) const {
     int idx = o->getUserIndex();
     if (o->getUserIndex2() == kKindCollider) return TriggerHeard(idx);
-    const BodyEntry& b = bodies[idx];
-    for (int c : b.children)
+    for (int c : tables_.body(idx).children())
         if (TriggerHeard(c)) return true;
     return false;
 }
@@ -116,36 +111,17 @@ bool Impl::TriggerCallback::needsCollision(btBroadphaseProxy* proxy) const {
     return world->TriggerMayPair(selfIndex, o) && (selfHeard || world->TriggerHeard(o));
 }
 
-Impl::ActivePair* Impl::FindActive(const Key& key) {
-    auto it = std::lower_bound(active.begin(), active.end(), key,
-                               [](const ActivePair& p, const Key& k) { return p.first < k; });
-    return it != active.end() && it->first == key ? &*it : nullptr;
-}
-
-// A record for a pair first found this step, reusing the lists of earlier steps.
-Impl::Found& Impl::NewFound() {
-    if (freshCount == fresh.size()) fresh.emplace_back();
-    Found& f = fresh[freshCount++];
-    f.ca = f.cb = -1;
-    f.trigger = f.touching = false;
-    f.pointsForA.clear();
-    f.pointsForB.clear();
-    f.velA = f.velB = Vec3(0);
-    return f;
-}
-
 // Marks a pair found this step; returns the new-pair record to fill, or null if it is already
 // known (active, or found earlier this step).
-Impl::Found* Impl::Mark(int c0, int c1, bool trigger) {
-    uint64_t ia = colliders[c0].id, ib = colliders[c1].id;
-    Key key = ia < ib ? Key{ia, ib} : Key{ib, ia};
-    if (ActivePair* known = FindActive(key)) {
-        if (known->second.trigger == trigger) known->second.seenStep = steps;
+FoundPair* Impl::Mark(int c0, int c1, bool trigger) {
+    uint64_t ia = tables_.collider(c0).id(), ib = tables_.collider(c1).id();
+    PairKey key = ia < ib ? PairKey{ia, ib} : PairKey{ib, ia};
+    if (PairState* known = pairs_.Find(key)) {
+        if (known->trigger == trigger) known->seenStep = steps_;
         return nullptr;
     }
-    for (size_t k = 0; k < freshCount; ++k)
-        if (fresh[k].key == key) return &fresh[k];
-    Found& f = NewFound();
+    if (FoundPair* f = fresh_.Find(key)) return f;
+    FoundPair& f = fresh_.Add();
     f.key = key;
     f.trigger = trigger;
     f.ca = ia < ib ? c0 : c1;
@@ -154,7 +130,7 @@ Impl::Found* Impl::Mark(int c0, int c1, bool trigger) {
 }
 
 void Impl::FindAndDeliver() {
-    freshCount = 0;
+    fresh_.Clear();
     FindSolidPairs();
     FindTriggerPairs();
     EndStalePairs();
@@ -163,21 +139,22 @@ void Impl::FindAndDeliver() {
 
 // Solid pairs from the manifolds.
 void Impl::FindSolidPairs() {
-    int n = dispatcher.getNumManifolds();
+    int n = dispatcher_.getNumManifolds();
     for (int m = 0; m < n; ++m) {
-        const btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(m);
+        const btPersistentManifold* man = dispatcher_.getManifoldByIndexInternal(m);
         if (man->getNumContacts() == 0) continue;
         const btManifoldPoint& p0 = man->getContactPoint(0);
         int c0 = ColliderAt(man->getBody0(), p0.m_index0), c1 = ColliderAt(man->getBody1(), p0.m_index1);
         if (c0 < 0 || c1 < 0 || c0 == c1) continue;
         if (!Dynamic(c0) && !Dynamic(c1)) continue;
-        if (colliders[c0].body >= 0 && colliders[c0].body == colliders[c1].body) continue;
-        if (Found* f = Mark(c0, c1, false)) AddManifoldPoints(*man, c0, *f);
+        int b0 = tables_.collider(c0).body();
+        if (b0 >= 0 && b0 == tables_.collider(c1).body()) continue;
+        if (FoundPair* f = Mark(c0, c1, false)) AddManifoldPoints(*man, c0, *f);
     }
 }
 
 // A new pair: its points re-measured at the poses after the step, as each side sees them.
-void Impl::AddManifoldPoints(const btPersistentManifold& man, int c0, Found& f) {
+void Impl::AddManifoldPoints(const btPersistentManifold& man, int c0, FoundPair& f) {
     const btTransform& t0 = man.getBody0()->getWorldTransform();
     const btTransform& t1 = man.getBody1()->getWorldTransform();
     bool zeroIsA = f.ca == c0;
@@ -203,24 +180,23 @@ void Impl::AddManifoldPoints(const btPersistentManifold& man, int c0, Found& f) 
 void Impl::FindTriggerPairs() {
     TriggerCallback cb;
     cb.world = this;
-    cb.hits = &triggerHits;
+    cb.hits = &triggerHits_;
     cb.m_collisionFilterGroup = kQueryGroup;
     cb.m_collisionFilterMask = kSolidGroups | kTriggerGroup;
-    for (size_t i = 0; i < colliders.size(); ++i) {
-        ColliderEntry& e = colliders[i];
-        if (!e.live || !e.builtTrigger || !e.inWorld) continue;
-        triggerHits.clear();
-        cb.self = e.object.get();
-        cb.selfIndex = static_cast<int>(i);
-        cb.selfHeard = TriggerHeard(static_cast<int>(i));
-        world.contactTest(e.object.get(), cb);
-        int self = static_cast<int>(i);
-        for (auto& [obj, index] : triggerHits) {
+    for (int self = 0; self < tables_.colliderSlots(); ++self) {
+        const ColliderEntry& e = tables_.collider(self);
+        if (!e.live() || !e.sim().trigger() || !e.sim().inWorld()) continue;
+        triggerHits_.clear();
+        cb.self = e.sim().object();
+        cb.selfIndex = self;
+        cb.selfHeard = TriggerHeard(self);
+        world_.contactTest(e.sim().object(), cb);
+        for (auto& [obj, index] : triggerHits_) {
             int other = ColliderAt(obj, index);
             if (other < 0 || other == self) continue;
             if (!Moving(self) && !Moving(other)) continue;
-            if (e.body >= 0 && e.body == colliders[other].body) continue;
-            if (Found* f = Mark(self, other, true)) f->touching = true;
+            if (e.body() >= 0 && e.body() == tables_.collider(other).body()) continue;
+            if (FoundPair* f = Mark(self, other, true)) f->touching = true;
         }
     }
 }
@@ -229,66 +205,37 @@ void Impl::FindTriggerPairs() {
 
 // Pairs not seen this step end (solid ones after their grace steps); triggers get their exit.
 void Impl::EndStalePairs() {
-    size_t kept = 0;
-    for (size_t k = 0; k < active.size(); ++k) {
-        PairState& ps = active[k].second;
-        bool still = ps.seenStep == steps;
+    pairs_.EndUnless([&](const PairKey&, PairState& ps) {
+        bool still = ps.seenStep == steps_;
         if (still) ps.missing = 0;
-        if (still || (!ps.trigger && ++ps.missing < kSolidGraceSteps && Usable(ps.a) && Usable(ps.b))) {
-            if (kept != k) active[kept] = std::move(active[k]);
-            ++kept;
-            continue;
-        }
-        if (ps.trigger && ps.entered) pendingExits.push_back({ps.a, ps.b});
-    }
-    active.resize(kept);
+        return still || (!ps.trigger && ++ps.missing < kSolidGraceSteps && Usable(ps.a) && Usable(ps.b));
+    });
 }
 
 void Impl::BeginFreshPairs() {
-    begins.clear();
-    for (size_t k = 0; k < freshCount; ++k)
-        if (fresh[k].touching) begins.push_back(&fresh[k]);
-    std::sort(begins.begin(), begins.end(), [](const Found* x, const Found* y) { return x->key < y->key; });
+    const std::vector<FoundPair*>& begins = fresh_.TouchingByKey();
     // Record all begins before any handler runs, so removals in handlers end them cleanly.
-    for (Found* f : begins) {
+    for (const FoundPair* f : begins) {
         PairState s;
-        s.a = Ref<Collider>(colliders[f->ca].ref.get());
-        s.b = Ref<Collider>(colliders[f->cb].ref.get());
+        s.a = Ref<Collider>(tables_.collider(f->ca).component());
+        s.b = Ref<Collider>(tables_.collider(f->cb).component());
         s.trigger = f->trigger;
-        s.seenStep = steps;
-        auto at = std::lower_bound(active.begin(), active.end(), f->key,
-                                   [](const ActivePair& p, const Key& k) { return p.first < k; });
-        active.insert(at, ActivePair{f->key, s});
+        s.seenStep = steps_;
+        pairs_.Insert(f->key, s);
     }
-    delivering = true;
+    DeliveryScratch::Delivering delivering(delivery_);
     DrainExits();
-    for (Found* f : begins) {
-        ActivePair* pair = FindActive(f->key);
+    for (const FoundPair* f : begins) {
+        PairState* pair = pairs_.Find(f->key);
         if (!pair) continue;  // ended by an earlier handler
-        pair->second.entered = true;
-        Ref<Collider> a = pair->second.a, b = pair->second.b;
+        pair->entered = true;
+        Ref<Collider> a = pair->a, b = pair->b;
         if (f->trigger)
             DeliverTrigger(a, b, true);
         else
             DeliverCollision(a, b, *f);
         DrainExits();
     }
-    delivering = false;
-}
-
-void Impl::EndPairsOf(uint64_t colliderId) {
-    size_t kept = 0;
-    for (size_t k = 0; k < active.size(); ++k) {
-        const Key& key = active[k].first;
-        const PairState& ps = active[k].second;
-        if (key.first == colliderId || key.second == colliderId) {
-            if (ps.trigger && ps.entered) pendingExits.push_back({ps.a, ps.b});
-            continue;
-        }
-        if (kept != k) active[kept] = std::move(active[k]);
-        ++kept;
-    }
-    active.resize(kept);
 }
 
 // ---- delivery ---------------------------------------------------------------------------------
@@ -296,17 +243,12 @@ void Impl::EndPairsOf(uint64_t colliderId) {
 // Calls fn(component) on every component of go while both colliders still exist. Returns false
 // once either collider is gone.
 template <class Fn>
-bool Impl::CallAll(GameObject* go, const Ref<Collider>& a, const Ref<Collider>& b, Fn&& fn) {
+bool Impl::CallAll(GameObject* go, ColliderRef a, ColliderRef b, Fn&& fn) {
     if (!go) return true;
     Ref<GameObject> g(go);
     if (!go->activeInHierarchy() || go->IsDestroying()) return true;
-    if (receiverDepth == receiverScratch.size()) receiverScratch.emplace_back();
-    std::vector<Ref<Component>>& list = receiverScratch[receiverDepth];
-    struct Level {
-        size_t& depth;
-        ~Level() { --depth; }
-    } level{++receiverDepth};
-    list.clear();
+    DeliveryScratch::Receivers level(delivery_);
+    std::vector<Ref<Component>>& list = level.list();
     for (auto& c : go->components()) list.emplace_back(c.get());
     for (auto& cr : list) {
         Component* c = cr.get();
@@ -319,19 +261,12 @@ bool Impl::CallAll(GameObject* go, const Ref<Collider>& a, const Ref<Collider>& 
     return true;
 }
 
-void Impl::DeliverCollision(const Ref<Collider>& a, const Ref<Collider>& b, const Found& f) {
+void Impl::DeliverCollision(ColliderRef a, ColliderRef b, const FoundPair& f) {
     if (!Usable(a) || !Usable(b)) return;
     // NOTE: one Collision is reused for every contact (no allocation per contact); a nested
     // delivery, should a handler ever cause one, gets its own.
-    Collision nested;
-    bool reuse = !collisionScratchInUse;
-    Collision& col = reuse ? collisionScratch : nested;
-    struct InUse {
-        bool& flag;
-        bool was;
-        ~InUse() { flag = was; }
-    } inUse{collisionScratchInUse, collisionScratchInUse};
-    collisionScratchInUse = true;
+    DeliveryScratch::CollisionFor scratch(delivery_);
+    Collision& col = scratch.get();
     auto fill = [&](Collider& self, Collider& other, const std::vector<ContactPoint>& pts, const Vec3& vSelf,
                     const Vec3& vOther) {
         col.gameObject = Reporter(other);
@@ -351,7 +286,7 @@ void Impl::DeliverCollision(const Ref<Collider>& a, const Ref<Collider>& b, cons
     CallAll(Reporter(*b), a, b, [&](Component& c) { c.OnCollisionEnter(col); });
 }
 
-void Impl::DeliverTrigger(const Ref<Collider>& a, const Ref<Collider>& b, bool enter) {
+void Impl::DeliverTrigger(ColliderRef a, ColliderRef b, bool enter) {
     for (int side = 0; side < 2; ++side) {
         const Ref<Collider>& self = side == 0 ? a : b;
         const Ref<Collider>& other = side == 0 ? b : a;
@@ -374,18 +309,16 @@ void Impl::DeliverTrigger(const Ref<Collider>& a, const Ref<Collider>& b, bool e
 }
 
 void Impl::DrainExits() {
-    while (!pendingExits.empty()) {
-        Exit e = pendingExits.front();
-        pendingExits.erase(pendingExits.begin());
+    while (pairs_.hasExits()) {
+        Exit e = pairs_.TakeExit();
         DeliverTrigger(e.a, e.b, false);
     }
 }
 
 void Impl::FlushExits() {
-    if (delivering || pendingExits.empty()) return;
-    delivering = true;
+    if (delivery_.delivering() || !pairs_.hasExits()) return;
+    DeliveryScratch::Delivering delivering(delivery_);
     DrainExits();
-    delivering = false;
 }
 
 }  // namespace pf

@@ -1,22 +1,28 @@
-// The Bullet physics backend's shared state: the world's tables (one entry per body and per
-// collider), the pair records of contact finding, and the small helpers the backend files share.
-// Each concept has its own file beside this one: bullet_world.cpp (world, step, write-back, rays),
-// bullet_sync.cpp (bodies, colliders and shapes mirrored into Bullet), bullet_contacts.cpp (finding
-// contacts and delivering them), components.cpp (the components' calls into the world).
+// The Bullet physics backend: the world behind PhysicsWorld (Impl) and the helpers its files
+// share. Start reading here, then each file beside it, one concept each:
+//   bullet_world.cpp      the world, its fixed step, the write-back of poses, rays
+//   bullet_sync.cpp       bodies and colliders mirrored into Bullet before each step and ray
+//   bullet_contacts.cpp   finding contacts after a step and delivering them
+//   bullet_entries.h/cpp  one body's and one collider's state, split by who reads it
+//   bullet_tables.h/cpp   the tables of entries, free lists, object map, write-back order
+//   bullet_pairs.h/cpp    touching pairs, the pairs of one step, the delivery's scratch
+//   bullet_shapes.cpp     colliders' Bullet shapes and poses
+//   bullet_memory.cpp     Bullet's own memory pool
+//   components.cpp        the components' calls into the world
 // Not for game code: only platform/physics/ includes this.
 #pragma once
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/physics.h"
-#include "platform/pool.h"
+#include "platform/physics/bullet_entries.h"
+#include "platform/physics/bullet_pairs.h"
+#include "platform/physics/bullet_tables.h"
 
 namespace pf {
 
@@ -31,9 +37,6 @@ constexpr int kSolidGroups = kDynamicGroup | kStaticGroup | kKinematicGroup;
 constexpr int kAll = btBroadphaseProxy::AllFilter;
 // What solid objects that are not dynamic bodies (static and code-moved ones) may touch.
 constexpr int kNonDynamicMask = kAll ^ kStaticGroup ^ kKinematicGroup;
-
-// What a Bullet object stands for (its user index 2); user index 1 is the table slot.
-enum ObjKind { kKindBody = 1, kKindCollider = 2 };
 
 // A solid pair starts when its points come this close (re-measured after the step); it lasts
 // while Bullet keeps any point for it.
@@ -55,18 +58,6 @@ inline int ChainDepth(const Transform* t) {
     for (; t; t = t->parent()) ++d;
     return d;
 }
-
-enum class ShapeKind : uint8_t { None, Box, Capsule };
-
-// What a collider's Bullet shape is built from. Two keys with the same kind and size differ at
-// most in scale, and such a shape is resized in place.
-struct ShapeKey {
-    ShapeKind kind = ShapeKind::None;
-    Vec3 size{0};   // box size / (radius, height, 0)
-    Vec3 scale{1};  // the object's lossy scale, made positive
-    bool operator==(const ShapeKey&) const = default;
-    bool SameBase(const ShapeKey& o) const { return kind == o.kind && size == o.size; }
-};
 
 // Linear drag as a per-step division by (1 + drag * dt), expressed as Bullet's damping.
 inline float DampingFor(float drag, float dt) {
@@ -105,6 +96,18 @@ public:
     }
 };
 
+// Shapes and poses (bullet_shapes.cpp).
+ShapeKind KindOf(const Collider& c);
+ShapeKey KeyOf(ShapeKind kind, Collider& c, const Vec3& scale);
+std::unique_ptr<btCollisionShape> MakeShape(const ShapeKey& k, Collider& c);
+// Makes `shape` the very shape MakeShape would build for k (same kind and size, new scale).
+void ResizeShape(btCollisionShape& shape, const ShapeKey& k, Collider& c);
+// The world pose of a collider's shape (its object's pose with the centre offset applied).
+btTransform ShapePose(Collider& c);
+btTransform ObjectPose(const Transform& t);
+// The scene object whose components hear about a solid contact of this collider.
+GameObject* Reporter(Collider& c);
+
 // Tops Bullet's memory pool up with spare blocks of every size (bullet_memory.cpp): called at
 // scene loads, so that a fight takes all its Bullet memory from blocks kept ready.
 void KeepBulletMemoryReady();
@@ -118,79 +121,53 @@ PoolCounts BulletPoolCounts(size_t bytes);
 
 }  // namespace bullet
 
-struct PhysicsWorld::Impl {
+// The world behind PhysicsWorld: Bullet's world, the tables of bodies and colliders, and the
+// contact finder's pairs. The components and PhysicsWorld call the public part; the rest is the
+// step's own work, one file per concept (see the top of this file).
+class PhysicsWorld::Impl {
+public:
+    Impl();
+    ~Impl();
+
+    // ---- what the components and PhysicsWorld call ----
+    void AddCollider(Collider& c);
+    void RemoveCollider(Collider& c);
+    void AddBody(Rigidbody& r);
+    void RemoveBody(Rigidbody& r);
+    // A body's Bullet side, for the component's velocities, forces and pose (null when the body
+    // is not in the world).
+    bullet::BodySim* SimOf(const Rigidbody& r);
+    // Its settings changed: applied now (re-inserting it into Bullet's world when asked).
+    void Reapply(const Rigidbody& r, bool reinsert);
+    // Whether the sync has placed the collider; then `body` is its body, or null.
+    bool PlacedOwner(const Collider& c, Rigidbody*& body) const;
+    // Entries of a scene object left behind by its components, dropped.
+    void DropObject(GameObject& go);
+    void DropPendingExits() { pairs_.DropExits(); }
+
+    void Step(float dt);
+    void Sync();
+    bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, bool hitTriggers);
+    Vec3 gravity() const { return bullet::V(world_.getGravity()); }
+    void SetGravity(const Vec3& g);
+    // Room in the tables and lists for `extra` more bodies and colliders, and Bullet's memory
+    // topped up: what a fight adds then costs no heap allocation.
+    void KeepRoom(size_t extra);
+
+    uint64_t stepCount() const { return steps_; }
+    size_t activeCount() const { return pairs_.size(); }
+    size_t bodyCount() const { return tables_.bodyCount(); }
+    bool AreTouching(const GameObject& a, const GameObject& b) const;
+    std::string Validate() const;
+
+private:
     using ShapeKey = bullet::ShapeKey;
     using ShapeKind = bullet::ShapeKind;
+    using BodyEntry = bullet::BodyEntry;
+    using ColliderEntry = bullet::ColliderEntry;
+    using FoundPair = bullet::FoundPair;
+    using ColliderRef = const Ref<Collider>&;
 
-    struct ColliderEntry {
-        Ref<Collider> ref;
-        Transform* xf = nullptr;  // the collider's transform, for as long as the entry is live
-        bool live = false;
-        uint64_t id = 0;
-        std::unique_ptr<btCollisionShape> shape;
-        ShapeKey key;
-        bool builtTrigger = false;
-        int body = -1;        // owning body entry, -1 when standalone
-        int childIndex = -1;  // place in the body's compound (solid children)
-        btTransform local = btTransform::getIdentity();  // relative to the body
-        // Own Bullet object: standalone colliders (static or code-moved) and all triggers.
-        std::unique_ptr<btCollisionObject> object;
-        bool inWorld = false;
-        bool kinematic = false;  // standalone collider moved by code
-        bool placed = false;
-        // Caches of the sync: the transform's world stamp when last mirrored (another stamp: the
-        // pose is mirrored again), and the owner body found while ownersVersion and
-        // Transform::parentChanges() stay as they were then (a body joining or leaving, or a new
-        // parent, looks the owner up again). Only the sync writes them.
-        uint64_t stamp = 0;
-        uint64_t ownersSeen = 0;
-        uint64_t parentsSeen = 0;
-        Vec3 lastPos{0};
-        Quat lastRot{1, 0, 0, 0};
-    };
-    struct BodyEntry {
-        Ref<Rigidbody> ref;
-        Transform* xf = nullptr;  // the body's transform, for as long as the entry is live
-        bool live = false;
-        uint64_t id = 0;
-        std::unique_ptr<btRigidBody> rb;
-        std::unique_ptr<btCompoundShape> compound;  // the shape of a body with 0 or 2+ solid colliders
-        // A body with one solid collider has that collider's shape itself (no compound): the
-        // Bullet body then sits at the collider's pose, offset from the object by the collider's
-        // local pose. Identity for compounds.
-        bool plain = false;
-        btTransform offset = btTransform::getIdentity();
-        btTransform offsetInv = btTransform::getIdentity();
-        std::vector<int> children;  // collider entries, in compound order
-        std::vector<int> triggers;  // trigger colliders riding on this body
-        bool dirty = true;          // its compound is rebuilt at the next sync: set it after changing children
-        bool inWorld = false;
-        bool kinematic = false;
-        uint64_t stamp = 0;  // the transform's world stamp when last mirrored
-        int depth = 0;
-        Vec3 preVel{0};
-    };
-    struct PairState {
-        Ref<Collider> a, b;  // a has the lower id
-        bool trigger = false;
-        bool entered = false;  // its enter call has started
-        int missing = 0;       // steps in a row without a point (solid pairs)
-        uint64_t seenStep = 0;
-    };
-    using Key = std::pair<uint64_t, uint64_t>;
-    using ActivePair = std::pair<Key, PairState>;
-    struct Found {
-        Key key;
-        int ca = -1, cb = -1;  // collider entries (ca has the lower id)
-        bool trigger = false;
-        bool touching = false;
-        std::vector<ContactPoint> pointsForA;  // as seen by a's side (points on b)
-        std::vector<ContactPoint> pointsForB;
-        Vec3 velA{0}, velB{0};
-    };
-    struct Exit {
-        Ref<Collider> a, b;
-    };
     struct TriggerCallback : btCollisionWorld::ContactResultCallback {
         const Impl* world = nullptr;
         const btCollisionObject* self = nullptr;
@@ -203,114 +180,20 @@ struct PhysicsWorld::Impl {
                                  const btCollisionObjectWrapper* w1, int, int index1) override;
     };
 
-    // Bullet's own pools of contact records and pair algorithms start small (its default of 4096
-    // each is written through at start-up); records beyond them come from the memory pool.
-    static btDefaultCollisionConstructionInfo ConfigInfo() {
-        btDefaultCollisionConstructionInfo info;
-        info.m_defaultMaxPersistentManifoldPoolSize = 256;
-        info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
-        return info;
-    }
-    btDefaultCollisionConfiguration config{ConfigInfo()};
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    bullet::DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-
-    std::vector<ColliderEntry> colliders;
-    std::vector<int> freeColliders;
-    std::vector<BodyEntry> bodies;
-    std::vector<int> freeBodies;
-    // Entries made ready at a scene load, with room in their collider lists, for bodies added
-    // beyond the table's end during play.
-    std::vector<BodyEntry> spareBodies;
-    // Its nodes live in recycled storage, so a body added mid-fight costs no heap allocation.
-    std::unordered_map<const GameObject*, int, std::hash<const GameObject*>, std::equal_to<const GameObject*>,
-                       PoolAllocator<std::pair<const GameObject* const, int>>>
-        bodyOfObject;
-    // Bumped whenever a body joins or leaves: a collider whose transforms did not change keeps
-    // its owner until then. Code that adds or drops a body entry must bump it.
-    uint64_t ownersVersion = 1;
-    // Touching pairs, sorted by key (a flat map: no allocation once it has grown).
-    std::vector<ActivePair> active;
-    std::vector<Exit> pendingExits;
-    std::vector<std::unique_ptr<btCollisionShape>> oldShapes;  // freed once no compound holds them
-    bool delivering = false;
-    uint64_t steps = 0;
-    float lastDt = Engine::kFixedStep;
-
-    // Scratch lists of every step, kept so that a steady step allocates nothing.
-    static constexpr size_t kFreshPairsKept = 32, kPointsKept = 8;
-    // What a scene load keeps ready besides: room in the short lists of a step, spare body
-    // entries, and room for this many colliders in each spare entry's lists.
-    static constexpr size_t kListsKept = 128, kSpareBodies = 64, kCollidersPerBody = 8;
-    std::vector<Found> fresh;  // pairs first found this step: the first freshCount are in use
-    size_t freshCount = 0;
-    std::vector<Found*> begins;
-    std::vector<int> writeOrder;  // live bodies, parents before children
-    // The write-back order is sorted again at the next step when a body joined or left or moved to
-    // another depth: SetDepth sets it; code that writes a body's depth directly must set it too.
-    bool writeOrderStale = true;
-    std::vector<int> detachScratch;
-    std::vector<std::pair<const btCollisionObject*, int>> triggerHits;
-    // The receivers' components, one list per nesting level of handlers (a deque: a deeper level
-    // never moves the lists of the levels above it).
-    std::deque<std::vector<Ref<Component>>> receiverScratch;
-    size_t receiverDepth = 0;
-    Collision collisionScratch;
-    bool collisionScratchInUse = false;
-
-    Impl();
-    ~Impl();
-
-    // ---- tables (bullet_world.cpp) ----
-    // Room in the tables and lists for `extra` more bodies and colliders, and Bullet's memory
-    // topped up: what a fight adds then costs no heap allocation.
-    void KeepRoom(size_t extra);
-    int NewCollider();
-    int NewBody();
-    BodyEntry* BodyOf(const Rigidbody& r);
-
-    // ---- step, write-back, rays (bullet_world.cpp) ----
-    void Step(float dt);
+    // ---- step and write-back (bullet_world.cpp) ----
     void WriteBack();
-    bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, bool hitTriggers);
 
     // ---- bodies, colliders, shapes (bullet_sync.cpp) ----
-    static ShapeKind KindOf(const Collider& c);
-    static ShapeKey KeyOf(ShapeKind kind, Collider& c, const Vec3& scale);
-    static Vec3 CenterOf(Collider& c);
-    static std::unique_ptr<btCollisionShape> MakeShape(const ShapeKey& k, Collider& c);
-    static void ResizeShape(btCollisionShape& shape, const ShapeKey& k, Collider& c);
-    static btTransform ShapePose(Collider& c);
-    static btTransform ObjectPose(const Transform& t);
-    void AddCollider(Collider& c);
     void Detach(int i);
-    void RemoveCollider(Collider& c);
     void RemoveColliderEntry(int i);
-    void InsertOwnObject(int i, Collider& c);
-    int OwnerOf(Collider& c);
-    void AddBody(Rigidbody& r);
-    void RemoveBody(Rigidbody& r);
     void RemoveBodyEntry(int i);
+    void InsertOwnObject(int i, Collider& c);
+    int OwnerOf(Collider& c) const;
     void RebuildBody(int i);
-    // The pose of a body's scene object, from its Bullet body, and back.
-    static btTransform ObjectPoseOf(const BodyEntry& b) { return b.rb->getWorldTransform() * b.offsetInv; }
-    static void SetBulletPose(BodyEntry& b, const btTransform& objectPose, bool interpolation);
-    static void SetOffset(BodyEntry& b, const btTransform& offset);
-    // A body's depth in the scene tree, which orders the write-back.
-    void SetDepth(BodyEntry& b, int depth) {
-        if (b.depth == depth) return;
-        b.depth = depth;
-        writeOrderStale = true;
-    }
-    bool SameShapes(const BodyEntry& b) const;
     void ApplySettings(int i, bool reinsert);
-    void ApplyMass(BodyEntry& b, Rigidbody& r);
-    void ApplyGravity(int i);
-    void Sync();
+    void ApplyGravity(BodyEntry& b);
     void DropVanished();
-    void SyncBody(BodyEntry& b);
+    void SyncBody(int i);
     void SyncCollider(int i);
     void PlaceCollider(int i, Collider& c, int owner, bool rebuildShape, const ShapeKey& key);
     void FollowTransform(int i, Collider& c);
@@ -318,7 +201,10 @@ struct PhysicsWorld::Impl {
 
     // ---- contacts (bullet_contacts.cpp) ----
     int ColliderAt(const btCollisionObject* o, int childIndex) const;
-    bool Moving(int c) const { return colliders[c].body >= 0 || colliders[c].kinematic; }
+    bool Moving(int c) const {
+        const ColliderEntry& e = tables_.collider(c);
+        return e.body() >= 0 || e.sim().kinematic();
+    }
     // Whether any pair of trigger t with a collider of Bullet object o could count (the same
     // test FindTriggerPairs makes of each hit, made before measuring).
     bool TriggerMayPair(int t, const btCollisionObject* o) const;
@@ -327,32 +213,51 @@ struct PhysicsWorld::Impl {
     // A trigger pair heard on neither side is not measured at all.
     bool TriggerHeard(int c) const;
     bool TriggerHeard(const btCollisionObject* o) const;
-    bool Dynamic(int c) const { return colliders[c].body >= 0 && !bodies[colliders[c].body].kinematic; }
+    bool Dynamic(int c) const {
+        int b = tables_.collider(c).body();
+        return b >= 0 && !tables_.body(b).sim().kinematic();
+    }
     Vec3 VelocityOf(int c, bool pre) const;
-    // The scene object whose components hear about a solid contact of this collider.
-    static GameObject* Reporter(Collider& c);
-    ActivePair* FindActive(const Key& key);
-    Found* Mark(int c0, int c1, bool trigger);
-    Found& NewFound();
+    FoundPair* Mark(int c0, int c1, bool trigger);
     void FindAndDeliver();
     void FindSolidPairs();
-    void AddManifoldPoints(const btPersistentManifold& man, int c0, Found& f);
+    void AddManifoldPoints(const btPersistentManifold& man, int c0, FoundPair& f);
     void FindTriggerPairs();
     void EndStalePairs();
     void BeginFreshPairs();
-    void EndPairsOf(uint64_t colliderId);
-    void DeliverCollision(const Ref<Collider>& a, const Ref<Collider>& b, const Found& f);
-    void DeliverTrigger(const Ref<Collider>& a, const Ref<Collider>& b, bool enter);
+    void DeliverCollision(ColliderRef a, ColliderRef b, const FoundPair& f);
+    void DeliverTrigger(ColliderRef a, ColliderRef b, bool enter);
     template <class Fn>
-    bool CallAll(GameObject* go, const Ref<Collider>& a, const Ref<Collider>& b, Fn&& fn);
+    bool CallAll(GameObject* go, ColliderRef a, ColliderRef b, Fn&& fn);
     void DrainExits();
     void FlushExits();
-    size_t ActiveCount() const { return active.size(); }
 
-    // ---- checks (bullet_world.cpp) ----
-    std::string Validate() const;
-    std::string ValidateCollider(int i) const;
-    std::string ValidateBody(int i) const;
+    // Bullet's own pools of contact records and pair algorithms start small (its default of 4096
+    // each is written through at start-up); records beyond them come from the memory pool.
+    static btDefaultCollisionConstructionInfo ConfigInfo() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 256;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+        return info;
+    }
+    btDefaultCollisionConfiguration config_{ConfigInfo()};
+    btCollisionDispatcher dispatcher_{&config_};
+    btDbvtBroadphase broadphase_;
+    btSequentialImpulseConstraintSolver solver_;
+    bullet::DynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
+
+    bullet::EntryTables tables_;
+    bullet::ActivePairs pairs_;
+    bullet::FreshPairs fresh_;
+    bullet::DeliveryScratch delivery_;
+    std::vector<std::unique_ptr<btCollisionShape>> oldShapes_;  // freed once no compound holds them
+    uint64_t steps_ = 0;
+    float lastDt_ = Engine::kFixedStep;
+
+    // What a scene load keeps ready besides: room in the short lists of a step.
+    static constexpr size_t kListsKept = 128;
+    std::vector<int> detachScratch_;
+    std::vector<std::pair<const btCollisionObject*, int>> triggerHits_;
 };
 
 }  // namespace pf

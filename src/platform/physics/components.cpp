@@ -56,11 +56,8 @@ void Collider::OnDestroy() {
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
-    if (auto* w = ExistingWorld(); w && physicsIndex_ >= 0) {
-        auto& m = w->impl();
-        auto& e = m.colliders[physicsIndex_];
-        if (e.live && e.placed) return e.body >= 0 ? m.bodies[e.body].ref.get() : nullptr;
-    }
+    if (auto* w = ExistingWorld(); w && physicsIndex_ >= 0)
+        if (Rigidbody* body = nullptr; w->impl().PlacedOwner(*this, body)) return body;
     for (const Transform* t = &transform(); t; t = t->parent())
         for (auto& c : t->gameObject().components())
             if (auto* r = CastTo<Rigidbody>(c.get()); r && r->physicsIndex_ >= 0) return r;
@@ -76,15 +73,15 @@ void Rigidbody::OnDestroy() {
 }
 
 namespace {
-PhysicsWorld::Impl::BodyEntry* Entry(const Rigidbody& r) {
+// The body's Bullet side, while it is in the world.
+bullet::BodySim* Sim(const Rigidbody& r) {
     if (r.physicsIndex_ < 0) return nullptr;
     auto* w = ExistingWorld();
-    return w ? w->impl().BodyOf(r) : nullptr;
+    return w ? w->impl().SimOf(r) : nullptr;
 }
 void Reapply(Rigidbody& r, bool reinsert) {
     if (r.physicsIndex_ < 0) return;
-    if (auto* w = ExistingWorld())
-        if (w->impl().BodyOf(r)) w->impl().ApplySettings(r.physicsIndex_, reinsert);
+    if (auto* w = ExistingWorld()) w->impl().Reapply(r, reinsert);
 }
 }  // namespace
 
@@ -114,33 +111,33 @@ void Rigidbody::SetDrag(float d) {
 }
 
 Vec3 Rigidbody::velocity() const {
-    auto* e = Entry(*this);
-    return e ? V(e->rb->getLinearVelocity()) : velocity_;
+    auto* e = Sim(*this);
+    return e ? e->velocity() : velocity_;
 }
 void Rigidbody::SetVelocity(const Vec3& v) {
     velocity_ = v;
-    if (auto* e = Entry(*this)) {
-        if (e->kinematic) return;
-        e->rb->setLinearVelocity(B(v));
-        if (!IsZero(v)) e->rb->activate(true);
+    if (auto* e = Sim(*this)) {
+        if (e->kinematic()) return;
+        e->body().setLinearVelocity(B(v));
+        if (!IsZero(v)) e->body().activate(true);
     }
 }
 Vec3 Rigidbody::angularVelocity() const {
-    auto* e = Entry(*this);
-    return e ? V(e->rb->getAngularVelocity()) : angularVelocity_;
+    auto* e = Sim(*this);
+    return e ? V(e->body().getAngularVelocity()) : angularVelocity_;
 }
 void Rigidbody::SetAngularVelocity(const Vec3& w) {
     angularVelocity_ = freezeRotation_ ? Vec3(0) : w;
-    if (auto* e = Entry(*this)) {
-        if (e->kinematic) return;
-        e->rb->setAngularVelocity(B(angularVelocity_));
-        if (!IsZero(w)) e->rb->activate(true);
+    if (auto* e = Sim(*this)) {
+        if (e->kinematic()) return;
+        e->body().setAngularVelocity(B(angularVelocity_));
+        if (!IsZero(w)) e->body().activate(true);
     }
 }
 void Rigidbody::AddForce(const Vec3& f, ForceMode mode) {
-    auto* e = Entry(*this);
-    if (!e || e->kinematic) return;
-    btRigidBody& rb = *e->rb;
+    auto* e = Sim(*this);
+    if (!e || e->kinematic()) return;
+    btRigidBody& rb = e->body();
     switch (mode) {
         case ForceMode::Force: rb.applyCentralForce(B(f)); break;
         case ForceMode::Acceleration: rb.applyCentralForce(B(f * mass_)); break;
@@ -150,19 +147,19 @@ void Rigidbody::AddForce(const Vec3& f, ForceMode mode) {
     rb.activate(true);
 }
 Vec3 Rigidbody::position() const {
-    auto* e = Entry(*this);
-    return e ? V(PhysicsWorld::Impl::ObjectPoseOf(*e).getOrigin()) : transform().position();
+    auto* e = Sim(*this);
+    return e ? V(e->ObjectPose().getOrigin()) : transform().position();
 }
 Quat Rigidbody::rotation() const {
-    auto* e = Entry(*this);
-    return e ? Q(PhysicsWorld::Impl::ObjectPoseOf(*e).getRotation()) : transform().rotation();
+    auto* e = Sim(*this);
+    return e ? Q(e->ObjectPose().getRotation()) : transform().rotation();
 }
 bool Rigidbody::IsSleeping() const {
-    auto* e = Entry(*this);
-    return e && e->rb->getActivationState() == ISLAND_SLEEPING;
+    auto* e = Sim(*this);
+    return e && e->body().getActivationState() == ISLAND_SLEEPING;
 }
 void Rigidbody::WakeUp() {
-    if (auto* e = Entry(*this)) e->rb->activate(true);
+    if (auto* e = Sim(*this)) e->body().activate(true);
 }
 
 }  // namespace pf
