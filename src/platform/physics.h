@@ -54,6 +54,10 @@ struct Bounds;
 class Rigidbody;
 class Collider;
 class PhysicsWorld;
+namespace bullet {
+class EntryTables;
+void ReportBadShape(Collider& c, const char* what);
+}  // namespace bullet
 
 // One point of a contact, as seen by the object receiving the call: the point lies on the other
 // object's surface and the normal is the other object's surface normal there (pointing towards the
@@ -92,13 +96,16 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-    // Backend bookkeeping: the world's entry for this collider (-1 when not in the world), and
-    // whether its bad size or radius has been reported (once per collider).
-    int physicsIndex_ = -1;
-    bool reportedBadShape_ = false;
-
 protected:
     bool isTrigger_ = false;
+
+private:
+    friend class bullet::EntryTables;
+    friend void bullet::ReportBadShape(Collider& c, const char* what);
+    // The world's entry for this collider (-1 when not in the world; only the world's tables set
+    // it), and whether its bad size or radius has been reported (once per collider).
+    int physicsIndex_ = -1;
+    bool reportedBadShape_ = false;
 };
 
 class BoxCollider : public Collider {
@@ -175,12 +182,12 @@ public:
     bool IsSleeping() const;
     void WakeUp();
 
-    // Backend bookkeeping: the world's entry for this body (-1 when not in the world).
+private:
+    friend class bullet::EntryTables;
+    // The world's entry for this body (-1 when not in the world; only the world's tables set it).
     int physicsIndex_ = -1;
     // Values kept while the body is not in the world.
     Vec3 velocity_{0}, angularVelocity_{0};
-
-private:
     float mass_ = 1.0f;
     bool useGravity_ = true;
     bool isKinematic_ = false;

@@ -43,11 +43,15 @@ namespace {
 // it quietly gives a tiny shape, resized to full size as the scale grows.
 constexpr float kFallbackSize = 0.001f;
 
+}  // namespace
+
 void ReportBadShape(Collider& c, const char* what) {
     if (c.reportedBadShape_) return;
     c.reportedBadShape_ = true;
     Log::Error(std::string(c.TypeName()) + " on '" + c.gameObject().Name() + "' has " + what);
 }
+
+namespace {
 
 // Box half extents for a key; margin is the collision margin the box gets.
 btVector3 BoxHalfExtents(const ShapeKey& k, Collider& c, float& margin) {

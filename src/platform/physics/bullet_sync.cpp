@@ -19,7 +19,7 @@ using Impl = PhysicsWorld::Impl;
 // ---- colliders --------------------------------------------------------------------------------
 
 void Impl::AddCollider(Collider& c) {
-    if (c.physicsIndex_ >= 0) return;
+    if (EntryTables::IndexOf(c) >= 0) return;
     tables_.OpenCollider(c);
 }
 
@@ -34,11 +34,11 @@ void Impl::Detach(int i) {
 }
 
 void Impl::RemoveCollider(Collider& c) {
-    int i = c.physicsIndex_;
+    int i = EntryTables::IndexOf(c);
     if (i < 0 || i >= tables_.colliderSlots()) return;
     const ColliderEntry& e = tables_.collider(i);
     PF_CHECK(!e.live() || !e.component() || e.component() == &c, "a collider's back-index points at its own entry");
-    c.physicsIndex_ = -1;
+    EntryTables::Unlink(c);
     RemoveColliderEntry(i);
     FlushExits();
 }
@@ -71,7 +71,9 @@ int Impl::OwnerOf(Collider& c) const {
 // ---- bodies -----------------------------------------------------------------------------------
 
 void Impl::AddBody(Rigidbody& r) {
-    if (r.physicsIndex_ >= 0) return;
+    if (EntryTables::IndexOf(r) >= 0) return;
+    // What the component kept while it was out of the world.
+    Vec3 v = r.velocity(), w = r.angularVelocity();
     int i = tables_.OpenBody(r);
     if (i < 0) {
         Log::Error("'" + r.gameObject().Name() + "' has more than one Rigidbody; the extra one is ignored");
@@ -80,21 +82,23 @@ void Impl::AddBody(Rigidbody& r) {
     BodySim& sim = tables_.body(i).sim();
     sim.Create(i, ObjectPose(r.transform()));
     RebuildBody(i);
-    sim.body().setLinearVelocity(B(r.velocity_));
-    sim.body().setAngularVelocity(r.freezeRotation() ? btVector3(0, 0, 0) : B(r.angularVelocity_));
+    sim.body().setLinearVelocity(B(v));
+    sim.body().setAngularVelocity(r.freezeRotation() ? btVector3(0, 0, 0) : B(w));
 }
 
 void Impl::RemoveBody(Rigidbody& r) {
-    int i = r.physicsIndex_;
+    int i = EntryTables::IndexOf(r);
     if (i < 0 || i >= tables_.bodySlots()) return;
     BodyEntry& b = tables_.body(i);
     PF_CHECK(!b.live() || !b.component() || b.component() == &r, "a body's back-index points at its own entry");
-    r.physicsIndex_ = -1;
+    EntryTables::Unlink(r);
     if (!b.live()) return;
-    // The component keeps its last motion for when it comes back.
-    r.velocity_ = V(b.sim().body().getLinearVelocity());
-    r.angularVelocity_ = V(b.sim().body().getAngularVelocity());
+    Vec3 v = b.sim().velocity(), w = V(b.sim().body().getAngularVelocity());
     RemoveBodyEntry(i);
+    // The component keeps its last motion for when it comes back (out of the world, it only
+    // holds the values).
+    r.SetVelocity(v);
+    r.SetAngularVelocity(w);
     FlushExits();
 }
 
@@ -140,7 +144,7 @@ void Impl::ApplyGravity(BodyEntry& b) {
 }
 
 void Impl::Reapply(const Rigidbody& r, bool reinsert) {
-    if (tables_.BodyOf(r)) ApplySettings(r.physicsIndex_, reinsert);
+    if (tables_.BodyOf(r)) ApplySettings(EntryTables::IndexOf(r), reinsert);
 }
 
 BodySim* Impl::SimOf(const Rigidbody& r) {
@@ -149,7 +153,7 @@ BodySim* Impl::SimOf(const Rigidbody& r) {
 }
 
 bool Impl::PlacedOwner(const Collider& c, Rigidbody*& body) const {
-    int i = c.physicsIndex_;
+    int i = EntryTables::IndexOf(c);
     if (i < 0 || i >= tables_.colliderSlots()) return false;
     const ColliderEntry& e = tables_.collider(i);
     if (!e.live() || !e.placed()) return false;

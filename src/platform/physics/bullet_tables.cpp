@@ -51,6 +51,7 @@ int EntryTables::OpenBody(Rigidbody& r) {
 
 void EntryTables::CloseCollider(int i) {
     PF_CHECK(colliders_[i].live(), "only a live collider entry is closed");
+    if (Collider* c = colliders_[i].component(); c && c->physicsIndex_ == i) c->physicsIndex_ = -1;
     colliders_[i].Close();
     freeColliders_.push_back(i);
 }
@@ -65,6 +66,7 @@ void EntryTables::CloseBody(int i) {
         }
     ++ownersVersion_;
     writeOrderStale_ = true;
+    if (Rigidbody* r = bodies_[i].component(); r && r->physicsIndex_ == i) r->physicsIndex_ = -1;
     bodies_[i].Close();
     freeBodies_.push_back(i);
 }

@@ -20,9 +20,16 @@ public:
     int OpenCollider(Collider& c);
     // Returns -1 (and opens nothing) when the object already has a body.
     int OpenBody(Rigidbody& r);
-    // Frees the entry and its slot; the caller has already taken its Bullet side out of Bullet.
+    // Frees the entry and its slot, and clears its component's back-index; the caller has
+    // already taken its Bullet side out of Bullet.
     void CloseCollider(int i);
     void CloseBody(int i);
+    // A component's entry (its back-index), -1 when it is not in the world.
+    static int IndexOf(const Collider& c) { return c.physicsIndex_; }
+    static int IndexOf(const Rigidbody& r) { return r.physicsIndex_; }
+    // A component leaving the world drops its back-index first, whatever its entry holds.
+    static void Unlink(Collider& c) { c.physicsIndex_ = -1; }
+    static void Unlink(Rigidbody& r) { r.physicsIndex_ = -1; }
 
     int colliderSlots() const { return static_cast<int>(colliders_.size()); }
     int bodySlots() const { return static_cast<int>(bodies_.size()); }

@@ -174,10 +174,7 @@ void PhysicsWorld::Impl::DropObject(GameObject& go) {
         ColliderEntry& e = tables_.collider(i);
         if (!e.live()) continue;
         Collider* c = e.component();
-        if (!c || &c->gameObject() == &go) {
-            if (c) c->physicsIndex_ = -1;
-            RemoveColliderEntry(i);
-        }
+        if (!c || &c->gameObject() == &go) RemoveColliderEntry(i);
     }
     FlushExits();
 }

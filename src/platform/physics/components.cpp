@@ -60,7 +60,7 @@ Rigidbody* Collider::attachedRigidbody() const {
         if (Rigidbody* body = nullptr; w->impl().PlacedOwner(*this, body)) return body;
     for (const Transform* t = &transform(); t; t = t->parent())
         for (auto& c : t->gameObject().components())
-            if (auto* r = CastTo<Rigidbody>(c.get()); r && r->physicsIndex_ >= 0) return r;
+            if (auto* r = CastTo<Rigidbody>(c.get()); r && bullet::EntryTables::IndexOf(*r) >= 0) return r;
     return nullptr;
 }
 
@@ -75,12 +75,12 @@ void Rigidbody::OnDestroy() {
 namespace {
 // The body's Bullet side, while it is in the world.
 bullet::BodySim* Sim(const Rigidbody& r) {
-    if (r.physicsIndex_ < 0) return nullptr;
+    if (bullet::EntryTables::IndexOf(r) < 0) return nullptr;
     auto* w = ExistingWorld();
     return w ? w->impl().SimOf(r) : nullptr;
 }
 void Reapply(Rigidbody& r, bool reinsert) {
-    if (r.physicsIndex_ < 0) return;
+    if (bullet::EntryTables::IndexOf(r) < 0) return;
     if (auto* w = ExistingWorld()) w->impl().Reapply(r, reinsert);
 }
 }  // namespace
