@@ -33,6 +33,9 @@ struct EngineOptions {
     std::string screenshotFile;
     int screenshotFrame = 1;
     bool stats = false;      // the frame-time readout from the start (F3 switches it)
+    // A headless run builds and plans every frame as a window would (the UI's lists, particles,
+    // the null backend's draws, for tests to read); off, it draws nothing, which is faster.
+    bool drawHeadless = false;
     // The share of the screen's width and height the 3D scene is drawn at (the UI always at full
     // size): fixed, or automatic (renderScale unused) to hold the frame rate; a page holds it by
     // default.

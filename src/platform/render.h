@@ -289,6 +289,7 @@ public:
 };
 
 class StaticBatches;
+class FramePlan;
 struct CameraPass;
 struct Frustum;
 
@@ -332,6 +333,8 @@ public:
 
     bool headless() const;
     bool hasGL() const;
+    // Whether frames are drawn: in a window, or headless when the options ask for it (drawHeadless).
+    bool drawing() const;
     // "OpenGL ES 3.2 Mesa ..." etc.; empty headless.
     std::string glDescription() const;
     // How the GL programs came at the start: "from the cache" (the data folder's gl-programs.bin),
@@ -358,6 +361,9 @@ public:
 
     // The merged static geometry (for tests and measurements).
     const StaticBatches& staticBatches() const;
+    // The last frame's draws as the backend planned them, headless too (for tests and
+    // measurements; platform/render/frame_plan.h); null before the renderer starts.
+    const FramePlan* framePlan() const;
 
 private:
     struct Scratch;

@@ -45,6 +45,8 @@ struct FrameData {
     Color lightColor, ambientColor;
 };
 
+class FramePlan;
+
 class RenderBackend {
 public:
     virtual ~RenderBackend() = default;
@@ -67,6 +69,8 @@ public:
     virtual void Present() {}
     virtual bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) { (void)rgba; (void)w; (void)h; return false; }
     virtual void LoseContext() {}
+    // The last frame's draws as planned (frame_plan.h), read by tests and measurements.
+    virtual const FramePlan* plan() const { return nullptr; }
 };
 
 std::unique_ptr<RenderBackend> MakeNullBackend(const EngineOptions& o);

@@ -18,10 +18,10 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/render/backend.h"
+#include "platform/render/frame_plan.h"
 #include "platform/render/gl_api.h"
 #include "platform/render/gl_programs.h"
 #include "platform/render/gpu_trash.h"
-#include "platform/render/sprite_batch.h"
 
 namespace pf {
 
@@ -32,9 +32,6 @@ struct MeshVertex {
 };
 
 std::atomic<bool> g_closeRequested{false};
-// Context generations are unique for the whole process, so a GL name kept from an older context
-// (or an older engine) is never mistaken for a live one.
-std::atomic<uint32_t> g_lastGeneration{0};
 
 int WatchEvents(void*, SDL_Event* e) {
     if (e->type == SDL_QUIT || (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_CLOSE))
@@ -128,7 +125,8 @@ public:
         // first of the UI's draws; the UI itself is drawn at the screen's full size.
         const bool scaled = f.sceneScale < 1 && !f.passes.empty() && BindSceneTarget(f);
         if (!scaled) glViewport(0, 0, f.width, f.height);
-        GatherSprites(f, scaled ? scene_.color : 0);
+        plan_.Build(f, *this, scaled ? scene_.color : 0, stats);
+        SendSprites();
         glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
         Color bg = f.passes.empty() ? f.background : f.passes[0].clear;
@@ -137,13 +135,16 @@ public:
         for (size_t i = 0; i < f.passes.size(); ++i) {
             const CameraPass& p = f.passes[i];
             if (!p.clearColor) glClear(GL_DEPTH_BUFFER_BIT);
-            DrawPass(f, p, batch_.passes()[i], stats);
+            DrawRange(f, p.proj * p.view, plan_.passes()[i].begin, plan_.passes()[i].end);
         }
         if (scaled) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glViewport(0, 0, f.width, f.height);
         }
-        DrawUi(f.width, f.height, scaled, stats);
+        // The UI over the screen; first, when the scene was drawn smaller, its picture (opaque,
+        // covering every pixel, so nothing of the screen is read or cleared under it).
+        Mat4 ortho = glm::ortho(0.0f, float(f.width), 0.0f, float(f.height), -1.0f, 1.0f);
+        DrawRange(f, ortho, plan_.uiBegin(), plan_.draws().size());
         glBindVertexArray(0);
     }
 
@@ -152,6 +153,8 @@ public:
         programs_.WriteCache();
         LetGo(warm_);
     }
+
+    const FramePlan* plan() const override { return &plan_; }
 
     bool ReadPixels(std::vector<uint8_t>& rgba, int& w, int& h) override {
         if (!ctx_ || width_ <= 0 || height_ <= 0) return false;
@@ -236,7 +239,7 @@ private:
             const char* ver = reinterpret_cast<const char*>(glGetString(GL_VERSION));
             const char* ren = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
             description_ = std::string(ver ? ver : "?") + " / " + (ren ? ren : "?");
-            generation_ = ++g_lastGeneration;
+            generation_ = NewContextGeneration();
             std::string err = CreateDeviceObjects();
             if (!err.empty()) {
                 why += "; " + err;
@@ -287,7 +290,7 @@ private:
         const uint8_t white[4] = {255, 255, 255, 255};
         whiteTex_ = MakeTexture(1, 1, white, false, true);
         spriteAtlas_ = MakeTexture(SpriteAtlas::kSize, SpriteAtlas::kSize, nullptr, true, false);
-        atlas_.Restart(frames_);
+        plan_.atlas().Restart(plan_.frame());
     }
 
     // The frame's sprites (shadows, particles, the UI) go to the GPU in one vertex buffer, written
@@ -346,28 +349,23 @@ private:
     GLuint TextureFor(const Texture* t) {
         if (!t || t->width() <= 0 || t->height() <= 0) return whiteTex_;
         auto& g = t->gpu;
-        if (g.handle && g.generation == generation_ && g.version == t->version()) return g.handle;
-        const Texture::Changed& c = t->changed();
-        if (g.handle && g.generation == generation_ && c.since == g.version && g.width == t->width() &&
-            g.height == t->height() && g.linear == t->linearFilter && g.repeat == t->repeat) {
+        const PictureSend what = WhatToSend(*t, generation_);
+        if (what == PictureSend::kNone) return g.handle;
+        plan_.Sent(what, *t);
+        if (what == PictureSend::kBlock) {
             // Only the block written since the last upload (a new glyph in the font's atlas).
+            const Texture::Changed& c = t->changed();
             glBindTexture(GL_TEXTURE_2D, g.handle);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, t->width());
             const uint8_t* from = t->pixels().data() + (size_t(c.y0) * size_t(t->width()) + size_t(c.x0)) * 4;
             glTexSubImage2D(GL_TEXTURE_2D, 0, c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0, GL_RGBA, GL_UNSIGNED_BYTE, from);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            StampSent(*t, generation_, g.handle);
         } else {
             if (g.handle && g.generation == generation_) glDeleteTextures(1, &g.handle);
-            g.handle = MakeTexture(t->width(), t->height(), t->pixels().data(), t->linearFilter, t->repeat);
-            g.width = t->width();
-            g.height = t->height();
-            g.linear = t->linearFilter;
-            g.repeat = t->repeat;
+            StampSent(*t, generation_, MakeTexture(t->width(), t->height(), t->pixels().data(), t->linearFilter, t->repeat));
         }
-        g.generation = generation_;
-        g.version = t->version();
-        t->Uploaded();
         t->ReleasePixels();  // the GPU has them; a lost context reads the file again
         return g.handle;
     }
@@ -412,53 +410,47 @@ private:
         g.version = m->version();
     }
 
-    // NOTE: state that a draw shares with the one before it (mesh, texture, matrices, colour,
-    // winding) is not set again: draws come grouped by material, and a renderer's submeshes and a
-    // batch's identity matrix repeat.
-    void DrawItems(const std::vector<DrawItem>& items, const Mat4& vp, RenderStats& stats) {
+    // What the mesh draws of one kind share: state that a draw shares with the one before it
+    // (mesh, texture, matrices, colour, winding) is not set again, since draws come grouped by
+    // material, and a renderer's submeshes and a batch's identity matrix repeat.
+    struct MeshState {
         const Mesh* bound = nullptr;
-        GLuint boundTex = ~0u;
+        GLuint texture = ~0u;
         bool haveModel = false, haveColor = false;
-        Mat4 model(1);
-        Vec4 color(0);
+        Mat4 model{1};
+        Vec4 color{0};
         float unlit = -1;
         GLenum front = 0;
-        for (const DrawItem& d : items) {
-            // A renderer scaled to nothing puts every vertex on one point: no pixel to draw.
-            if (d.model[0] == Vec4(0) && d.model[1] == Vec4(0) && d.model[2] == Vec4(0)) continue;
-            if (d.mesh != bound) {
-                BindMesh(d.mesh);
-                bound = d.mesh;
-            }
-            GLuint tex = TextureFor(d.material->texture.get());
-            if (tex != boundTex) {
-                glBindTexture(GL_TEXTURE_2D, tex);
-                boundTex = tex;
-            }
-            if (!haveModel || d.model != model) {
-                haveModel = true;
-                model = d.model;
-                Mat4 mvp = vp * d.model;
-                glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
-                glUniformMatrix4fv(uMVP_, 1, GL_FALSE, &mvp[0][0]);
-                glUniformMatrix3fv(uNormalMat_, 1, GL_FALSE, &nm[0][0]);
-                // A mirrored transform turns the winding over.
-                GLenum f = glm::determinant(glm::mat3(d.model)) < 0 ? GL_CCW : GL_CW;
-                if (f != front) glFrontFace(front = f);
-            }
-            const Color& b = d.material->baseColor;
-            Vec4 c(b.r * d.tint.r, b.g * d.tint.g, b.b * d.tint.b, b.a * d.tint.a);
-            if (!haveColor || c != color) {
-                haveColor = true;
-                color = c;
-                glUniform4f(uColor_, c.x, c.y, c.z, c.w);
-            }
-            float u = d.material->unlit ? 1.0f : 0.0f;
-            if (u != unlit) glUniform1f(uUnlit_, unlit = u);
-            glDrawElements(GL_TRIANGLES, GLsizei(d.indexCount), GL_UNSIGNED_INT,
-                           (void*)(uintptr_t(d.firstIndex) * 4));
-            ++stats.drawCalls;
+    };
+
+    void DrawMesh(const PlannedDraw& p, const Mat4& vp, MeshState& s) {
+        const DrawItem& d = *p.mesh;
+        if (d.mesh != s.bound) {
+            BindMesh(d.mesh);
+            s.bound = d.mesh;
         }
+        if (p.texture != s.texture) glBindTexture(GL_TEXTURE_2D, s.texture = p.texture);
+        if (!s.haveModel || d.model != s.model) {
+            s.haveModel = true;
+            s.model = d.model;
+            Mat4 mvp = vp * d.model;
+            glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
+            glUniformMatrix4fv(uMVP_, 1, GL_FALSE, &mvp[0][0]);
+            glUniformMatrix3fv(uNormalMat_, 1, GL_FALSE, &nm[0][0]);
+            // A mirrored transform turns the winding over.
+            GLenum f = glm::determinant(glm::mat3(d.model)) < 0 ? GL_CCW : GL_CW;
+            if (f != s.front) glFrontFace(s.front = f);
+        }
+        const Color& b = d.material->baseColor;
+        Vec4 c(b.r * d.tint.r, b.g * d.tint.g, b.b * d.tint.b, b.a * d.tint.a);
+        if (!s.haveColor || c != s.color) {
+            s.haveColor = true;
+            s.color = c;
+            glUniform4f(uColor_, c.x, c.y, c.z, c.w);
+        }
+        float u = d.material->unlit ? 1.0f : 0.0f;
+        if (u != s.unlit) glUniform1f(uUnlit_, s.unlit = u);
+        glDrawElements(GL_TRIANGLES, GLsizei(p.count), GL_UNSIGNED_INT, (void*)(uintptr_t(p.first) * 4));
     }
 
     // The picture the scene is drawn into at f.sceneScale of the screen, made anew when its size
@@ -498,25 +490,22 @@ private:
         scene_ = {};
     }
 
-    // SpriteTextures: the batch's names for textures.
+    // SpriteTextures: the plan's names for textures.
     uint32_t NameOf(const Texture* t) override { return TextureFor(t); }
     uint32_t AtlasName() override { return spriteAtlas_; }
 
-    // Shadows and particles of every pass, then the UI, batched; the atlas's new blocks and the
-    // vertices on to the GPU.
-    void GatherSprites(const FrameData& f, GLuint scene) {
-        ++frames_;
-        atlas_.BeginFrame(frames_);
-        batch_.Gather(f, atlas_, *this, scene);
-        if (!atlas_.blocks().empty()) {
+    // The atlas's new blocks and the frame's sprite vertices on to the GPU.
+    void SendSprites() {
+        SpriteAtlas& atlas = plan_.atlas();
+        if (!atlas.blocks().empty()) {
             glBindTexture(GL_TEXTURE_2D, spriteAtlas_);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            for (const SpriteAtlas::Block& b : atlas_.blocks())
+            for (const SpriteAtlas::Block& b : atlas.blocks())
                 glTexSubImage2D(GL_TEXTURE_2D, 0, b.x, b.y, b.w, b.h, GL_RGBA, GL_UNSIGNED_BYTE,
-                                atlas_.blockPixels().data() + b.offset);
-            atlas_.DoneBlocks();
+                                atlas.blockPixels().data() + b.offset);
+            atlas.DoneBlocks();
         }
-        const std::vector<SpriteVertex>& v = batch_.vertices();
+        const std::vector<SpriteVertex>& v = plan_.sprites().vertices();
         if (v.empty()) return;
         slot_ = (slot_ + 1) % kStreamSlots;
         StreamSlot& slot = slots_[slot_];
@@ -529,84 +518,70 @@ private:
         glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), v.data());
     }
 
-    void DrawRuns(size_t begin, size_t end, const Mat4& mvp, RenderStats& stats) {
-        if (begin >= end) return;
-        glUseProgram(programs_.sprite);
-        glUniformMatrix4fv(uSpriteMVP_, 1, GL_FALSE, &mvp[0][0]);
-        glBindVertexArray(slots_[slot_].vao);
+    // Sets every piece of state a kind of draw depends on, and its program.
+    void Enter(DrawKind kind, const FrameData& f, const Mat4& vp) {
+        const bool mesh = IsMeshDraw(kind), ui = kind == DrawKind::kScene || kind == DrawKind::kUi;
+        if (ui) glDisable(GL_DEPTH_TEST);
+        else glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(kind == DrawKind::kOpaque ? GL_TRUE : GL_FALSE);
+        if (mesh) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        if (kind == DrawKind::kOpaque || kind == DrawKind::kScene) {
+            glDisable(GL_BLEND);
+        } else {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        }
+        // Blob shadows lie on the ground, pulled towards the camera so they win the depth test.
+        if (kind == DrawKind::kShadow) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(-1.0f, -4.0f);
+        } else {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        if (mesh) {
+            glUseProgram(programs_.mesh);
+            glUniform3f(uLightDir_, f.lightDirection.x, f.lightDirection.y, f.lightDirection.z);
+            glUniform3f(uLightColor_, f.lightColor.r, f.lightColor.g, f.lightColor.b);
+            glUniform3f(uAmbient_, f.ambientColor.r, f.ambientColor.g, f.ambientColor.b);
+        } else {
+            glUseProgram(programs_.sprite);
+            glUniformMatrix4fv(uSpriteMVP_, 1, GL_FALSE, &vp[0][0]);
+            glBindVertexArray(slots_[slot_].vao);
+        }
+    }
+
+    // The planned draws [begin, end), each kind of them with its own state.
+    void DrawRange(const FrameData& f, const Mat4& vp, size_t begin, size_t end) {
+        MeshState mesh;
         bool scissor = false;
         for (size_t i = begin; i < end; ++i) {
-            const SpriteRun& r = batch_.runs()[i];
-            if (r.count == 0) continue;
-            if (r.clipped) {
+            const PlannedDraw& d = plan_.draws()[i];
+            if (i == begin || d.kind != plan_.draws()[i - 1].kind) {
+                Enter(d.kind, f, vp);
+                mesh = {};
+            }
+            if (d.mesh) {
+                DrawMesh(d, vp, mesh);
+                continue;
+            }
+            if (d.clipped) {
                 if (!scissor) glEnable(GL_SCISSOR_TEST);
                 scissor = true;
-                glScissor(GLint(std::floor(r.clip.x)), GLint(std::floor(r.clip.y)),
-                          GLsizei(std::max(0.0f, std::ceil(r.clip.z))), GLsizei(std::max(0.0f, std::ceil(r.clip.w))));
+                glScissor(GLint(std::floor(d.clip.x)), GLint(std::floor(d.clip.y)),
+                          GLsizei(std::max(0.0f, std::ceil(d.clip.z))), GLsizei(std::max(0.0f, std::ceil(d.clip.w))));
             } else if (scissor) {
                 glDisable(GL_SCISSOR_TEST);
                 scissor = false;
             }
-            glBindTexture(GL_TEXTURE_2D, r.texture);
-            glDrawArrays(GL_TRIANGLES, GLint(r.first), GLsizei(r.count));
-            ++stats.drawCalls;
+            glBindTexture(GL_TEXTURE_2D, d.texture);
+            glDrawArrays(GL_TRIANGLES, GLint(d.first), GLsizei(d.count));
         }
         if (scissor) glDisable(GL_SCISSOR_TEST);
-    }
-
-    void DrawPass(const FrameData& f, const CameraPass& p, const SpriteBatch::PassRuns& runs, RenderStats& stats) {
-        Mat4 vp = p.proj * p.view;
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glDisable(GL_BLEND);
-        glDepthMask(GL_TRUE);
-        glActiveTexture(GL_TEXTURE0);
-        glUseProgram(programs_.mesh);
-        glUniform3f(uLightDir_, f.lightDirection.x, f.lightDirection.y, f.lightDirection.z);
-        glUniform3f(uLightColor_, f.lightColor.r, f.lightColor.g, f.lightColor.b);
-        glUniform3f(uAmbient_, f.ambientColor.r, f.ambientColor.g, f.ambientColor.b);
-        DrawItems(p.opaque, vp, stats);
-
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_CULL_FACE);
-        if (runs.billboards > runs.shadows) {
-            // Blob shadows lie on the ground, pulled towards the camera so they win the depth test.
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(-1.0f, -4.0f);
-            DrawRuns(runs.shadows, runs.billboards, vp, stats);
-            glDisable(GL_POLYGON_OFFSET_FILL);
-        }
-        if (!p.transparent.empty()) {
-            glUseProgram(programs_.mesh);
-            glEnable(GL_CULL_FACE);
-            DrawItems(p.transparent, vp, stats);
-            glDisable(GL_CULL_FACE);
-        }
-        DrawRuns(runs.billboards, runs.end, vp, stats);
-        glDepthMask(GL_TRUE);
-    }
-
-    // The UI over the screen; first, when the scene was drawn smaller, its picture (opaque,
-    // covering every pixel, so nothing of the screen is read or cleared under it).
-    void DrawUi(int w, int h, bool scaled, RenderStats& stats) {
-        size_t begin = batch_.uiBegin();
-        if (begin >= batch_.runs().size()) return;
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glDepthMask(GL_FALSE);
-        Mat4 ortho = glm::ortho(0.0f, float(w), 0.0f, float(h), -1.0f, 1.0f);
-        if (scaled) {
-            glDisable(GL_BLEND);
-            DrawRuns(begin, begin + 1, ortho, stats);
-            ++begin;
-        }
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        DrawRuns(begin, batch_.runs().size(), ortho, stats);
+        glDisable(GL_POLYGON_OFFSET_FILL);
         glDepthMask(GL_TRUE);
     }
 
@@ -630,7 +605,7 @@ private:
         size_t room = 0;  // bytes of the vertex buffer's storage
     };
     // The sprite vertices' buffers, taken in turn: a slot is written only kStreamSlots frames after
-    // it was drawn from; a lost context empties them; nothing but GatherSprites writes them.
+    // it was drawn from; a lost context empties them; nothing but SendSprites writes them.
     StreamSlot slots_[kStreamSlots];
     int slot_ = 0;  // the slot of this frame
     // The smaller scene's picture: kept while its size holds (a new size makes it anew, a lost
@@ -640,10 +615,8 @@ private:
         int w = 0, h = 0;
     } scene_;
     bool sceneRefused_ = false;  // the driver would not take it: the scene draws at full size
-    GLuint spriteAtlas_ = 0;  // the texture of atlas_
-    SpriteAtlas atlas_;
-    SpriteBatch batch_;
-    uint64_t frames_ = 0;
+    GLuint spriteAtlas_ = 0;  // the texture of plan_.atlas()
+    FramePlan plan_;
     // Lists of the frame, kept so that a steady frame allocates nothing: the GL names to delete,
     // a mesh's vertices on their way to the GPU (a rebuilt batch).
     std::vector<GpuTrash::Item> trash_;

@@ -108,7 +108,7 @@ void ParticleSystem::Update() {
     Simulate(Time::deltaTime());
     if (particles_.empty()) return;
     RenderModule* rm = Engine::Get().FindModule<RenderModule>();
-    if (!rm || !rm->hasGL()) return;
+    if (!rm || !rm->drawing()) return;
     float es = endSize < 0 ? size : endSize;
     const Texture* tex = texture.get();
     for (const auto& p : particles_) {

@@ -20,6 +20,7 @@
 #include "platform/render/backend.h"
 #include "platform/render/gpu_trash.h"
 #include "platform/render/render_scale.h"
+#include "platform/render/sprite_batch.h"
 #include "platform/render/static_batches.h"
 
 namespace pf {
@@ -166,6 +167,7 @@ struct RenderModule::Scratch {
     FrameData frame;
     StaticBatches statics;
     RenderScale scale;
+    size_t room = 0;  // renderers the lists keep room for (KeepRoom)
     std::chrono::steady_clock::time_point lastDraw{};  // when the last frame was drawn, to time the next
 };
 
@@ -209,6 +211,10 @@ void RenderModule::WaitForWindow() const {
 }
 
 bool RenderModule::headless() const { return !hasGL(); }
+bool RenderModule::drawing() const {
+    // A window still opening will draw: no need to wait for it here.
+    return opening_ || (backend_ && backend_->hasGL()) || Engine::Get().options().drawHeadless;
+}
 bool RenderModule::hasGL() const {
     WaitForWindow();
     return backend_ && backend_->hasGL();
@@ -247,6 +253,13 @@ void RenderModule::KeepRoom(size_t extra) {
     if (renderers_.capacity() < room) renderers_.reserve(room);
     if (scratch_->gone.capacity() < room) scratch_->gone.reserve(room);
     if (scratch_->receivers.capacity() < 64) scratch_->receivers.reserve(64);
+    // Every renderer has a box each drawn frame, and may cast or catch a shadow.
+    for (auto* boxes : {&scratch_->bounds, &scratch_->casters, &scratch_->grounds})
+        if (boxes->capacity() < room) boxes->reserve(room);
+    if (scratch_->blobs.capacity() < room) scratch_->blobs.reserve(room);
+    scratch_->room = room;
+    // A burst of particles as large as the sprite batch keeps room for.
+    if (billboards_.capacity() < SpriteBatch::kRoom) billboards_.reserve(SpriteBatch::kRoom);
 }
 
 void RenderModule::AfterLateUpdate() { UpdateVisibility(); }
@@ -326,8 +339,9 @@ void RenderModule::Draw() {
         if (shotNow) {
             Log::Error("screenshot " + o.screenshotFile + ": screenshots need a window (not --headless)");
             eng.RequestQuit();
+            return;
         }
-        return;
+        if (!o.drawHeadless) return;
     }
     Scratch& s = *scratch_;
     s.statics.Update(renderers_, eng.frameCount());
@@ -422,6 +436,12 @@ void RenderModule::BuildPass(const Camera& cam, bool first, CameraPass& pass) {
     pass.transparent.clear();
     pass.shadows.clear();
     pass.billboards.clear();
+    // Room for a few submeshes of every renderer, its shadow, and every particle.
+    const size_t room = scratch_->room;
+    if (pass.opaque.capacity() < 2 * room) pass.opaque.reserve(2 * room);
+    if (pass.transparent.capacity() < room) pass.transparent.reserve(room);
+    if (pass.shadows.capacity() < room) pass.shadows.reserve(room);
+    if (pass.billboards.capacity() < billboards_.capacity()) pass.billboards.reserve(billboards_.capacity());
     Frustum frustum = cam.frustum();
     Vec3 fwd = ct.forward();
     AddMeshDraws(frustum, fwd, pass);
@@ -532,6 +552,8 @@ std::string RenderModule::WriteScreenshot(const std::string& file) const {
         return "screenshot " + file + ": cannot write the file";
     return {};
 }
+
+const FramePlan* RenderModule::framePlan() const { return backend_ ? backend_->plan() : nullptr; }
 
 void RenderModule::SimulateContextLoss() {
     WaitForWindow();

@@ -316,8 +316,9 @@ void UiModule::DrawAll(UiDrawList& out) {
 }
 
 void UiModule::Draw() {
-    // Headless runs draw nothing: building the draw lists would be wasted work.
-    if (canvases_.empty() || Engine::Get().options().headless) return;
+    // Headless runs draw nothing unless asked to: building the draw lists would be wasted work.
+    const RenderModule* render = Engine::Get().FindModule<RenderModule>();
+    if (canvases_.empty() || !render || !render->drawing()) return;
     DrawAll(Graphics::UiLayer());
 }
 
