@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/check.h"
 #include "platform/physics/bullet_entries.h"
 #include "platform/pool.h"
 
@@ -33,10 +34,11 @@ public:
 
     int colliderSlots() const { return static_cast<int>(colliders_.size()); }
     int bodySlots() const { return static_cast<int>(bodies_.size()); }
-    ColliderEntry& collider(int i) { return colliders_[i]; }
-    const ColliderEntry& collider(int i) const { return colliders_[i]; }
-    BodyEntry& body(int i) { return bodies_[i]; }
-    const BodyEntry& body(int i) const { return bodies_[i]; }
+    // An entry by its slot (live or free); a reference stays valid until an entry is opened.
+    ColliderEntry& collider(int i) { return colliders_[Checked(i, colliders_.size())]; }
+    const ColliderEntry& collider(int i) const { return colliders_[Checked(i, colliders_.size())]; }
+    BodyEntry& body(int i) { return bodies_[Checked(i, bodies_.size())]; }
+    const BodyEntry& body(int i) const { return bodies_[Checked(i, bodies_.size())]; }
     // The live entry a component's back-index names, or null.
     BodyEntry* BodyOf(const Rigidbody& r);
     ColliderEntry* ColliderOf(const Collider& c);
@@ -61,6 +63,10 @@ public:
     std::string Validate() const;
 
 private:
+    static int Checked(int i, size_t n) {
+        PF_CHECK(i >= 0 && static_cast<size_t>(i) < n, "an entry index names a slot of its table");
+        return i;
+    }
     std::string ValidateCollider(int i) const;
     std::string ValidateBody(int i) const;
 
