@@ -106,7 +106,9 @@ void EnemyMovement::FixedUpdate() {
     _rigidbody->SetVelocity(Vec3(_horizontal * static_cast<float>(_speed), v.y,
                                  _vertical * static_cast<float>(_speed)));
     ArmsRotation();
-    HeadRotation(_rigidbody->velocity());
+    // The enemy faces, and is knocked back against, its level heading, as the hero does.
+    const Vec3 moved = _rigidbody->velocity();
+    HeadRotation(Vec3(moved.x, 0, moved.z));
 }
 
 void EnemyMovement::ArmsRotation() {

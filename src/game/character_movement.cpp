@@ -44,7 +44,7 @@ void CharacterMovement::FixedUpdate() {
         float v = _joystick != nullptr ? _joystick->Vertical() : 0.0f;
         Vec3 velocity(h * static_cast<float>(_speed), _rigidbody->velocity().y, v * static_cast<float>(_speed));
         if (_isNotFinish) _rigidbody->SetVelocity(velocity);
-        HeadRotation(velocity);
+        HeadRotation(Vec3(velocity.x, 0, velocity.z));
     }
     if (_bodyChildSpine != nullptr && _body != nullptr) {
         Vec3 bodyAngles = _body->transform().eulerAngles();
@@ -53,6 +53,9 @@ void CharacterMovement::FixedUpdate() {
     }
 }
 
+// `velocity` is the walking heading, level: a fall or a bump from below must neither tilt the
+// body (its arms would swing down into the floor and lift the hero) nor, through the last
+// heading, turn a knock-back into a throw up into the air.
 void CharacterMovement::HeadRotation(const Vec3& velocity) {
     if (!_isNotFinish) return;
     Vec3 dir = velocity;

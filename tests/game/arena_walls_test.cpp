@@ -1,13 +1,16 @@
-// A big hero turning beside a wall on the real "Game" scene with real physics. Its arms turn
-// with its body at once and, from level 6 on, reach farther out than a wall is thick: an arm
-// whose middle passed a thin box's middle would be pushed out through the far side, taking the
-// hero with it. Each wall stands in front of a deep solid backing, so the push is always back
-// into the arena.
+// Walkers against the arena's walls on the real "Game" scene with real physics: a big hero
+// turning beside a wall, and walkers knocked back while they fall. Neither may leave the arena.
+//
+// A hero's arms turn with its body at once and, from level 6 on, reach farther out than a wall
+// is thick: an arm whose middle passed a thin box's middle would be pushed out through the far
+// side, taking the hero with it. Each wall stands in front of a deep solid backing, so the push
+// is always back into the arena.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "arena/hazards.h"
+#include "arena/walker.h"
 #include "enemies/simple_enemy.h"
 #include "game/arenas_spawner.h"
 #include "game/character.h"
@@ -84,6 +87,42 @@ TEST_F(ArenaScene, ABigHeroTurningBesideAWallStaysInsideTheArena) {
         EXPECT_LT(farthest, halfWidth) << "the hero's middle went into the wall, on its way out";
         EXPECT_GT(lowest, -0.5f) << "the hero fell off the floor";
     }
+}
+
+// A walker in the air (thrown up by a bump, falling back) still heads level: its body does not
+// tilt with the fall, and a knock-back while it falls pushes it back, not up into the air, where
+// it could clear a wall.
+TEST_F(ArenaScene, AFallingWalkerHeadsLevelAndAKnockBackDoesNotThrowItUp) {
+    ASSERT_NO_FATAL_FAILURE(Play(2, nullptr, 4));
+    hero->SetLevel(8);
+    StepSeconds(0.6f);  // the level-up push is over
+    Ref<SimpleEnemy> enemy(FirstEnemy());
+    ASSERT_NE(enemy, nullptr);
+    enemy->EnableMovement();
+    auto* stick = scene().FindFirst<Joystick>();
+    ASSERT_NE(stick, nullptr);
+    struct Case {
+        const char* who;
+        Walker* walker;
+        Vec3 from;
+    };
+    const Case cases[] = {{"hero", movement.get(), Vec3(-4, 4, 0)}, {"enemy", enemy->Movement(), Vec3(4, 4, 4)}};
+    stick->SetOverride(Vec2(0.6f, 0.8f));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        ASSERT_NE(c.walker, nullptr);
+        ASSERT_TRUE(StepUntil([&] { return c.walker->IsMove(); }, 1.0f));
+        auto* body = c.walker->GetComponent<Rigidbody>();
+        c.walker->transform().SetPosition(c.from);
+        body->WakeUp();
+        ASSERT_TRUE(StepUntil([&] { return body->velocity().y < -3.0f; }, 1.0f)) << "never fell";
+        EXPECT_NEAR(c.walker->LastVelocity().y, 0.0f, 1e-4f) << "the heading tilts with the fall";
+        EXPECT_GT(glm::length(c.walker->LastVelocity()), 1.0f) << "not walking";
+        c.walker->StartWallHit(arena::kWallForceHero);
+        Step();
+        EXPECT_LE(body->velocity().y, 0.0f) << "the knock-back threw it up";
+    }
+    stick->ClearOverride();
 }
 
 }  // namespace
