@@ -15,11 +15,14 @@ PF_GL_FUNCS(PF_GL_DEFINE)
 PFNGLPROGRAMBINARYPROC glProgramBinary = nullptr;
 PFNGLGETPROGRAMBINARYPROC glGetProgramBinary = nullptr;
 PFNGLPROGRAMPARAMETERIPROC glProgramParameteri = nullptr;
+PFNGLRELEASESHADERCOMPILERPROC glReleaseShaderCompiler = nullptr;
 
 std::string LoadGL() {
     glProgramBinary = reinterpret_cast<PFNGLPROGRAMBINARYPROC>(SDL_GL_GetProcAddress("glProgramBinary"));
     glGetProgramBinary = reinterpret_cast<PFNGLGETPROGRAMBINARYPROC>(SDL_GL_GetProcAddress("glGetProgramBinary"));
     glProgramParameteri = reinterpret_cast<PFNGLPROGRAMPARAMETERIPROC>(SDL_GL_GetProcAddress("glProgramParameteri"));
+    glReleaseShaderCompiler =
+        reinterpret_cast<PFNGLRELEASESHADERCOMPILERPROC>(SDL_GL_GetProcAddress("glReleaseShaderCompiler"));
     std::string missing;
 #define PF_GL_LOAD(type, name)                                                    \
     name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));                  \

@@ -51,6 +51,8 @@ PF_GL_FUNCS(PF_GL_DECLARE)
 extern PFNGLPROGRAMBINARYPROC glProgramBinary;
 extern PFNGLGETPROGRAMBINARYPROC glGetProgramBinary;
 extern PFNGLPROGRAMPARAMETERIPROC glProgramParameteri;
+// Lets the driver drop its shader compiler once the programs are linked; null where it has none.
+extern PFNGLRELEASESHADERCOMPILERPROC glReleaseShaderCompiler;
 
 // Loads every entry point of the current context; returns the names of those missing, or "".
 std::string LoadGL();

@@ -8,6 +8,10 @@
 #include <emscripten/html5.h>
 #endif
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -268,6 +272,14 @@ private:
 
     std::string CreateDeviceObjects() {
         if (std::string err = programs_.Build(header_); !err.empty()) return err;
+        // Once the programs are linked the compiler is not needed: Mesa's goes with its library of
+        // built-in functions, megabytes, and the C library gives what they held back to the system
+        // now, before the scene's pictures and meshes come to the GPU (a window's memory peaks
+        // only later, so this lowers the peak itself).
+        if (glReleaseShaderCompiler) glReleaseShaderCompiler();
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
         const GLuint meshProg = programs_.mesh, spriteProg = programs_.sprite;
         uMVP_ = glGetUniformLocation(meshProg, "uMVP");
         uNormalMat_ = glGetUniformLocation(meshProg, "uNormalMat");
