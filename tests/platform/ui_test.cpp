@@ -10,6 +10,7 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "platform/ui/ui_draw.h"
 #include "support/headless_game.h"
 
 namespace pf {
@@ -211,6 +212,28 @@ TEST_F(UiTest, ImagesFillFromTheLeftAndTextStaysInItsBox) {
     UiDrawList shorter;
     UI::DrawTo(shorter);
     EXPECT_EQ(shorter.vertices().size(), 3u * 4);
+}
+
+// The drawing keeps each label's layout, and about as many as there are labels: labels that come
+// and go on ever new object slots (a long fight) leave no layouts behind.
+TEST_F(UiTest, LabelsThatComeAndGoLeaveNoLayoutsBehind) {
+    GameObject* canvas = MakeCanvas();
+    Text* kept = MakeBox(canvas, "Kept", {100, 100}, {600, 120})->gameObject().AddComponent<Text>();
+    kept->SetText("Level 7");
+    std::vector<GameObject*> fillers;
+    for (int i = 0; i < 2000; ++i) {
+        Text* t = MakeBox(canvas, "Passing", {100, 300}, {600, 120})->gameObject().AddComponent<Text>();
+        t->SetText("Lv " + std::to_string(i));
+        UiDrawList list;
+        UI::DrawTo(list);
+        Destroy(&t->gameObject());
+        Step();
+        fillers.push_back(CreateGameObject("Filler"));  // takes the label's slot: the next label gets a new one
+    }
+    EXPECT_LE(UiDraw::KeptLayouts(), 130u);
+    UiDrawList list;
+    UI::DrawTo(list);
+    EXPECT_EQ(list.vertices().size(), 6u * 4);  // "Level 7" is still laid out right
 }
 
 // ---- routing --------------------------------------------------------------------------------

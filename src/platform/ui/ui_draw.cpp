@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "platform/engine.h"
 #include "platform/render.h"
@@ -159,8 +160,12 @@ void LayoutText(const Font& font, const std::string& text, float size, const UiR
 
 namespace {
 
-// The last layout of each text label, by object slot: a label is laid out again only when its
-// text, size, rectangle or settings change, so steady frames draw text without allocating.
+// The last layout of each text label, by the label's object slot: a label is laid out again only
+// when its text, size, rectangle or settings change, so steady frames draw text without
+// allocating. A label that is gone leaves its entry until the table has grown to twice the labels
+// found alive at the last sweep, which then drops the dead ones: the table holds about as many
+// layouts as there are labels, however many objects came and went (slots run into the tens of
+// thousands in a long fight). A caller must not keep a layout past the next label's lookup.
 struct CachedLayout {
     uint32_t generation = 0;
     const Font* font = nullptr;
@@ -171,13 +176,33 @@ struct CachedLayout {
     bool wrap = false, bestFit = false;
     TextLayout layout;
 };
+struct LayoutCache {
+    std::unordered_map<uint32_t, CachedLayout> bySlot;
+    size_t sweepAt = 64;
+};
 
 constexpr size_t kLabelRoom = 32;  // glyphs
 
+LayoutCache& Layouts() {
+    static LayoutCache cache;
+    return cache;
+}
+
+CachedLayout& CachedFor(const pf::Text& txt) {
+    LayoutCache& cache = Layouts();
+    auto [at, added] = cache.bySlot.try_emplace(txt.Slot());
+    if (added && cache.bySlot.size() > cache.sweepAt) {
+        for (auto it = cache.bySlot.begin(); it != cache.bySlot.end();) {
+            if (it != at && !Object::FromHandle(it->first, it->second.generation)) it = cache.bySlot.erase(it);
+            else ++it;
+        }
+        cache.sweepAt = std::max<size_t>(64, 2 * cache.bySlot.size());
+    }
+    return at->second;
+}
+
 const TextLayout& LayoutFor(const Font& font, const pf::Text& txt, const UiRect& rect) {
-    static std::vector<CachedLayout> cache;
-    if (txt.Slot() >= cache.size()) cache.resize(txt.Slot() + 1);
-    CachedLayout& e = cache[txt.Slot()];
+    CachedLayout& e = CachedFor(txt);
     bool same = e.generation == txt.Generation() && e.font == &font && e.size == txt.fontSize() &&
                 e.rect.x == rect.x && e.rect.y == rect.y && e.rect.width == rect.width && e.rect.height == rect.height &&
                 e.align == txt.alignment() && e.wrap == txt.wrap() && e.bestFit == txt.bestFit() && e.text == txt.text();
@@ -288,6 +313,8 @@ void Text(UiDrawList& out, const pf::Text& txt, const ElementGeom& g, const Canv
     }
     for (const GlyphQuad& q : lay.quads) Emit(out, atlas, q.min, q.max, q.uvMin, q.uvMax, c, g, map);
 }
+
+size_t KeptLayouts() { return Layouts().bySlot.size(); }
 
 }  // namespace UiDraw
 }  // namespace pf

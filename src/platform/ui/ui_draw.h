@@ -33,6 +33,8 @@ void LayoutText(const Font& font, const std::string& text, float size, const UiR
 namespace UiDraw {
 void Image(UiDrawList& out, const pf::Image& img, const ElementGeom& g, const CanvasMap& map, float alpha, Color tint);
 void Text(UiDrawList& out, const pf::Text& txt, const ElementGeom& g, const CanvasMap& map, float alpha);
+// How many labels' layouts the drawing keeps (those of labels gone since the last sweep included).
+size_t KeptLayouts();
 }  // namespace UiDraw
 
 }  // namespace pf
