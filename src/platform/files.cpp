@@ -181,7 +181,9 @@ ReadResult ReadRegular(const std::string& path, size_t maxBytes) {
         r.error = "is larger than " + std::to_string(maxBytes) + " bytes";
     } else {
         r.status = ReadStatus::Ok;
-        r.text.resize(static_cast<size_t>(st.st_size));
+        // A byte more than the file holds, so that the read which finds its end needs no room of
+        // its own (a doubled buffer would stay as the text's capacity: the font's 0.7 MB held twice).
+        r.text.resize(static_cast<size_t>(st.st_size) + 1);
         size_t got = 0;
         while (true) {
             if (got == r.text.size()) {

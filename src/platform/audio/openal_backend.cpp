@@ -6,6 +6,7 @@
 #include <AL/alc.h>
 #if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#include <AL/efx.h>
 #else
 // The browser's OpenAL (Web Audio underneath) has no extension header and no loopback device:
 // the names below only let the loopback path compile; alcIsExtensionPresent turns it down.
@@ -14,6 +15,7 @@
 #define ALC_STEREO_SOFT 0x1501
 #define ALC_SHORT_SOFT 0x1402
 #define ALC_OUTPUT_LIMITER_SOFT 0x199A
+#define ALC_MAX_AUXILIARY_SENDS 0x20003
 #define PF_AL_NO_LIMITER 1  // and an unknown context attribute fails the context
 typedef ALCdevice* (*LPALCLOOPBACKOPENDEVICESOFT)(const ALCchar*);
 typedef void (*LPALCRENDERSAMPLESSOFT)(ALCdevice*, ALCvoid*, ALCsizei);
@@ -83,16 +85,19 @@ public:
             device_ = openLoop(nullptr);
             if (!device_) return false;
             ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                              ALC_FREQUENCY, kLoopbackRate, ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+                              ALC_FREQUENCY, kLoopbackRate, ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE,
+                              ALC_MAX_AUXILIARY_SENDS, 0, 0};
             context_ = alcCreateContext(device_, attrs);
         } else {
             device_ = alcOpenDevice(nullptr);
             if (!device_) return false;
-            // The output limiter catches the rare pile-up of loud effects instead of clipping.
+            // The output limiter catches the rare pile-up of loud effects instead of clipping. The
+            // game uses no effect slots: voices without sends are smaller, and OpenAL Soft makes
+            // 256 voices with its context (8.2 MiB with the two default sends, 7.5 MiB without).
 #ifdef PF_AL_NO_LIMITER
             ALCint attrs[] = {0};
 #else
-            ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+            ALCint attrs[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, ALC_MAX_AUXILIARY_SENDS, 0, 0};
 #endif
             context_ = alcCreateContext(device_, attrs);
         }
