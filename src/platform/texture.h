@@ -71,8 +71,9 @@ public:
     bool linearFilter = true;
     bool repeat = true;
 
-    // Renderer bookkeeping (GL texture name, uploaded version, context generation): kept by the
-    // backend alone; a new version or context generation makes it stale; nobody else writes it.
+    // Renderer bookkeeping (the backend's name for it, sent version, context generation): kept by
+    // the backend alone (WhatToSend and StampSent in render/frame_plan.h); a new version or context
+    // generation makes it stale; nobody else writes it.
     struct Gpu {
         uint32_t handle = 0;
         uint32_t version = 0;

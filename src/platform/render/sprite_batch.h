@@ -1,6 +1,7 @@
 // The frame's sprites, without GL: blob shadows and particles of every camera pass, then the UI
 // list, as one array of plain triangles cut into runs that each draw with one texture (and one
-// clip). The backend sends the vertices in one go and draws run by run.
+// clip). The frame plan (frame_plan.h) makes each run a draw; the backend sends the vertices in
+// one go and draws run by run.
 //
 // A run goes on while the next quad draws the same way: same texture, same clip (or none), and
 // right after the run's last vertex. Shadows and particles are never one run (they draw with
