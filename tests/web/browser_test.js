@@ -61,7 +61,7 @@ async function openGame(context, query, options = {}) {
   page.pfErrors = [];
   page.on('console', (m) => { if (/^partforge: /.test(m.text())) page.pfErrors.push(m.text()); });
   page.on('pageerror', (e) => page.pfErrors.push(String(e && e.message ? e.message : e)));
-  await page.setViewport(PHONE);
+  await page.setViewport(options.viewport || PHONE);
   if (options.insets) {
     const cdp = await page.target().createCDPSession();
     await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: options.insets });
@@ -332,6 +332,48 @@ async function makeHeroAndPlay(page, tag, buyLeg = false) {
       root: path.join(__dirname, '..', '..'),
     });
     for (const [name, fn] of deliveryChecks) await check(name, () => fn(browser));
+    await check('long frames draw the 3D scene smaller step by step and short ones bring it back, the UI at the device\'s resolution', async () => {
+      // A phone at a pixel ratio of 3: the scene starts at 2/3 of the device's pixels (a ratio of
+      // 2) and goes down to half that. Module.pfFrameSeconds is the frame time the game judges by.
+      const p = await openGame(context, '?autoplay=1&scene=Game&seed=3', { viewport: { ...PHONE, deviceScaleFactor: 3 } });
+      await waitScene(p, 'Game');
+      const cap = 2 / 3, floor = cap * 0.84 ** 4;
+      const read = () => p.evaluate(() => {
+        const c = document.getElementById('canvas'), s = document.getElementById('pf-scene'), r = c.getBoundingClientRect();
+        return { scale: +document.body.dataset.renderScale, w: c.width, h: c.height, cssW: r.width, cssH: r.height,
+                 dpr: devicePixelRatio, sceneW: s ? s.width : 0, sceneH: s ? s.height : 0 };
+      });
+      const drawn = (v) => {
+        expect(Math.abs(v.w - v.cssW * v.dpr) <= 1 && Math.abs(v.h - v.cssH * v.dpr) <= 1,
+          `the UI's canvas has ${v.w} x ${v.h} pixels for ${v.cssW} x ${v.cssH} CSS pixels at ${v.dpr}`);
+        expect(Math.abs(v.sceneW - v.w * v.scale) <= 2 && Math.abs(v.sceneH - v.h * v.scale) <= 2,
+          `the scene's canvas has ${v.sceneW} x ${v.sceneH} pixels for a scale of ${v.scale} of ${v.w} x ${v.h}`);
+      };
+      // Follows the scale until it reaches `to`, each step in the one direction; the scales seen.
+      const follow = async (seconds, to, down, timeout) => {
+        await p.evaluate((t) => { Module.pfFrameSeconds = t; }, seconds);
+        const seen = [];
+        for (const end = Date.now() + timeout; Date.now() < end;) {
+          const v = await read();
+          drawn(v);
+          if (!seen.length || seen[seen.length - 1] !== v.scale) {
+            expect(!seen.length || (down ? v.scale < seen[seen.length - 1] : v.scale > seen[seen.length - 1]),
+              `the scale went ${seen.join(' -> ')} -> ${v.scale}`);
+            seen.push(v.scale);
+          }
+          if (Math.abs(v.scale - to) < 0.005) return seen;
+          await sleep(100);
+        }
+        throw new Error(`the scale went ${seen.join(' -> ')}, never to ${to.toFixed(3)}`);
+      };
+      await follow(0.008, cap, false, 3 * LONG);  // from wherever the real frames of the start left it
+      const down = await follow(0.04, floor, true, LONG);
+      expect(down.length >= 4, `the scale went straight ${down.join(' -> ')}`);
+      const up = await follow(0.008, cap, false, 3 * LONG);
+      expect(up.length >= 4, `the scale went straight ${up.join(' -> ')}`);
+      expect(p.pfErrors.length === 0, p.pfErrors.join('; '));
+      await p.close();
+    });
     await check('with no storage (and a notch) the game says so once and still plays', async () => {
       const incognito = await browser.createBrowserContext();
       // A phone with a notch and a home bar, too: the page hands its insets to the game.

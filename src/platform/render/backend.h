@@ -63,6 +63,10 @@ public:
     virtual void DrawableSize(int& w, int& h) const = 0;
     // Drawable pixels per window point (a phone's device pixel ratio; 1 on most desktops).
     virtual float PixelRatio() const { return 1; }
+    // Whether the whole frame, the UI with it, may be drawn smaller than the drawable when the
+    // scene at its smallest is still too slow (a page's canvas that the browser stretches, where
+    // the scene cannot be drawn apart from the UI).
+    virtual bool FrameCanShrink() const { return false; }
     // Pumps window events; sets close when the window is to close.
     virtual void PumpEvents(bool& close) { (void)close; }
     virtual void Render(const FrameData& f, RenderStats& stats) = 0;

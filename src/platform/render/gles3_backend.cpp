@@ -8,10 +8,7 @@
 #include <emscripten/html5.h>
 #endif
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -24,8 +21,11 @@
 #include "platform/render/backend.h"
 #include "platform/render/frame_plan.h"
 #include "platform/render/gl_api.h"
-#include "platform/render/gl_programs.h"
+#include "platform/render/gles3_device.h"
 #include "platform/render/gpu_trash.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/scene_canvas.h"
+#endif
 
 namespace pf {
 
@@ -43,7 +43,6 @@ int WatchEvents(void*, SDL_Event* e) {
     return 0;
 }
 
-constexpr int kStreamSlots = 3;       // frames whose sprite vertices may still be in flight
 
 class Gles3Backend final : public RenderBackend, SpriteTextures {
 public:
@@ -51,6 +50,9 @@ public:
         Finish();  // a window still opening is waited for, so that it closes here
         LetGo(warm_);
         if (ctx_) {
+#ifdef __EMSCRIPTEN__
+            CloseSceneContext();
+#endif
             DestroyDeviceObjects();
             SDL_GL_DeleteContext(ctx_);
         }
@@ -67,7 +69,7 @@ public:
     // build has no threads and opens here and now).
     std::string Init(const EngineOptions& o) override {
         g_closeRequested = false;
-        if (!o.dataDir.empty()) programs_.SetCacheFile(o.dataDir + "/" + GlProgramCache::kFileName);
+        if (!o.dataDir.empty()) main_.programs.SetCacheFile(o.dataDir + "/" + GlProgramCache::kFileName);
 #ifdef __EMSCRIPTEN__
         openError_ = Open(o.windowWidth, o.windowHeight);
         return Finish();
@@ -92,7 +94,7 @@ public:
     }
 
     bool hasGL() const override { return ctx_ != nullptr; }
-    std::string programCache() const override { return programs_.state(); }
+    std::string programCache() const override { return main_.programs.state(); }
     std::string description() const override { return description_; }
 
     void DrawableSize(int& w, int& h) const override {
@@ -111,6 +113,10 @@ public:
         return points > 0 && w > 0 ? float(w) / float(points) : 1.0f;
     }
 
+#ifdef __EMSCRIPTEN__
+    bool FrameCanShrink() const override { return sceneHandle_ == 0; }  // the scene cannot go apart
+#endif
+
     void PumpEvents(bool& close) override {
         SDL_PumpEvents();
         // Nobody may be draining the queue (no input facility): keep it from filling up, which
@@ -125,36 +131,115 @@ public:
         EmptyTrash();
         width_ = f.width;
         height_ = f.height;
+#ifdef __EMSCRIPTEN__
+        if (sceneHandle_) return RenderApart(f, stats);
+#endif
         // A smaller scene is drawn into a picture of its own, stretched over the screen as the
         // first of the UI's draws; the UI itself is drawn at the screen's full size.
         const bool scaled = f.sceneScale < 1 && !f.passes.empty() && BindSceneTarget(f);
         if (!scaled) glViewport(0, 0, f.width, f.height);
-        plan_.Build(f, *this, scaled ? scene_.color : 0, stats);
+        BuildPlan(f, scaled, stats);
         SendSprites();
-        glDisable(GL_SCISSOR_TEST);
-        glDepthMask(GL_TRUE);
-        Color bg = f.passes.empty() ? f.background : f.passes[0].clear;
-        glClearColor(bg.r, bg.g, bg.b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        for (size_t i = 0; i < f.passes.size(); ++i) {
-            const CameraPass& p = f.passes[i];
-            if (!p.clearColor) glClear(GL_DEPTH_BUFFER_BIT);
-            DrawRange(f, p.proj * p.view, plan_.passes()[i].begin, plan_.passes()[i].end);
-        }
+        plan_.atlas().DoneBlocks();
+        DrawScene(f);
         if (scaled) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glViewport(0, 0, f.width, f.height);
         }
         // The UI over the screen; first, when the scene was drawn smaller, its picture (opaque,
         // covering every pixel, so nothing of the screen is read or cleared under it).
+        DrawUi(f);
+    }
+
+    // The frame's camera passes into the bound target, over the first camera's clear colour.
+    void DrawScene(const FrameData& f) {
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        Color bg = f.passes.empty() ? f.background : f.passes[0].clear;
+        glClearColor(bg.r, bg.g, bg.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+#ifdef __EMSCRIPTEN__
+        // The page shows what lies under the game's canvas where its alpha is below one: the
+        // scene keeps it at one.
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+#endif
+        for (size_t i = 0; i < f.passes.size(); ++i) {
+            const CameraPass& p = f.passes[i];
+            if (!p.clearColor) glClear(GL_DEPTH_BUFFER_BIT);
+            DrawRange(f, p.proj * p.view, plan_.passes()[i].begin, plan_.passes()[i].end);
+        }
+#ifdef __EMSCRIPTEN__
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+#endif
+    }
+
+    void DrawUi(const FrameData& f) {
         Mat4 ortho = glm::ortho(0.0f, float(f.width), 0.0f, float(f.height), -1.0f, 1.0f);
         DrawRange(f, ortho, plan_.uiBegin(), plan_.draws().size());
         glBindVertexArray(0);
     }
 
+#ifdef __EMSCRIPTEN__
+    // The scene on the page's scene canvas, at f.sceneScale of the screen, in that canvas's own
+    // context; then the UI at the screen's full size on the game's canvas, over a transparent
+    // clear. The UI's blending leaves premultiplied colours there, which is what the page puts
+    // over the scene.
+    void RenderApart(const FrameData& f, RenderStats& stats) {
+        const int w = std::max(1, int(std::lround(float(f.width) * f.sceneScale)));
+        const int h = std::max(1, int(std::lround(float(f.height) * f.sceneScale)));
+        web::SizeSceneCanvas(w, h);
+        BuildPlan(f, false, stats);
+        SendSprites();
+        Use(sceneDev_, sceneHandle_);
+        SendSprites();
+        plan_.atlas().DoneBlocks();
+        glViewport(0, 0, w, h);
+        DrawScene(f);
+        glBindVertexArray(0);
+        Use(main_, mainHandle_);
+        glViewport(0, 0, f.width, f.height);
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        DrawUi(f);
+    }
+    void Use(GlDevice& d, EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle) {
+        emscripten_webgl_make_context_current(handle);
+        dev_ = &d;
+    }
+    // The page's scene canvas, with the same programs and built-in objects as the game canvas's
+    // context; where the browser gives none, the scene is drawn on the game's canvas.
+    void OpenSceneContext() {
+        mainHandle_ = emscripten_webgl_get_current_context();
+        sceneHandle_ = web::OpenSceneCanvas();
+        if (!sceneHandle_) {
+            Log::Info("the scene is drawn on the game's canvas: the browser gave no second WebGL context");
+            return;
+        }
+        Use(sceneDev_, sceneHandle_);
+        sceneDev_.generation = NewContextGeneration();
+        const std::string err = CreateDeviceObjects();
+        Use(main_, mainHandle_);
+        if (!err.empty()) {
+            Log::Error("the scene is drawn on the game's canvas: its own canvas failed (" + err + ")");
+            CloseSceneContext();
+        }
+    }
+    void CloseSceneContext() {
+        if (!sceneHandle_) return;
+        Use(sceneDev_, sceneHandle_);
+        DestroyDeviceObjects();
+        Use(main_, mainHandle_);
+        web::CloseSceneCanvas(sceneHandle_);
+        sceneHandle_ = 0;
+        sceneDev_ = {};
+    }
+#endif
+
     void Present() override {
         if (window_ && ctx_) SDL_GL_SwapWindow(window_);
-        programs_.WriteCache();
+        main_.programs.WriteCache();
         LetGo(warm_);
     }
 
@@ -214,6 +299,9 @@ private:
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+#ifdef __EMSCRIPTEN__
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);  // the page shows the scene's canvas through the UI's
+#endif
         window_ = SDL_CreateWindow("Partforge", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) return std::string("cannot open a window: ") + SDL_GetError();
@@ -243,7 +331,7 @@ private:
             const char* ver = reinterpret_cast<const char*>(glGetString(GL_VERSION));
             const char* ren = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
             description_ = std::string(ver ? ver : "?") + " / " + (ren ? ren : "?");
-            generation_ = NewContextGeneration();
+            dev_->generation = NewContextGeneration();
             std::string err = CreateDeviceObjects();
             if (!err.empty()) {
                 why += "; " + err;
@@ -252,105 +340,47 @@ private:
                 ctx_ = nullptr;
                 continue;
             }
+#ifdef __EMSCRIPTEN__
+            if (!sceneHandle_) OpenSceneContext();
+#endif
             return {};
         }
         return "cannot create an OpenGL ES 3.0 or OpenGL 3.3 context: " + why;
     }
 
-    GLuint MakeTexture(int w, int h, const uint8_t* px, bool linear, bool repeat) {
-        GLuint t = 0;
-        glGenTextures(1, &t);
-        glBindTexture(GL_TEXTURE_2D, t);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
-        return t;
-    }
-
     std::string CreateDeviceObjects() {
-        if (std::string err = programs_.Build(header_); !err.empty()) return err;
-        // Once the programs are linked the compiler is not needed: Mesa's goes with its library of
-        // built-in functions, megabytes, and the C library gives what they held back to the system
-        // now, before the scene's pictures and meshes come to the GPU (a window's memory peaks
-        // only later, so this lowers the peak itself).
-        if (glReleaseShaderCompiler) glReleaseShaderCompiler();
-#if defined(__GLIBC__)
-        malloc_trim(0);
-#endif
-        const GLuint meshProg = programs_.mesh, spriteProg = programs_.sprite;
-        uMVP_ = glGetUniformLocation(meshProg, "uMVP");
-        uNormalMat_ = glGetUniformLocation(meshProg, "uNormalMat");
-        uColor_ = glGetUniformLocation(meshProg, "uColor");
-        uUnlit_ = glGetUniformLocation(meshProg, "uUnlit");
-        uLightDir_ = glGetUniformLocation(meshProg, "uLightDir");
-        uLightColor_ = glGetUniformLocation(meshProg, "uLightColor");
-        uAmbient_ = glGetUniformLocation(meshProg, "uAmbient");
-        glUseProgram(meshProg);
-        glUniform1i(glGetUniformLocation(meshProg, "uTex"), 0);
-        uSpriteMVP_ = glGetUniformLocation(spriteProg, "uMVP");
-        glUseProgram(spriteProg);
-        glUniform1i(glGetUniformLocation(spriteProg, "uTex"), 0);
-        MakeBuiltInTextures();
-        MakeStreamBuffers();
-        return {};
-    }
-
-    void MakeBuiltInTextures() {
-        const uint8_t white[4] = {255, 255, 255, 255};
-        whiteTex_ = MakeTexture(1, 1, white, false, true);
-        spriteAtlas_ = MakeTexture(SpriteAtlas::kSize, SpriteAtlas::kSize, nullptr, true, false);
-        plan_.atlas().Restart(plan_.frame());
-    }
-
-    // The frame's sprites (shadows, particles, the UI) go to the GPU in one vertex buffer, written
-    // into storage kept from frame to frame (one of a few, taken in turn, so that a frame never
-    // waits for the one before to finish drawing).
-    void MakeStreamBuffers() {
-        for (StreamSlot& slot : slots_) {
-            glGenVertexArrays(1, &slot.vao);
-            glGenBuffers(1, &slot.vbo);
-            slot.room = 0;
-            glBindVertexArray(slot.vao);
-            glBindBuffer(GL_ARRAY_BUFFER, slot.vbo);
-            glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, x));
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, u));
-            glEnableVertexAttribArray(2);
-            glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, r));
-        }
-        glBindVertexArray(0);
+        std::string err = dev_->Create(header_);
+        plan_.atlas().Restart(plan_.frame());  // every block again, into each device's atlas
+        return err;
     }
 
     void DestroyDeviceObjects() {
         if (!ctx_) return;
-        if (programs_.mesh) glDeleteProgram(programs_.mesh);
-        if (programs_.sprite) glDeleteProgram(programs_.sprite);
-        GLuint tex[2] = {whiteTex_, spriteAtlas_};
-        glDeleteTextures(2, tex);
-        DeleteSceneTarget();
-        for (StreamSlot& slot : slots_) {
-            glDeleteVertexArrays(1, &slot.vao);
-            glDeleteBuffers(1, &slot.vbo);
-        }
-        ResetDeviceState();
+        if (dev_ == &main_) scene_.Delete();
+        dev_->Destroy();
     }
 
     void ResetDeviceState() {
-        programs_.mesh = programs_.sprite = 0;
-        whiteTex_ = 0;
-        for (StreamSlot& slot : slots_) slot = {};
-        spriteAtlas_ = 0;
-        scene_ = {};
+        dev_->Reset();
+        if (dev_ == &main_) scene_.Reset();
     }
 
+    // The GL names let go of since the last frame, each deleted in the context that made it.
     void EmptyTrash() {
         GpuTrash::Take(trash_);
+        DeleteTrash();
+#ifdef __EMSCRIPTEN__
+        const uint32_t scene = sceneDev_.generation;
+        if (sceneHandle_ && std::any_of(trash_.begin(), trash_.end(), [&](const auto& it) { return it.generation == scene; })) {
+            Use(sceneDev_, sceneHandle_);
+            DeleteTrash();
+            Use(main_, mainHandle_);
+        }
+#endif
+    }
+    void DeleteTrash() {
         for (const GpuTrash::Item& it : trash_) {
-            if (it.generation != generation_) continue;  // died with an older context
+            if (it.generation != dev_->generation) continue;  // died with an older context
             GLuint h = it.handle;
             if (it.kind == GpuTrash::Item::kTexture) glDeleteTextures(1, &h);
             else if (it.kind == GpuTrash::Item::kBuffer) glDeleteBuffers(1, &h);
@@ -359,9 +389,9 @@ private:
     }
 
     GLuint TextureFor(const Texture* t) {
-        if (!t || t->width() <= 0 || t->height() <= 0) return whiteTex_;
+        if (!t || t->width() <= 0 || t->height() <= 0) return dev_->whiteTex;
         auto& g = t->gpu;
-        const PictureSend what = WhatToSend(*t, generation_);
+        const PictureSend what = WhatToSend(*t, dev_->generation);
         if (what == PictureSend::kNone) return g.handle;
         plan_.Sent(what, *t);
         if (what == PictureSend::kBlock) {
@@ -373,22 +403,42 @@ private:
             const uint8_t* from = t->pixels().data() + (size_t(c.y0) * size_t(t->width()) + size_t(c.x0)) * 4;
             glTexSubImage2D(GL_TEXTURE_2D, 0, c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0, GL_RGBA, GL_UNSIGNED_BYTE, from);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            StampSent(*t, generation_, g.handle);
+            StampSent(*t, dev_->generation, g.handle);
         } else {
-            if (g.handle && g.generation == generation_) glDeleteTextures(1, &g.handle);
-            StampSent(*t, generation_, MakeTexture(t->width(), t->height(), t->pixels().data(), t->linearFilter, t->repeat));
+            if (g.handle && g.generation == dev_->generation) glDeleteTextures(1, &g.handle);
+            else if (g.handle && OtherContext(g.generation)) MovedBetweenContexts(g.handle, g.generation);
+            StampSent(*t, dev_->generation, MakeGlTexture(t->width(), t->height(), t->pixels().data(), t->linearFilter, t->repeat));
         }
         t->ReleasePixels();  // the GPU has them; a lost context reads the file again
         return g.handle;
     }
 
+    // Whether `generation` is a live context other than the current one.
+    bool OtherContext(uint32_t generation) const {
+#ifdef __EMSCRIPTEN__
+        const GlDevice& other = dev_ == &main_ ? sceneDev_ : main_;
+        return sceneHandle_ && generation == other.generation;
+#else
+        (void)generation;
+        return false;
+#endif
+    }
+    // A picture drawn both in the scene and in the UI is sent to each context in turn, its pixels
+    // read again each time: it works, slowly, so it is said once.
+    void MovedBetweenContexts(GLuint handle, uint32_t generation) {
+        GpuTrash::Texture(handle, generation);
+        static bool told = false;
+        if (!told) Log::Info("a picture is drawn both in the 3D scene and in the UI: it is sent again each time");
+        told = true;
+    }
+
     void BindMesh(const Mesh* m) {
         auto& g = m->gpu;
-        if (g.vao && g.generation == generation_ && g.version == m->version()) {
+        if (g.vao && g.generation == dev_->generation && g.version == m->version()) {
             glBindVertexArray(g.vao);
             return;
         }
-        if (g.vao && g.generation == generation_) {
+        if (g.vao && g.generation == dev_->generation) {
             glDeleteVertexArrays(1, &g.vao);
             glDeleteBuffers(1, &g.vbo);
             glDeleteBuffers(1, &g.ibo);
@@ -418,7 +468,7 @@ private:
         glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, color));
         glEnableVertexAttribArray(3);
         glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, uv));
-        g.generation = generation_;
+        g.generation = dev_->generation;
         g.version = m->version();
     }
 
@@ -441,14 +491,14 @@ private:
             BindMesh(d.mesh);
             s.bound = d.mesh;
         }
-        if (p.texture != s.texture) glBindTexture(GL_TEXTURE_2D, s.texture = p.texture);
+        if (const GLuint tex = DrawTexture(p.texture); tex != s.texture) glBindTexture(GL_TEXTURE_2D, s.texture = tex);
         if (!s.haveModel || d.model != s.model) {
             s.haveModel = true;
             s.model = d.model;
             Mat4 mvp = vp * d.model;
             glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(d.model)));
-            glUniformMatrix4fv(uMVP_, 1, GL_FALSE, &mvp[0][0]);
-            glUniformMatrix3fv(uNormalMat_, 1, GL_FALSE, &nm[0][0]);
+            glUniformMatrix4fv(dev_->uMVP, 1, GL_FALSE, &mvp[0][0]);
+            glUniformMatrix3fv(dev_->uNormalMat, 1, GL_FALSE, &nm[0][0]);
             // A mirrored transform turns the winding over.
             GLenum f = glm::determinant(glm::mat3(d.model)) < 0 ? GL_CCW : GL_CW;
             if (f != s.front) glFrontFace(s.front = f);
@@ -458,77 +508,53 @@ private:
         if (!s.haveColor || c != s.color) {
             s.haveColor = true;
             s.color = c;
-            glUniform4f(uColor_, c.x, c.y, c.z, c.w);
+            glUniform4f(dev_->uColor, c.x, c.y, c.z, c.w);
         }
         float u = d.material->unlit ? 1.0f : 0.0f;
-        if (u != s.unlit) glUniform1f(uUnlit_, s.unlit = u);
+        if (u != s.unlit) glUniform1f(dev_->uUnlit, s.unlit = u);
         glDrawElements(GL_TRIANGLES, GLsizei(p.count), GL_UNSIGNED_INT, (void*)(uintptr_t(p.first) * 4));
     }
 
-    // The picture the scene is drawn into at f.sceneScale of the screen, made anew when its size
-    // changes; bound, with its viewport, when it could be made (else the scene draws full size).
+    // The picture the scene is drawn into at f.sceneScale of the screen, bound with its viewport
+    // when it could be made (else the scene draws full size).
     bool BindSceneTarget(const FrameData& f) {
         if (sceneRefused_) return false;
         const int w = std::max(1, int(std::lround(float(f.width) * f.sceneScale)));
         const int h = std::max(1, int(std::lround(float(f.height) * f.sceneScale)));
-        if (!scene_.fbo || scene_.w != w || scene_.h != h) {
-            DeleteSceneTarget();
-            scene_.color = MakeTexture(w, h, nullptr, true, false);
-            glGenRenderbuffers(1, &scene_.depth);
-            glBindRenderbuffer(GL_RENDERBUFFER, scene_.depth);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-            glGenFramebuffers(1, &scene_.fbo);
-            glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scene_.color, 0);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scene_.depth);
-            scene_.w = w;
-            scene_.h = h;
-            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-                Log::Error("the scene cannot be drawn smaller here: it is drawn at full size");
-                glBindFramebuffer(GL_FRAMEBUFFER, 0);
-                DeleteSceneTarget();
-                sceneRefused_ = true;
-            }
+        if (!scene_.Bind(w, h)) {
+            Log::Error("the scene cannot be drawn smaller here: it is drawn at full size");
+            sceneRefused_ = true;
+            return false;
         }
-        if (sceneRefused_) return false;  // refused just now
-        glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
         glViewport(0, 0, w, h);
         return true;
     }
-    void DeleteSceneTarget() {
-        if (scene_.fbo) glDeleteFramebuffers(1, &scene_.fbo);
-        if (scene_.depth) glDeleteRenderbuffers(1, &scene_.depth);
-        if (scene_.color) glDeleteTextures(1, &scene_.color);
-        scene_ = {};
+
+    // SpriteTextures: the plan's names for textures, the same whichever context draws them.
+    static constexpr uint32_t kAtlasName = 1, kSceneName = 2, kFirstTexture = 3;
+    uint32_t NameOf(const Texture* t) override {
+        for (size_t i = drawTextures_.size(); i-- > 0;)
+            if (drawTextures_[i] == t) return kFirstTexture + uint32_t(i);
+        drawTextures_.push_back(t);
+        return kFirstTexture + uint32_t(drawTextures_.size() - 1);
+    }
+    uint32_t AtlasName() override { return kAtlasName; }
+    // A draw's texture as the current context names it (the picture sent first if it must be).
+    GLuint DrawTexture(uint32_t name) {
+        if (name == kAtlasName) return dev_->spriteAtlas;
+        if (name == kSceneName) return scene_.color();
+        return TextureFor(drawTextures_[name - kFirstTexture]);
     }
 
-    // SpriteTextures: the plan's names for textures.
-    uint32_t NameOf(const Texture* t) override { return TextureFor(t); }
-    uint32_t AtlasName() override { return spriteAtlas_; }
-
-    // The atlas's new blocks and the frame's sprite vertices on to the GPU.
-    void SendSprites() {
-        SpriteAtlas& atlas = plan_.atlas();
-        if (!atlas.blocks().empty()) {
-            glBindTexture(GL_TEXTURE_2D, spriteAtlas_);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            for (const SpriteAtlas::Block& b : atlas.blocks())
-                glTexSubImage2D(GL_TEXTURE_2D, 0, b.x, b.y, b.w, b.h, GL_RGBA, GL_UNSIGNED_BYTE,
-                                atlas.blockPixels().data() + b.offset);
-            atlas.DoneBlocks();
-        }
-        const std::vector<SpriteVertex>& v = plan_.sprites().vertices();
-        if (v.empty()) return;
-        slot_ = (slot_ + 1) % kStreamSlots;
-        StreamSlot& slot = slots_[slot_];
-        size_t bytes = v.size() * sizeof(SpriteVertex);
-        glBindBuffer(GL_ARRAY_BUFFER, slot.vbo);
-        if (bytes > slot.room) {
-            slot.room = std::max(bytes * 2, 6 * SpriteBatch::kRoom * sizeof(SpriteVertex));
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(slot.room), nullptr, GL_DYNAMIC_DRAW);
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), v.data());
+    // The frame's plan: its sprites batched and every draw listed; the next stream slot.
+    void BuildPlan(const FrameData& f, bool scenePicture, RenderStats& stats) {
+        drawTextures_.clear();
+        plan_.Build(f, *this, scenePicture ? kSceneName : 0, stats);
+        if (!plan_.sprites().vertices().empty()) slot_ = (slot_ + 1) % kStreamSlots;
     }
+    // The atlas's new blocks and the frame's sprite vertices on to the current context's copies
+    // (the atlas forgets its blocks once every context has them).
+    void SendSprites() { dev_->UploadSprites(plan_.atlas(), plan_.sprites().vertices(), slot_); }
 
     // Sets every piece of state a kind of draw depends on, and its program.
     void Enter(DrawKind kind, const FrameData& f, const Mat4& vp) {
@@ -555,14 +581,14 @@ private:
         }
         glActiveTexture(GL_TEXTURE0);
         if (mesh) {
-            glUseProgram(programs_.mesh);
-            glUniform3f(uLightDir_, f.lightDirection.x, f.lightDirection.y, f.lightDirection.z);
-            glUniform3f(uLightColor_, f.lightColor.r, f.lightColor.g, f.lightColor.b);
-            glUniform3f(uAmbient_, f.ambientColor.r, f.ambientColor.g, f.ambientColor.b);
+            glUseProgram(dev_->programs.mesh);
+            glUniform3f(dev_->uLightDir, f.lightDirection.x, f.lightDirection.y, f.lightDirection.z);
+            glUniform3f(dev_->uLightColor, f.lightColor.r, f.lightColor.g, f.lightColor.b);
+            glUniform3f(dev_->uAmbient, f.ambientColor.r, f.ambientColor.g, f.ambientColor.b);
         } else {
-            glUseProgram(programs_.sprite);
-            glUniformMatrix4fv(uSpriteMVP_, 1, GL_FALSE, &vp[0][0]);
-            glBindVertexArray(slots_[slot_].vao);
+            glUseProgram(dev_->programs.sprite);
+            glUniformMatrix4fv(dev_->uSpriteMVP, 1, GL_FALSE, &vp[0][0]);
+            glBindVertexArray(dev_->slots[slot_].vao);
         }
     }
 
@@ -589,7 +615,7 @@ private:
                 glDisable(GL_SCISSOR_TEST);
                 scissor = false;
             }
-            glBindTexture(GL_TEXTURE_2D, d.texture);
+            glBindTexture(GL_TEXTURE_2D, DrawTexture(d.texture));
             glDrawArrays(GL_TRIANGLES, GLint(d.first), GLsizei(d.count));
         }
         if (scissor) glDisable(GL_SCISSOR_TEST);
@@ -604,35 +630,28 @@ private:
     std::future<DriverWarmUp> warming_;
     DriverWarmUp warm_;  // let go of after the first frame
     std::string openError_;
-    GlPrograms programs_;
     bool opened_ = false;  // Finish has run
     std::string header_, description_;
-    uint32_t generation_ = 0;  // this context's number: a mesh or texture stamped with another uploads again
     int width_ = 0, height_ = 0;
-    GLint uMVP_ = -1, uNormalMat_ = -1, uColor_ = -1, uUnlit_ = -1, uLightDir_ = -1, uLightColor_ = -1, uAmbient_ = -1;
-    GLint uSpriteMVP_ = -1;
-    GLuint whiteTex_ = 0;
-    struct StreamSlot {
-        GLuint vao = 0, vbo = 0;
-        size_t room = 0;  // bytes of the vertex buffer's storage
-    };
-    // The sprite vertices' buffers, taken in turn: a slot is written only kStreamSlots frames after
-    // it was drawn from; a lost context empties them; nothing but SendSprites writes them.
-    StreamSlot slots_[kStreamSlots];
-    int slot_ = 0;  // the slot of this frame
-    // The smaller scene's picture: kept while its size holds (a new size makes it anew, a lost
-    // context forgets it); nothing else may draw into it or delete it.
-    struct SceneTarget {
-        GLuint fbo = 0, color = 0, depth = 0;
-        int w = 0, h = 0;
-    } scene_;
+    GlDevice main_;           // the window's context: the whole frame, or (scene apart) the UI
+    GlDevice* dev_ = &main_;  // the device of the context current now
+    int slot_ = 0;            // the stream slot of this frame, the same in every device
+#ifdef __EMSCRIPTEN__
+    // The page's scene canvas and its context (0: none, the scene is drawn in the window's).
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE mainHandle_ = 0, sceneHandle_ = 0;
+    GlDevice sceneDev_;
+#endif
+    GlSceneTarget scene_;        // the smaller scene's picture (the window's context)
     bool sceneRefused_ = false;  // the driver would not take it: the scene draws at full size
-    GLuint spriteAtlas_ = 0;  // the texture of plan_.atlas()
     FramePlan plan_;
     // Lists of the frame, kept so that a steady frame allocates nothing: the GL names to delete,
-    // a mesh's vertices on their way to the GPU (a rebuilt batch).
+    // a mesh's vertices on their way to the GPU (a rebuilt batch), and:
     std::vector<GpuTrash::Item> trash_;
     std::vector<MeshVertex> meshVerts_;
+    // The pictures the plan names this frame: a draw's texture is kAtlasName, kSceneName or
+    // kFirstTexture plus an index here; the current context's GL name is found (and the picture
+    // sent) when it is drawn, so that each context has its own copy.
+    std::vector<const Texture*> drawTextures_;
 };
 
 }  // namespace

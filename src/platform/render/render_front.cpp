@@ -369,16 +369,15 @@ void RenderModule::Draw() {
 float RenderModule::SceneScale() {
     const EngineOptions& o = Engine::Get().options();
     Scratch& s = *scratch_;
-#ifdef __EMSCRIPTEN__
-    const bool frameCanShrink = true;  // the page's canvas
-#else
-    const bool frameCanShrink = false;
-#endif
+    const bool frameCanShrink = backend_->FrameCanShrink();
     if (o.renderScaleAuto && o.screenshotFile.empty()) s.scale.SetAuto(backend_->PixelRatio(), frameCanShrink);
     else s.scale.SetFixed(o.renderScale);
     const auto now = std::chrono::steady_clock::now();
-    const double seconds = s.lastDraw == decltype(now){} ? 0 : std::chrono::duration<double>(now - s.lastDraw).count();
+    double seconds = s.lastDraw == decltype(now){} ? 0 : std::chrono::duration<double>(now - s.lastDraw).count();
     s.lastDraw = now;
+#ifdef __EMSCRIPTEN__
+    if (const double given = web::FrameSecondsGiven(); given >= 0) seconds = given;
+#endif
     const float scale = s.scale.Frame(seconds);
 #ifdef __EMSCRIPTEN__
     web::SceneScaleChanged(scale, s.scale.frame());

@@ -74,6 +74,12 @@ EM_JS(void, pf_page_canvas_share, (float share), {
     const h = Math.max(1, Math.round(r.height * devicePixelRatio * share));
     if (c.width !== w || c.height !== h) { c.width = w; c.height = h; }
 });
+// A number on Module.pfFrameSeconds stands for every frame's time where the scene's scale is
+// judged (the browser tests make frames long or short with it); -1 when there is none.
+EM_JS(double, pf_page_frame_seconds, (), {
+    const v = Module['pfFrameSeconds'];
+    return typeof v === 'number' && v >= 0 ? v : -1;
+});
 EM_JS(void, pf_page_vibrate, (int ms), {
     if (navigator.vibrate) try { navigator.vibrate(ms); } catch (e) {}
 });
@@ -180,6 +186,8 @@ void WaitingForAssets(bool waiting) {
 bool OpenInTab(const std::string& address) { return pf_page_open(address.c_str()) != 0; }
 
 void Vibrate(int milliseconds) { pf_page_vibrate(milliseconds); }
+
+double FrameSecondsGiven() { return pf_page_frame_seconds(); }
 
 }  // namespace pf::web
 #endif

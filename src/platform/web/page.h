@@ -36,6 +36,9 @@ bool OpenInTab(const std::string& address);
 // share of the device's resolution (its drawing buffer's size; the page stretches it), on
 // <body data-canvas-scale>, when they change.
 void SceneScaleChanged(float scene, float canvas);
+// The frame time the page asks the scene's scale to see instead of the measured one (its tests
+// make frames long or short that way), or -1.
+double FrameSecondsGiven();
 // A short vibration where the device has one.
 void Vibrate(int milliseconds);
 }  // namespace pf::web
