@@ -31,7 +31,6 @@ namespace pf {
 PF_REGISTER_COMPONENT(Character);
 
 namespace {
-constexpr float kActionDelaySeconds = 5.0f;
 constexpr float kContactReadySeconds = 0.1f;
 constexpr float kContactSparkSeconds = 0.5f;
 constexpr float kBossPhaseShrinkSeconds = 0.5f;

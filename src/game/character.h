@@ -49,6 +49,8 @@ public:
     void SetLevel(int value);
     bool IsShield() const { return _isShield; }
     bool IsDamageReady() const { return _isDamage; }
+    // Contacts with enemies and bosses have an outcome this long after the fight starts.
+    static constexpr float kActionDelaySeconds = 5.0f;
     bool IsAction() const { return _isAction; }
     bool IsDead() const { return _isDead; }
     // The level of the last bonus refused as too high (0 before any), for the notice that says why.

@@ -72,14 +72,21 @@ void CharacterUI::Init() {
     _buffImageAnimation->Show();
     _resistanceImageAnimation->Show();
     CurrentGameParams* params = CurrentGameParams::Instance();
-    if (const ResistanceData* buff = params->BonusData.get(); buff && buff->ResistanceType() != ResistanceData::Type::None) {
+    const ResistanceData* buff = params->BonusData.get();
+    const ResistanceData* res = params->ResistanceData.get();
+    const bool hasBuff = buff && buff->ResistanceType() != ResistanceData::Type::None;
+    const bool hasResistance = res && res->ResistanceType() != ResistanceData::Type::None;
+    if (hasBuff) {
         _buffImage->SetEnabled(true);
         _buffImage->SetSprite(buff->ResistanceSprite());
     }
-    if (const ResistanceData* res = params->ResistanceData.get(); res && res->ResistanceType() != ResistanceData::Type::None) {
+    if (hasResistance) {
         _resistanceImage->SetEnabled(true);
         _resistanceImage->SetSprite(res->ResistanceSprite());
     }
+    // An empty holder would be a ring that means nothing: only a held buff or resistance shows one.
+    if (auto* ring = _buffImageAnimation->GetComponent<Image>()) ring->SetEnabled(hasBuff);
+    if (auto* ring = _resistanceImageAnimation->GetComponent<Image>()) ring->SetEnabled(hasResistance);
 }
 
 void CharacterUI::SetLevelText(int level) {

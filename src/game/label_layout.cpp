@@ -11,6 +11,7 @@ namespace pf {
 
 PF_REGISTER_COMPONENT(ScreenKeeper);
 PF_REGISTER_COMPONENT(ArenaLabelLayout);
+PF_REGISTER_COMPONENT(LabelBlocker);
 
 namespace {
 
@@ -95,7 +96,10 @@ bool ScreenKeeper::Measure(const LabelView& view) {
         if (f.z > cam->nearClip) r.y = f.y - size.y - 4.0f * view.unit;
     }
     _homeBox = r;
-    _box = _keepInside ? Clamped(r, view.room) : r;
+    // A label over a piece the screen shows is never cut by the screen's edge.
+    const Vec3 piece = cam->WorldToScreenPoint(feet);
+    const bool pieceSeen = piece.z > cam->nearClip && view.seen.Contains(Vec2(piece.x, piece.y));
+    _box = _keepInside ? Clamped(r, view.room) : pieceSeen ? Clamped(r, view.seen) : r;
     return true;
 }
 
@@ -113,7 +117,8 @@ bool ScreenKeeper::MeasureMarker(const LabelView& view, const Vec3& middle) {
                  std::max(0.0f, room.height - size.y)};
     _box = Around(EdgePoint(inner, centre, _towards), size);
     _homeBox = _box;
-    _depth = std::max(m.z, cam->nearClip + 1.0f);
+    // Held just in front of the camera, so that it is drawn after (over) every label in the arena.
+    _depth = cam->nearClip + 1.0f;
     _showsMarker = true;
     return true;
 }
@@ -150,6 +155,21 @@ void ScreenKeeper::Place(const LabelView& view, const UiRect& box) {
             tip->transform().SetLocalEulerAngles(Vec3(0, 0, angle - 45.0f));
         }
     }
+}
+
+// ---- LabelBlocker ------------------------------------------------------------------------------
+
+bool LabelBlocker::Showing(UiRect& out) const {
+    if (!gameObject().activeInHierarchy()) return false;
+    for (const Transform* t = &transform(); t; t = t->parent()) {
+        const GameObject& go = t->gameObject();
+        if (const auto* g = go.GetComponent<CanvasGroup>(); g && g->enabled() && g->alpha() <= 0.0f) return false;
+        if (const auto* c = go.GetComponent<Canvas>(); c && !c->enabled()) return false;
+    }
+    const auto* rect = GetComponent<RectTransform>();
+    if (!rect) return false;
+    out = rect->screenRect();
+    return out.width > 1.0f && out.height > 1.0f;
 }
 
 // ---- ArenaLabelLayout --------------------------------------------------------------------------
@@ -233,13 +253,18 @@ void ArenaLabelLayout::LateUpdate() {
         if (a->Box().y != b->Box().y) return a->Box().y < b->Box().y;
         return a->Id() < b->Id();
     });
+    // The notices showing come first: the hero's label, placed before the others, moves off them
+    // only; the enemies' labels move off them and off every label placed before.
     int taken = 0;
+    CurrentScene().ForEach<LabelBlocker>([&](LabelBlocker* b) {
+        if (taken < kMaxBlockers && b->enabled() && b->Showing(_taken[taken])) ++taken;
+    });
     const float gap = 4.0f * view.unit;
     for (int i = 0; i < shown; ++i) {
         ScreenKeeper* k = _labels[i];
         view.room = Room(*k);
         UiRect box = k->Box();
-        if (k->GivesWay()) MoveAside(box, _taken.data(), taken, view.room, k->KeepsInside(), gap);
+        if (k->GivesWay() || k->KeepsClear()) MoveAside(box, _taken.data(), taken, view.room, k->KeepsInside(), gap);
         k->Place(view, box);
         if (k->KeepsClear() || k->GivesWay()) _taken[taken++] = box;
     }

@@ -4,7 +4,10 @@
 // once the camera has moved for the frame: each label sits over its piece; the hero's and the
 // enemies' stay inside the part of the screen the bars leave free; an enemy's label moves aside
 // for the hero's and for the enemy labels placed before it (stacked above or below, or beside);
-// an enemy the camera does not show is a small marker with its level at the edge, pointing to it.
+// an enemy the camera does not show is a small marker with its level at the edge, pointing to it,
+// drawn over every other label; a label whose piece is on the screen is never cut by its edge; and
+// a notice of the game screen that carries a LabelBlocker ("Level up!") is kept free of the
+// hero's and the enemies' labels while it shows.
 #pragma once
 #include <array>
 
@@ -84,6 +87,15 @@ private:
     bool _shown = true;
 };
 
+// A notice on the screen's overlay that the arena's labels keep off while it shows (its rectangle
+// has a size and its groups are not faded out).
+class LabelBlocker : public Component {
+    PF_TYPE(LabelBlocker)
+public:
+    // Its rectangle on the screen this frame, in pixels; false while it does not show.
+    bool Showing(UiRect& out) const;
+};
+
 // Sits on the camera's object, after the camera rig, and lays every ScreenKeeper out each frame
 // (the labels have no update of their own, so the order in which they were made does not matter).
 // Labels past the first kMaxLabels are left where they were.
@@ -91,6 +103,7 @@ class ArenaLabelLayout : public Component {
     PF_TYPE(ArenaLabelLayout)
 public:
     static constexpr int kMaxLabels = 160;
+    static constexpr int kMaxBlockers = 8;  // notices past these are not kept free
     void LateUpdate() override;
 
     // Moves `box` off every one of `taken` (the smallest move that clears them all and stays in
@@ -103,7 +116,7 @@ private:
     // Scratch of one pass, filled afresh each frame (so a frame allocates nothing): the labels
     // found and the boxes already placed. Nothing reads them between frames.
     std::array<ScreenKeeper*, kMaxLabels> _labels{};
-    std::array<UiRect, kMaxLabels> _taken{};
+    std::array<UiRect, kMaxLabels + kMaxBlockers> _taken{};
 };
 
 }  // namespace pf

@@ -298,23 +298,45 @@ TEST_F(ArenaLooksTest, HeroBarsStayInsideTheSafeArea) {
     }
 }
 
+// The two holders at the top show a ring only round something the hero brought: an empty ring
+// would mean nothing to a player.
+TEST_F(ArenaLooksTest, OnlyAHeldBuffOrResistanceShowsItsHolder) {
+    struct Case {
+        const char* resistance;
+        const char* buff;
+    } cases[] = {{nullptr, nullptr},
+                 {"Specifications/Resistance/2_FireProtection.json", nullptr},
+                 {nullptr, "Specifications/Resistance/6_Speed.json"},
+                 {"Specifications/Resistance/1_IceProtection.json", "Specifications/Resistance/5_Health.json"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.resistance ? c.resistance : "no resistance") << ", "
+                                        << (c.buff ? c.buff : "no buff"));
+        WriteProgress(0, 1);
+        LoadScene("Game");
+        CurrentGameParams* params = CurrentGameParams::Instance();
+        ASSERT_NE(params, nullptr);
+        if (c.resistance) params->ResistanceData = &Assets::Load<ResistanceData>(c.resistance);
+        else params->ResistanceData = params->NoChoice();
+        if (c.buff) params->BonusData = &Assets::Load<ResistanceData>(c.buff);
+        else params->BonusData = params->NoChoice();
+        StepSeconds(1.0f);  // the bars slide in
+        for (auto [id, held] : {std::pair{"resistanceHolder", c.resistance != nullptr}, std::pair{"buffHolder", c.buff != nullptr}}) {
+            Image* ring = Obj(id)->GetComponent<Image>();
+            ASSERT_NE(ring, nullptr) << id;
+            EXPECT_EQ(ring->enabled(), held) << id;
+            Image* icon = Obj(id)->transform().children().front()->gameObject().GetComponent<Image>();
+            EXPECT_EQ(icon->enabled(), held) << id << "'s icon";
+        }
+    }
+}
+
 TEST_F(ArenaLooksTest, CameraShowsTheHeroAtLeastATenthOfTheScreenHigh) {
     Start(1);
     PressPlay();
     StepSeconds(1.5f);  // past the opening zoom
     Camera* cam = Camera::main();
     ASSERT_NE(cam, nullptr);
-    float lo = 1e9f, hi = -1e9f;
-    for (Renderer* r : hero->gameObject().GetComponentsInChildren<Renderer>(false)) {
-        if (!r->enabled() || !r->drawnMesh()) continue;
-        Bounds b = r->bounds();
-        for (int i = 0; i < 8; ++i) {
-            Vec3 c{i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z};
-            float y = cam->WorldToScreenPoint(c).y;
-            lo = std::min(lo, y);
-            hi = std::max(hi, y);
-        }
-    }
+    const auto [lo, hi] = test::ScreenSpanOf(hero->gameObject(), *cam);
     ASSERT_LT(lo, hi);
     EXPECT_GE((hi - lo) / static_cast<float>(Screen::height()), 0.1f);
 }

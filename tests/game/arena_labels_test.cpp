@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "arena/hazards.h"
 #include "arena/level_up_bonus.h"
 #include "enemies/enemies_spawner.h"
 #include "enemies/simple_enemy.h"
@@ -14,10 +15,14 @@
 #include "game/character.h"
 #include "platform/assets.h"
 #include "platform/camera.h"
+#include "platform/physics.h"
 #include "platform/ui.h"
 #include "platform/ui/font.h"
+#include "platform/ui/ui_module.h"
 #include "platform/ui/ui_draw.h"
 #include "services/audio_manager.h"
+#include "ui/game/game_ui.h"
+#include "ui/game/start_ui.h"
 #include "support/screen_shapes.h"
 #include "../ui/game_test_support.h"
 
@@ -173,6 +178,102 @@ TEST_F(ArenaLabels, BonusNumbersKeepTheSameSizeRule) {
         EXPECT_LE(share, 0.05f);
     }
     EXPECT_GT(seen, 0);
+}
+
+// An enemy's marker is drawn over every bonus number and bomb sign; a bonus number over a bonus
+// at the screen's edge is shown whole; a bomb's sign keeps one size near the camera and far.
+TEST_F(ArenaLabels, MarkersOnTopNumbersWholeAndBombSignsSteady) {
+    Boot(kScreenShapes[0]);
+    const float w = static_cast<float>(Screen::width());
+    LevelUpBonus* bonus = scene().FindFirst<LevelUpBonus>();
+    ASSERT_NE(bonus, nullptr);
+    Put(enemies[2], hero->transform().position() + Vec3(40, 0, 5));
+    for (float fx : {0.03f, 0.97f}) {
+        SCOPED_TRACE(testing::Message() << "bonus at " << fx << " of the width");
+        bonus->transform().SetPosition(Ground(fx, 0.55f));
+        StepSeconds(0.2f);
+        UiRect r = LabelOf(bonus);
+        EXPECT_GE(r.x, -0.5f);
+        EXPECT_LE(r.x + r.width, w + 0.5f);
+    }
+    ASSERT_TRUE(KeeperOf(enemies[2])->ShowsMarker());
+    const std::vector<Canvas*>& order = UiModule::Get().RootsInOrder();
+    auto place = [&](ScreenKeeper* k) {
+        return std::find(order.begin(), order.end(), k->GetComponent<Canvas>()) - order.begin();
+    };
+    const auto marker = place(KeeperOf(enemies[2]));
+    ASSERT_LT(marker, static_cast<long>(order.size()));
+    int others = 0;
+    for (LevelUpBonus* b : scene().FindAll<LevelUpBonus>()) {
+        if (!b->gameObject().activeInHierarchy()) continue;
+        ++others;
+        EXPECT_LT(place(KeeperOf(b)), marker) << "a bonus number drawn over the marker";
+    }
+    Bomb* bomb = nullptr;
+    for (Bomb* b : scene().FindAll<Bomb>())
+        if (b->gameObject().activeInHierarchy()) bomb = b;
+    ASSERT_NE(bomb, nullptr);
+    EXPECT_LT(place(KeeperOf(bomb)), marker) << "a bomb sign drawn over the marker";
+    EXPECT_GT(others, 0);
+
+    float widths[2];
+    const float at[2] = {0.12f, 0.75f};
+    for (int i = 0; i < 2; ++i) {
+        bomb->transform().SetPosition(Ground(0.5f, at[i]));
+        StepSeconds(0.1f);
+        widths[i] = LabelOf(bomb).width / w;
+    }
+    EXPECT_NEAR(widths[0], widths[1], 0.003f) << "the sign's size follows the distance";
+    EXPECT_LE(widths[0], 0.12f);
+    EXPECT_GE(widths[0], 0.06f);
+}
+
+// While "Level up!" shows, the hero's and the enemies' labels keep off it.
+TEST_F(ArenaLabels, LabelsKeepOffTheLevelUpNotice) {
+    for (const Shape& s : kScreenShapes) {
+        SCOPED_TRACE(s.name);
+        Boot(s);
+        scene().FindFirst<StartUI>()->GoToGame();
+        Step(2);
+        hero->OnLevelUp.Raise(hero->Level() + 1);
+        StepSeconds(0.3f);  // grown to its size
+        UiRect notice = Obj("gameScreens.levelUpPanel")->GetComponent<RectTransform>()->screenRect();
+        ASSERT_GT(notice.width, 1.0f);
+        int movedOff = 0;
+        for (float fy = 0.45f; fy < 0.95f; fy += 0.05f) {
+            for (int frame = 0; frame < 3; ++frame) {
+                Put(enemies[0], Ground(0.45f, fy));
+                Step();
+            }
+            SCOPED_TRACE(testing::Message() << "enemy at " << fy << " of the height");
+            if (KeeperOf(enemies[0])->ShowsMarker()) continue;
+            EXPECT_FALSE(Overlap(LabelOf(enemies[0]), notice)) << "an enemy's label under the notice";
+            EXPECT_FALSE(Overlap(LabelOf(hero), notice)) << "the hero's label under the notice";
+            if (KeeperOf(enemies[0])->IsMoved()) ++movedOff;
+        }
+        EXPECT_GT(movedOff, 0) << "no enemy stood where its label meets the notice";
+
+        // The hero at the far wall stands high on the screen: the notice shows lower down.
+        Bounds walls;
+        for (ArenaWall* wall : scene().FindAll<ArenaWall>())
+            for (Collider* c : wall->gameObject().GetComponents<Collider>()) walls.Encapsulate(c->bounds());
+        ASSERT_FALSE(walls.empty());
+        StepSeconds(GameUI::kNoticeSeconds + 0.5f);  // the first notice is gone
+        const Vec3 far(0.5f * (walls.min.x + walls.max.x), hero->transform().position().y, walls.max.z - 2.5f);
+        for (int frame = 0; frame < 20; ++frame) {
+            hero->transform().SetPosition(far);
+            Step();
+        }
+        hero->OnLevelUp.Raise(hero->Level() + 2);
+        StepSeconds(0.3f);
+        notice = Obj("gameScreens.levelUpPanel")->GetComponent<RectTransform>()->screenRect();
+        // The hero's body on the screen, from its lowest to its highest drawn point.
+        const auto [lo, hi] = test::ScreenSpanOf(hero->gameObject(), *Camera::main());
+        ASSERT_LT(lo, hi);
+        EXPECT_GT(hi, 0.6f * Screen::height()) << "the hero does not stand high on the screen";
+        EXPECT_TRUE(notice.y + notice.height < lo || notice.y > hi) << "the notice covers the hero";
+        EXPECT_FALSE(Overlap(notice, LabelOf(hero))) << "the notice covers the hero's label";
+    }
 }
 
 TEST_F(ArenaLabels, AnEnemyThatGrowsPopsItsLabelAndIsHeard) {

@@ -169,6 +169,27 @@ TEST_F(GameScreensTest, TwoQuickLevelUpsEachHideTheNoticeOnTheirOwnClock) {
     EXPECT_EQ(scene().FindFirst<GameUI>()->CurrentLevel(), 3);
 }
 
+// The first seconds, in which blows have no outcome yet, are counted down on screen; the notice
+// goes as blows start to count.
+TEST_F(GameScreensTest, TheWarmUpIsCountedDownUntilBlowsCount) {
+    Play(100, 2);
+    Settle();
+    Tap("playButton");
+    Text* line = Obj("gameScreens.warmUpText")->GetComponent<Text>();
+    StepSeconds(0.4f);
+    EXPECT_FLOAT_EQ(Scale("warmUpPanel"), 1.0f);
+    EXPECT_EQ(line->text(), GameUI::WarmUpLine(5));
+    StepSeconds(1.0f);
+    EXPECT_EQ(line->text(), GameUI::WarmUpLine(4));
+    StepSeconds(2.0f);
+    EXPECT_EQ(line->text(), GameUI::WarmUpLine(2));
+    EXPECT_FALSE(hero->IsAction());
+    StepSeconds(2.0f);  // 5.4 s after Play
+    EXPECT_TRUE(hero->IsAction());
+    EXPECT_FLOAT_EQ(Scale("warmUpPanel"), 0.0f);
+    EXPECT_EQ(GameUI::WarmUpLine(3), "Grab bonuses! Blows count in 3");
+}
+
 TEST_F(GameScreensTest, NeedMoreLevelNoticeShowsForEachRefusal) {
     Play(100, 2);
     Settle();

@@ -4,18 +4,41 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "platform/camera.h"
 #include "platform/files.h"
 #include "platform/input.h"
+#include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "support/headless_game.h"
 
 namespace pf::test {
+
+// Where an object's drawn meshes reach on the screen, lowest and highest pixel row (y up); lo > hi
+// when nothing of it is drawn.
+struct ScreenSpan {
+    float lo = 1e9f, hi = -1e9f;
+};
+inline ScreenSpan ScreenSpanOf(const GameObject& go, const Camera& cam) {
+    ScreenSpan s;
+    for (Renderer* r : go.GetComponentsInChildren<Renderer>(false)) {
+        if (!r->enabled() || !r->drawnMesh()) continue;
+        Bounds b = r->bounds();
+        for (int i = 0; i < 8; ++i) {
+            Vec3 c{i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z};
+            float y = cam.WorldToScreenPoint(c).y;
+            s.lo = std::min(s.lo, y);
+            s.hi = std::max(s.hi, y);
+        }
+    }
+    return s;
+}
 
 class ScreensGame : public HeadlessGame {
 protected:

@@ -1,10 +1,15 @@
 #include "ui/game/game_ui.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "data/character_data.h"
 #include "data/resistance_data.h"
 // Complete types first: the arena header reads them inline.
 #include "game/arenas_spawner.h"
 #include "game/character.h"
+#include "game/label_layout.h"
+#include "platform/camera.h"
 #include "platform/engine.h"
 #include "ui/game/finish_ui.h"
 #include "platform/ui.h"
@@ -23,6 +28,8 @@ void GameUI::Describe(Fields& f) {
     f.Required("_needMoreLevelPanel", _needMoreLevelPanel);
     f("_needMoreLevelReason", _needMoreLevelReason);
     f("_joystick", _joystick);
+    f("_warmUpPanel", _warmUpPanel);
+    f("_warmUpText", _warmUpText);
 }
 
 void GameUI::Start() {
@@ -30,6 +37,10 @@ void GameUI::Start() {
     _character->OnLevelUp.Add(this, &GameUI::ShowLevelUpPanel);
     _character->OnNeedMoreLevel.Add(this, &GameUI::ShowNeedMoreLevelPanel);
     following_ = true;
+    if (auto* rect = _levelUpPanel->GetComponent<RectTransform>()) levelUpY_ = rect->anchoredPosition().y;
+    for (size_t i = 0; i < warmUpLines_.size(); ++i) warmUpLines_[i] = WarmUpLine(static_cast<int>(i) + 1);
+    // The label's own string takes the longest line now: the countdown then copies into it.
+    if (_warmUpText != nullptr) _warmUpText->SetText(warmUpLines_.back());
     Canvas* canvas = parentCanvas();
     if (!canvas || !canvas->enabled()) SetJoystick(false);
 }
@@ -37,6 +48,8 @@ void GameUI::Start() {
 void GameUI::Push() {
     ShowUI();
     SetJoystick(true);
+    if (!warmedUp_ && _warmUpPanel != nullptr && _warmUpText != nullptr) StartRoutine(CountingWarmUp());
+    warmedUp_ = true;
 }
 
 void GameUI::Show() {
@@ -86,7 +99,26 @@ void GameUI::ShowNeedMoreLevelPanel() {
     StartRoutine(ShowingNeedMoreLevelPanel());
 }
 
+void GameUI::PlaceLevelUpPanel() {
+    auto* rect = _levelUpPanel->GetComponent<RectTransform>();
+    Camera* cam = Camera::main();
+    if (!rect || !cam || _character == nullptr) return;
+    // The hero from its feet to the top of its label, in screen pixels (y up).
+    float lo = cam->WorldToScreenPoint(_character->transform().position()).y, hi = lo;
+    if (const auto* label = _character->gameObject().GetComponentInChildren<ScreenKeeper>()) {
+        lo = std::min(lo, label->Box().y);
+        hi = std::max(hi, label->Box().y + label->Box().height);
+    }
+    // The notice hangs from the top of the safe area (its parent's top edge).
+    const float top = Screen::safeArea().y + Screen::safeArea().w, scale = Canvas::ScaleFactor();
+    const float half = rect->sizeDelta().y * 0.5f;
+    const float bottom = top + (levelUpY_ - half) * scale, upper = top + (levelUpY_ + half) * scale;
+    const bool covers = hi > bottom && lo < upper;
+    rect->SetAnchoredPosition(Vec2(rect->anchoredPosition().x, covers ? levelUpY_ - kLevelUpLowerBy : levelUpY_));
+}
+
 Routine GameUI::ShowingLevelUpPanel() {
+    PlaceLevelUpPanel();
     _levelUpPanel->Show();
     co_await Seconds(kNoticeSeconds);
     _levelUpPanel->Hide();
@@ -96,6 +128,23 @@ Routine GameUI::ShowingNeedMoreLevelPanel() {
     _needMoreLevelPanel->Show();
     co_await Seconds(kNoticeSeconds);
     _needMoreLevelPanel->Hide();
+}
+
+std::string GameUI::WarmUpLine(int secondsLeft) {
+    return "Grab bonuses! Blows count in " + std::to_string(secondsLeft);
+}
+
+// Pushed as the fight starts, on the frame the hero's own wait for blows begins: one line a
+// second until blows count (or the fight is over first).
+Routine GameUI::CountingWarmUp() {
+    _warmUpPanel->Show();
+    const int seconds = std::min(static_cast<int>(std::ceil(Character::kActionDelaySeconds)),
+                                 static_cast<int>(warmUpLines_.size()));
+    for (int left = seconds; left > 0 && following_ && _character != nullptr && !_character->IsAction(); --left) {
+        _warmUpText->SetText(warmUpLines_[left - 1]);
+        co_await Seconds(1.0f);
+    }
+    _warmUpPanel->Hide();
 }
 
 void GameUI::PushFinishUI(bool isWin) {

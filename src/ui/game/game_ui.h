@@ -1,8 +1,10 @@
-// The panel of the running fight: a short level-up notice when the hero reaches a new level, a
+// The panel of the running fight: a warm-up notice counting down the first seconds, in which
+// blows have no outcome yet, a short level-up notice when the hero reaches a new level, a
 // short need-more-level notice when a bonus is too strong for it, and the finish panel when the
 // fight ends. The joystick works (and is drawn) only while this panel is up: never under the
 // start, pause or finish panel.
 #pragma once
+#include <array>
 #include <string>
 
 #include "platform/routine.h"
@@ -33,12 +35,17 @@ public:
 
     // How long each notice stays up.
     static constexpr float kNoticeSeconds = 1.25f;
+    // How far below its place under the bars "Level up!" shows while the hero stands there
+    // (reference units of the screen's overlay).
+    static constexpr float kLevelUpLowerBy = 640.0f;
     int CurrentLevel() const { return currentLevel; }
     bool IsFollowing() const { return following_; }
     // Switches the joystick on (the fight can be steered) or off (a panel covers it).
     void SetJoystick(bool on);
     // Why a bonus was refused, at a glance: "Bonus level 3 > your level 1".
     static std::string NeedMoreLevelReason(int bonusLevel, int heroLevel);
+    // The warm-up notice with this many whole seconds left: "Grab bonuses! Blows count in 3".
+    static std::string WarmUpLine(int secondsLeft);
 
 private:
     void UnfollowEvents();
@@ -47,6 +54,9 @@ private:
     void ShowNeedMoreLevelPanel();
     Routine ShowingLevelUpPanel();
     Routine ShowingNeedMoreLevelPanel();
+    Routine CountingWarmUp();
+    // "Level up!" stands under the bars, or lower down while the hero stands up there.
+    void PlaceLevelUpPanel();
 
     Ref<GameUISetter> _gameUISetter;
     Ref<FinishUI> _finishUI;
@@ -54,10 +64,17 @@ private:
     Ref<AnimationsUI> _levelUpPanel;
     Ref<AnimationsUI> _needMoreLevelPanel;
     Ref<Text> _needMoreLevelReason;
+    Ref<AnimationsUI> _warmUpPanel;
+    Ref<Text> _warmUpText;
     Ref<Joystick> _joystick;
     // The highest hero level announced so far.
     int currentLevel = 1;
     bool following_ = false;
+    float levelUpY_ = 0;  // the level-up notice's place under the bars, as the scene gives it
+    bool warmedUp_ = false;  // the warm-up was counted down once (a resumed fight does not repeat it)
+    // The warm-up's lines, made when the scene starts so that a fight's frame allocates nothing;
+    // index n holds the line for n + 1 seconds left. Nothing changes them afterwards.
+    std::array<std::string, 5> warmUpLines_;
 };
 
 }  // namespace pf
