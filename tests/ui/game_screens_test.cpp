@@ -169,6 +169,23 @@ TEST_F(GameScreensTest, TwoQuickLevelUpsEachHideTheNoticeOnTheirOwnClock) {
     EXPECT_EQ(scene().FindFirst<GameUI>()->CurrentLevel(), 3);
 }
 
+// The two notices share their place under the bars: the newest one shows, the other goes.
+TEST_F(GameScreensTest, TheNewestNoticeTakesTheirPlace) {
+    Play(100, 2);
+    Settle();
+    Tap("playButton");
+    hero->OnLevelUp.Raise(2);
+    StepSeconds(0.4f);
+    hero->OnNeedMoreLevel.Raise();
+    StepSeconds(0.4f);
+    EXPECT_FLOAT_EQ(Scale("needMoreLevelPanel"), 1.0f);
+    EXPECT_FLOAT_EQ(Scale("levelUpPanel"), 0.0f);
+    hero->OnLevelUp.Raise(3);
+    StepSeconds(0.4f);
+    EXPECT_FLOAT_EQ(Scale("levelUpPanel"), 1.0f);
+    EXPECT_FLOAT_EQ(Scale("needMoreLevelPanel"), 0.0f);
+}
+
 // The first seconds, in which blows have no outcome yet, are counted down on screen; the notice
 // goes as blows start to count.
 TEST_F(GameScreensTest, TheWarmUpIsCountedDownUntilBlowsCount) {

@@ -38,6 +38,7 @@ void GameUI::Start() {
     _character->OnNeedMoreLevel.Add(this, &GameUI::ShowNeedMoreLevelPanel);
     following_ = true;
     if (auto* rect = _levelUpPanel->GetComponent<RectTransform>()) levelUpY_ = rect->anchoredPosition().y;
+    if (auto* rect = _needMoreLevelPanel->GetComponent<RectTransform>()) needMoreY_ = rect->anchoredPosition().y;
     for (size_t i = 0; i < warmUpLines_.size(); ++i) warmUpLines_[i] = WarmUpLine(static_cast<int>(i) + 1);
     // The label's own string takes the longest line now: the countdown then copies into it.
     if (_warmUpText != nullptr) _warmUpText->SetText(warmUpLines_.back());
@@ -99,8 +100,9 @@ void GameUI::ShowNeedMoreLevelPanel() {
     StartRoutine(ShowingNeedMoreLevelPanel());
 }
 
-void GameUI::PlaceLevelUpPanel() {
-    auto* rect = _levelUpPanel->GetComponent<RectTransform>();
+void GameUI::PlaceNotice(AnimationsUI& notice, float homeY, AnimationsUI& other) {
+    other.Hide();
+    auto* rect = notice.GetComponent<RectTransform>();
     Camera* cam = Camera::main();
     if (!rect || !cam || _character == nullptr) return;
     // The hero from its feet to the top of its label, in screen pixels (y up).
@@ -112,19 +114,20 @@ void GameUI::PlaceLevelUpPanel() {
     // The notice hangs from the top of the safe area (its parent's top edge).
     const float top = Screen::safeArea().y + Screen::safeArea().w, scale = Canvas::ScaleFactor();
     const float half = rect->sizeDelta().y * 0.5f;
-    const float bottom = top + (levelUpY_ - half) * scale, upper = top + (levelUpY_ + half) * scale;
+    const float bottom = top + (homeY - half) * scale, upper = top + (homeY + half) * scale;
     const bool covers = hi > bottom && lo < upper;
-    rect->SetAnchoredPosition(Vec2(rect->anchoredPosition().x, covers ? levelUpY_ - kLevelUpLowerBy : levelUpY_));
+    rect->SetAnchoredPosition(Vec2(rect->anchoredPosition().x, covers ? homeY - kNoticeLowerBy : homeY));
 }
 
 Routine GameUI::ShowingLevelUpPanel() {
-    PlaceLevelUpPanel();
+    PlaceNotice(*_levelUpPanel, levelUpY_, *_needMoreLevelPanel);
     _levelUpPanel->Show();
     co_await Seconds(kNoticeSeconds);
     _levelUpPanel->Hide();
 }
 
 Routine GameUI::ShowingNeedMoreLevelPanel() {
+    PlaceNotice(*_needMoreLevelPanel, needMoreY_, *_levelUpPanel);
     _needMoreLevelPanel->Show();
     co_await Seconds(kNoticeSeconds);
     _needMoreLevelPanel->Hide();

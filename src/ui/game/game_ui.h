@@ -35,9 +35,9 @@ public:
 
     // How long each notice stays up.
     static constexpr float kNoticeSeconds = 1.25f;
-    // How far below its place under the bars "Level up!" shows while the hero stands there
+    // How far below its place under the bars a notice shows while the hero stands there
     // (reference units of the screen's overlay).
-    static constexpr float kLevelUpLowerBy = 640.0f;
+    static constexpr float kNoticeLowerBy = 640.0f;
     int CurrentLevel() const { return currentLevel; }
     bool IsFollowing() const { return following_; }
     // Switches the joystick on (the fight can be steered) or off (a panel covers it).
@@ -55,8 +55,9 @@ private:
     Routine ShowingLevelUpPanel();
     Routine ShowingNeedMoreLevelPanel();
     Routine CountingWarmUp();
-    // "Level up!" stands under the bars, or lower down while the hero stands up there.
-    void PlaceLevelUpPanel();
+    // A notice stands at its place under the bars, or lower down while the hero stands up there;
+    // the other notice of that place goes (the newest notice is the one shown).
+    void PlaceNotice(AnimationsUI& notice, float homeY, AnimationsUI& other);
 
     Ref<GameUISetter> _gameUISetter;
     Ref<FinishUI> _finishUI;
@@ -70,7 +71,8 @@ private:
     // The highest hero level announced so far.
     int currentLevel = 1;
     bool following_ = false;
-    float levelUpY_ = 0;  // the level-up notice's place under the bars, as the scene gives it
+    float levelUpY_ = 0;    // the notices' places under the bars, as the scene gives them
+    float needMoreY_ = 0;
     bool warmedUp_ = false;  // the warm-up was counted down once (a resumed fight does not repeat it)
     // The warm-up's lines, made when the scene starts so that a fight's frame allocates nothing;
     // index n holds the line for n + 1 seconds left. Nothing changes them afterwards.
