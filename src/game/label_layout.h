@@ -45,6 +45,8 @@ public:
     bool ShowsMarker() const { return _showsMarker; }
     // Where the layout put the label (or the marker) this frame, in screen pixels.
     const UiRect& Box() const { return _box; }
+    // Where the label stands over its piece this frame before the layout moved it aside.
+    const UiRect& HomeBox() const { return _homeBox; }
     bool KeepsClear() const { return _keepClear; }
     bool GivesWay() const { return _giveWay; }
     bool KeepsInside() const { return _keepInside; }

@@ -108,8 +108,9 @@ void GameUI::PlaceNotice(AnimationsUI& notice, float homeY, AnimationsUI& other)
     // The hero from its feet to the top of its label, in screen pixels (y up).
     float lo = cam->WorldToScreenPoint(_character->transform().position()).y, hi = lo;
     if (const auto* label = _character->gameObject().GetComponentInChildren<ScreenKeeper>()) {
-        lo = std::min(lo, label->Box().y);
-        hi = std::max(hi, label->Box().y + label->Box().height);
+        const UiRect& home = label->HomeBox();  // over the hero's head, wherever notices pushed it
+        lo = std::min(lo, home.y);
+        hi = std::max(hi, home.y + home.height);
     }
     // The notice hangs from the top of the safe area (its parent's top edge).
     const float top = Screen::safeArea().y + Screen::safeArea().w, scale = Canvas::ScaleFactor();
