@@ -88,7 +88,10 @@ int main(int argc, char** argv) {
     // NOTE: every way out ends the engine before the program's statics go: the template cache
     // must never outlive the objects its prototypes point into.
     struct EngineEnd {
-        ~EngineEnd() { Engine::Shutdown(); }
+        bool keep = false;  // in a browser the frames go on after main has returned
+        ~EngineEnd() {
+            if (!keep) Engine::Shutdown();
+        }
     } engineEnd;
     int status = 0;
     try {
@@ -121,6 +124,10 @@ int main(int argc, char** argv) {
             for (long f = 0; (opt.frames < 0 || f < opt.frames) && !eng.quitRequested(); ++f) eng.FrameFixed();
         } else {
             RunWindowFrames(eng, opt.frames);
+#ifdef __EMSCRIPTEN__
+            engineEnd.keep = true;  // the browser runs the frames now
+            return 0;
+#endif
             RenderModule::Get().WaitForWindow();  // the first frame waits for it; --frames 0 does not
         }
         const std::string recordFailure = Input::EndRecording();

@@ -85,8 +85,8 @@ void WebFrame() {
 void RunWindowFrames(Engine& eng, long frames) {
     g_loop = WebLoop{&eng, frames, 0, emscripten_get_now(), false};
     web::Started();
-    // 0 fps: the browser's animation frames; true: main's stack is left now, never returned to.
-    emscripten_set_main_loop(&WebFrame, 0, true);
+    // 0 fps: the browser's animation frames; false: this returns, and so does main.
+    emscripten_set_main_loop(&WebFrame, 0, false);
 }
 
 #endif

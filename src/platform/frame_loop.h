@@ -1,6 +1,7 @@
 // The windowed frame loop. On the desktop it runs here until the game quits or `frames` frames
 // have run (-1: no limit). In a browser the page's animation frames drive it instead: this call
-// hands the loop to the browser and never returns (the engine lives on after main's stack).
+// hands the loop to the browser and returns at once, and main returns leaving the engine booted
+// (no unwinding through main: WebAssembly exceptions would run its destructors, the engine's end).
 #pragma once
 
 namespace pf {

@@ -5,9 +5,12 @@
 
 #include "platform/check.h"
 
+#ifndef __EMSCRIPTEN__
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
+#endif
 
+#include <atomic>
 #include <mutex>
 
 namespace pf::Log {
@@ -19,6 +22,8 @@ void Keep(std::string line) {
     std::lock_guard<std::mutex> lock(g_linesMutex);
     g_lines.push_back(std::move(line));
 }
+enum class Level { kInfo, kWarn, kError };
+#ifndef __EMSCRIPTEN__
 std::shared_ptr<spdlog::logger> Logger() {
     static std::shared_ptr<spdlog::logger> l = [] {
         auto lg = spdlog::stderr_color_mt("partforge");
@@ -27,19 +32,33 @@ std::shared_ptr<spdlog::logger> Logger() {
     }();
     return l;
 }
+void Print(Level level, const std::string& line) {
+    static const spdlog::level::level_enum kLevels[] = {spdlog::level::info, spdlog::level::warn, spdlog::level::err};
+    Logger()->log(kLevels[static_cast<int>(level)], line);
+}
+#else
+// In the browser the lines go to the console as they are, in the desktop's "[level] line" form:
+// a formatting logger would be a sizeable share of the program a phone downloads.
+std::atomic<bool> g_errorsOnly{false};
+void Print(Level level, const std::string& line) {
+    static const char* const kNames[] = {"info", "warning", "error"};
+    if (g_errorsOnly && level != Level::kError) return;
+    std::fprintf(stderr, "[%s] %s\n", kNames[static_cast<int>(level)], line.c_str());
+}
+#endif
 }  // namespace
 
 void Info(const std::string& line) {
     if (g_capture) Keep("info: " + line);
-    Logger()->info(line);
+    Print(Level::kInfo, line);
 }
 void Warn(const std::string& line) {
     if (g_capture) Keep("warn: " + line);
-    Logger()->warn(line);
+    Print(Level::kWarn, line);
 }
 void Error(const std::string& line) {
     if (g_capture) Keep("error: " + line);
-    Logger()->error(line);
+    Print(Level::kError, line);
 }
 void StartCapture() {
     std::lock_guard<std::mutex> lock(g_linesMutex);
@@ -52,7 +71,11 @@ void ClearCaptured() {
     std::lock_guard<std::mutex> lock(g_linesMutex);
     g_lines.clear();
 }
+#ifndef __EMSCRIPTEN__
 void SetConsoleLevelErrorsOnly(bool on) { Logger()->set_level(on ? spdlog::level::err : spdlog::level::info); }
+#else
+void SetConsoleLevelErrorsOnly(bool on) { g_errorsOnly = on; }
+#endif
 }  // namespace pf::Log
 
 namespace pf {

@@ -1,4 +1,5 @@
-// Logging: an informational line and an error line, through spdlog. Tests capture the lines.
+// Logging: an informational line and an error line, through spdlog (in the browser, straight to
+// the console in the same form). Tests capture the lines.
 #pragma once
 #include <string>
 #include <vector>
