@@ -4,7 +4,7 @@
 //    (arena, enemies, bosses), which streams in behind it;
 //  - names the program and data files by their contents (partforge.<hash>.wasm), so they can be
 //    cached for good and a new build replaces only those that changed;
-//  - writes a Brotli (.br) and gzip (.gz) copy beside each file that compresses;
+//  - writes a Brotli (.br) and gzip (.gz, by zopfli) copy beside each file that compresses;
 //  - stamps the page with the file names and sizes and the service worker with the file list;
 //  - prints the download size as served.
 //   node stamp-site.mjs SITE OUT ASSETS FONT
@@ -15,8 +15,9 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
-import { brotliCompressSync, constants as zc, gzipSync } from 'node:zlib';
+import { brotliCompressSync, constants as zc, deflateSync, inflateSync } from 'node:zlib';
 import { CREATOR_SCENE, creatorScene, restAssets } from './packages.mjs';
+import { quantizeModel } from './quantize-model.mjs';
 
 const [site, out, assets, font] = process.argv.slice(2);
 if (!font) { console.error('stamp-site: usage: node stamp-site.mjs SITE OUT ASSETS FONT'); process.exit(2); }
@@ -58,14 +59,17 @@ function cutFont() {
 
 // ---- binary models -----------------------------------------------------------------------------
 // A glTF model with its one buffer inline (base64) as a binary glTF: the same JSON and the
-// buffer's bytes as they are, about a third smaller once compressed. Null when it has another shape.
+// buffer's bytes, its vertices packed (quantize-model.mjs), about half the size once
+// compressed. Null when it has another shape.
 function toGlb(text) {
-  const j = JSON.parse(text);
+  let j = JSON.parse(text);
   if (!Array.isArray(j.buffers) || j.buffers.length !== 1) return null;
   const m = /^data:[^,]*;base64,(.*)$/s.exec(j.buffers[0].uri || '');
   if (!m) return null;
-  const bin = Buffer.from(m[1], 'base64');
+  let bin = Buffer.from(m[1], 'base64');
   delete j.buffers[0].uri;
+  const small = quantizeModel(j, bin);
+  if (small) ({ json: j, bin } = small);
   const pad = (b, fill) => Buffer.concat([b, Buffer.alloc((4 - (b.length % 4)) % 4, fill)]);
   const json = pad(Buffer.from(JSON.stringify(j)), 0x20), data = pad(bin, 0);
   const head = Buffer.alloc(12), jh = Buffer.alloc(8), bh = Buffer.alloc(8);
@@ -74,8 +78,42 @@ function toGlb(text) {
   bh.writeUInt32LE(data.length, 0); bh.writeUInt32LE(0x004e4942, 4);  // "BIN"
   return Buffer.concat([head, jh, json, bh, data]);
 }
-// The asset files as the web build packs them: models binary where that is smaller, and the
-// JSON assets naming the binary files instead.
+// ---- pictures ------------------------------------------------------------------------------------
+// A PNG with its pixels deflated "stored" (uncompressed): the same picture, which the package's
+// Brotli then compresses far better than the PNG's own deflate did (and gzip about as well).
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(data) {
+  let c = 0xffffffff;
+  for (const b of data) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+function pngChunk(kind, data) {
+  const head = Buffer.alloc(8), tail = Buffer.alloc(4);
+  head.writeUInt32BE(data.length, 0);
+  head.write(kind, 4, 'latin1');
+  tail.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
+  return Buffer.concat([head, data, tail]);
+}
+function storedPng(png, name) {
+  if (png.length < 8 || png.readUInt32BE(0) !== 0x89504e47) throw new Error(`${name}: not a PNG file`);
+  const keep = [png.subarray(0, 8)], idat = [];
+  for (let at = 8; at + 12 <= png.length;) {
+    const len = png.readUInt32BE(at), kind = png.toString('latin1', at + 4, at + 8);
+    if (at + 12 + len > png.length) throw new Error(`${name}: a PNG chunk runs past the end of the file`);
+    if (kind === 'IDAT') idat.push(png.subarray(at + 8, at + 8 + len));
+    else if (kind !== 'IEND') keep.push(png.subarray(at, at + 12 + len));
+    at += 12 + len;
+  }
+  const pixels = inflateSync(Buffer.concat(idat));
+  return Buffer.concat([...keep, pngChunk('IDAT', deflateSync(pixels, { level: 0 })), pngChunk('IEND', Buffer.alloc(0))]);
+}
+
+// The asset files as the web build packs them: models binary where that is smaller, pictures
+// stored for the package's compression, and the JSON assets naming the binary files instead.
 function webAssets() {
   const out = new Map();
   const renamed = new Map();
@@ -90,6 +128,7 @@ function webAssets() {
         continue;
       }
     }
+    if (f.endsWith('.png')) data = storedPng(data, f);
     out.set(f, data);
   }
   for (const [f, data] of out) {
@@ -113,6 +152,25 @@ const first = [['/assets-extra/fonts/DejaVuSans-Bold.ttf', cutFont()]];
 const rest = [];
 const files = webAssets();
 const later = restAssets([...files.keys()]);
+// Everything the creator's scene names, and what those files name in turn, is in the first
+// package (but for its music, named as "later" tracks): a file it asked for from the later
+// package would not be there when it loads.
+(function checkCreatorFirst() {
+  const seen = new Set([CREATOR_SCENE]), todo = [CREATOR_SCENE];
+  const names = (v, out) => {
+    if (typeof v === 'string') { if (files.has(v)) out.push(v); }
+    else if (v && typeof v === 'object')
+      for (const [k, x] of Object.entries(v)) if (k !== '_musicLater') names(x, out);  // loaded once all is in
+    return out;
+  };
+  while (todo.length) {
+    const f = todo.pop();
+    for (const n of f.endsWith('.json') ? names(JSON.parse(files.get(f).toString('utf8')), []) : []) {
+      if (later.has(n)) throw new Error(`stamp-site: the creator reads ${n} (through ${f}), which packages.mjs sends later`);
+      if (!seen.has(n)) { seen.add(n); todo.push(n); }
+    }
+  }
+})();
 for (const [f, data] of files) (later.has(f) ? rest : first).push(['/assets/' + f, data]);
 
 // ---- content-named files ----------------------------------------------------------------------
@@ -166,7 +224,9 @@ for (const f of [...siteFiles, 'sw.js']) {
   const data = readFileSync(p);
   raw += data.length;
   if (f.endsWith('.png')) { gz += data.length; br += data.length; continue; }  // already compressed
-  const g = gzipSync(data, { level: 9 });
+  // zopfli writes gzip that any browser reads, a twentieth smaller than zlib's best: a host that
+  // sends no Brotli sends these.
+  const g = execFileSync('zopfli', ['--i5', '-c', p], { maxBuffer: 64 << 20 });
   const b = brotliCompressSync(data, { params: { [zc.BROTLI_PARAM_QUALITY]: 11, [zc.BROTLI_PARAM_SIZE_HINT]: data.length } });
   gz += Math.min(g.length, data.length);
   br += Math.min(b.length, g.length, data.length);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/assets.h"
+#include "platform/assets_in.h"
 #include "platform/check.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"
@@ -448,6 +449,14 @@ bool Engine::SceneAssetsReady() {
     const bool ready = web::AssetsReady();
     web::WaitingForAssets(!ready);
     return ready;
+#else
+    return true;
+#endif
+}
+
+bool AllAssetsIn() {
+#ifdef __EMSCRIPTEN__
+    return web::AssetsReady();
 #else
     return true;
 #endif

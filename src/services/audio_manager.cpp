@@ -3,6 +3,7 @@
 #include "data/settings_info.h"
 #include <algorithm>
 
+#include "platform/assets_in.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -56,6 +57,7 @@ void AudioManager::Describe(Fields& f) {
     f("_settingsInfo", _settingsInfo);
     f("_soundsList", _soundsList);
     f("_musicList", _musicList);
+    f("_musicLater", _musicLater);
     f("_playOnStart", _playOnStart);
 }
 
@@ -90,7 +92,16 @@ void AudioManager::Awake() {
 }
 
 void AudioManager::Start() {
+    TakeLaterMusic();
     if (_playOnStart && !_isMusicLoop) PlayMusic();
+}
+
+bool AudioManager::TakeLaterMusic() {
+    if (_musicLater.empty() || !AllAssetsIn()) return false;
+    for (const LaterTrack& t : _musicLater)
+        _musicList.emplace_back(t._name, &Assets::Load<AudioClip>(t._clip), t._volume);
+    _musicLater.clear();
+    return true;
 }
 
 void AudioManager::KeepMusicState() const {
@@ -164,6 +175,7 @@ void AudioManager::PlayMusic() {
     if (!MusicEnabled()) return;
     StopMusic();
     if (_musicList.empty()) {
+        if (!_musicLater.empty()) return;  // the playlist starts when its tracks are in
         Log::Error("AudioManager on " + gameObject().Name() + ": the music list is empty");
         return;
     }
@@ -208,6 +220,7 @@ void AudioManager::SetMusicSource() {
 }
 
 void AudioManager::Update() {
+    if (TakeLaterMusic() && _playOnStart && !_isMusicLoop) PlayMusic();
     pf::AudioSource* m = _musicSource.get();
     if (m && !m->isPlaying() && _isMusicLoop) PlayMusic();
 }

@@ -54,6 +54,20 @@ private:
     Ref<pf::AudioSource> _audioSource;
 };
 
+// A music track named by its file, loaded only once every asset is in: in a browser the creator's
+// tracks come with the assets that stream in behind its first frame (sound starts with the first
+// touch anyway), and the playlist starts when they arrive.
+struct LaterTrack {
+    std::string _name;
+    std::string _clip;  // the file under assets/
+    float _volume = 1.0f;
+    void Describe(Fields& f) {
+        f("_name", _name);
+        f("_clip", _clip);
+        f("_volume", _volume);
+    }
+};
+
 class AudioManager : public Component {
     PF_TYPE(AudioManager)
 public:
@@ -89,6 +103,8 @@ public:
     void SetSettingsInfo(SettingsInfo* s);
     void SetSoundsList(std::vector<Audio> sounds) { _soundsList = std::move(sounds); }
     void SetMusicList(std::vector<Audio> music) { _musicList = std::move(music); }
+    void SetMusicLater(std::vector<LaterTrack> later) { _musicLater = std::move(later); }
+    void SetPlayOnStart(bool on) { _playOnStart = on; }
 
 
     // Read access.
@@ -111,12 +127,15 @@ private:
     void Play(const AudioClip* clip, float pan);
     // Hands the playlist's state to the manager of the next scene.
     void KeepMusicState() const;
+    // Once every asset is in, the later tracks join the playlist; true when they just did.
+    bool TakeLaterMusic();
 
     static RefBase instance_;
 
     Ref<SettingsInfo> _settingsInfo;
     std::vector<Audio> _soundsList;
     std::vector<Audio> _musicList;
+    std::vector<LaterTrack> _musicLater;
     Ref<pf::AudioSource> _musicSource;
     std::vector<Ref<pf::AudioSource>> _currentAudioSorces;
     Audio _currentBackgroundMusic;

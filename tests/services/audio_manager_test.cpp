@@ -268,5 +268,31 @@ TEST_F(AudioManagerTest, DesignerDataFromASceneFileConfiguresTheGameSounds) {
     EXPECT_EQ(m->SoundsList()[0].AudioSource()->playingVoices(), 1u);
 }
 
+// The browser's creator names its tracks by file, to be loaded once every asset is in (on this
+// machine, at once): they join the playlist and it starts, with no complaint about an empty list.
+TEST_F(AudioManagerTest, LaterTracksJoinThePlaylistAndItStarts) {
+    auto obj = nlohmann::json::parse(R"({
+        "name": "Sound", "children": [
+          { "id": "settings", "name": "Settings", "components": [ { "type": "SettingsInfo" } ] },
+          { "id": "audio", "name": "AudioManager", "components": [ { "type": "AudioManager",
+              "_settingsInfo": "#settings", "_playOnStart": true, "_musicList": [],
+              "_musicLater": [ { "_name": "Theme", "_clip": "sounds/music_1.ogg", "_volume": 0.3 },
+                               { "_name": "Theme 2", "_clip": "sounds/music_2.ogg", "_volume": 0.4 } ] } ] } ] })");
+    Log::StartCapture();
+    GameObject* root = BuildFromJson(obj, "test", nullptr, true);
+    engine().WakeTree(*root);
+    Step();
+    AudioManager* m = AudioManager::Instance();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->MusicList().size(), 2u);
+    EXPECT_EQ(m->MusicList()[0].Clip(), &Assets::Load<AudioClip>("sounds/music_1.ogg"));
+    EXPECT_EQ(m->MusicList()[1].Clip(), &Assets::Load<AudioClip>("sounds/music_2.ogg"));
+    EXPECT_FLOAT_EQ(m->MusicList()[1].Volume(), 0.4f);
+    EXPECT_TRUE(m->IsMusicLoop());
+    ASSERT_EQ(m->MusicSource()->voices().size(), 1u);
+    EXPECT_EQ(m->MusicSource()->voices()[0].clip, m->CurrentBackgroundMusic().Clip());
+    EXPECT_TRUE(Log::Captured().empty()) << Log::Captured()[0];
+}
+
 }  // namespace
 }  // namespace pf

@@ -11,6 +11,7 @@ const path = require('node:path');
 const puppeteer = require(path.join(process.env.PF_NODE_MODULES || '', 'puppeteer-core'));
 const { decodePng, colourCount } = require('./png');
 const delivery = require('./delivery_checks');
+const packageChecks = require('./package_checks');
 
 const base = process.argv[2];
 const shots = process.env.PF_WEB_SHOTS || '';
@@ -195,6 +196,13 @@ async function makeHeroAndPlay(page, tag, buyLeg = false) {
       expect(colours > 150, `only ${colours} colours on the screen: not the scene`);
       expect(page.pfErrors.length === 0, page.pfErrors.join('; '));
     });
+    await check('the creator\'s music starts once the rest of the assets is in', async () => {
+      expect(page, 'no page');
+      await page.waitForFunction(() => Module.pfAssetsReady(), { timeout: LONG });
+      // The page's OpenAL sources: the music's plays (AL_PLAYING) on a queue of streamed buffers.
+      await page.waitForFunction(() => Object.values(AL.contexts).some((c) => c && Object.values(c.sources)
+        .some((s) => s.state === 0x1012 && s.bufQueue.length > 1)), { timeout: 5000 });
+    });
     await check('three taps make the hero, play starts level 1 and the log keeps it', async () => {
       expect(page, 'no page');
       await makeHeroAndPlay(page, 'stored', true);
@@ -278,6 +286,12 @@ async function makeHeroAndPlay(page, tag, buyLeg = false) {
       expect(t1 === t0, `the game ran on while hidden (${t0} -> ${t1})`);
     });
     await check('without WebGL 2, or with the game files missing, the page says so', async () => {
+      const noApi = await browser.newPage();
+      await noApi.evaluateOnNewDocument(() => { delete window.WebGL2RenderingContext; });
+      await noApi.goto(base, { waitUntil: 'load' });
+      const apiText = await noApi.evaluate(() => document.body.dataset.error || '');
+      expect(/needs WebGL 2/.test(apiText), `without the WebGL 2 API the page says '${apiText}' at once`);
+      await noApi.close();
       const noGl = await browser.newPage();
       await noGl.evaluateOnNewDocument(() => {
         const get = HTMLCanvasElement.prototype.getContext;
@@ -285,7 +299,9 @@ async function makeHeroAndPlay(page, tag, buyLeg = false) {
           return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
         };
       });
+      // The page finds out when the game cannot make its context.
       await noGl.goto(base, { waitUntil: 'load' });
+      await noGl.waitForFunction(() => document.body.dataset.error, { timeout: LONG });
       const glText = await noGl.evaluate(() => document.body.dataset.error || '');
       expect(/needs WebGL 2/.test(glText), `without WebGL 2 the page says '${glText}'`);
       await noGl.close();
@@ -374,6 +390,8 @@ async function makeHeroAndPlay(page, tag, buyLeg = false) {
       expect(p.pfErrors.length === 0, p.pfErrors.join('; '));
       await p.close();
     });
+    const packed = packageChecks({ site: process.env.PF_WEB_SITE, root: path.join(__dirname, '..', '..'), expect });
+    for (const [name, fn] of packed) await check(name, fn);
     await check('with no storage (and a notch) the game says so once and still plays', async () => {
       const incognito = await browser.createBrowserContext();
       // A phone with a notch and a home bar, too: the page hands its insets to the game.

@@ -35,12 +35,19 @@
     return args;
   }
 
+  // Making a WebGL context only to see whether one can be made costs the start a tenth of a
+  // second of the main thread (more on a slow phone): the page looks for the API up front, and
+  // tries a context only when the game could not start, to say why.
+  const NO_WEBGL2 = 'This browser cannot run Partforge: it needs WebGL 2, which is off or missing here.';
   function hasWebGL2() {
     try {
       return !!document.createElement('canvas').getContext('webgl2');
     } catch (e) {
       return false;
     }
+  }
+  function stoppedBecause(text) {
+    showMessage(hasWebGL2() ? text : NO_WEBGL2);
   }
 
   // The browser's own gestures (scroll, pinch zoom, pull to refresh, long-press menu) stay off
@@ -60,7 +67,7 @@
       // The program's own error lines ("partforge: ...") are what a player needs to see.
       if (/^partforge: /.test(text)) lines.push(text.replace(/^partforge: /, ''));
     },
-    onAbort: (what) => showMessage('The game stopped: ' + (lines.join('\n') || what || 'it could not start')),
+    onAbort: (what) => stoppedBecause('The game stopped: ' + (lines.join('\n') || what || 'it could not start')),
     onRuntimeInitialized: () => { loading.hidden = true; },
     // Hooks the game calls.
     pfStarted: () => { body.dataset.running = '1'; },
@@ -107,11 +114,11 @@
   // leaves its line here.
   const exitCheck = setInterval(() => {
     if (body.dataset.running || !message.hidden) return clearInterval(exitCheck);
-    if (window.Module.calledRun && lines.length) showMessage(lines.join('\n'));
+    if (window.Module.calledRun && lines.length) stoppedBecause(lines.join('\n'));
   }, 250);
 
-  if (!hasWebGL2()) {
-    showMessage('This browser cannot run Partforge: it needs WebGL 2, which is off or missing here.');
+  if (typeof WebGL2RenderingContext === 'undefined') {
+    showMessage(NO_WEBGL2);
     return;
   }
   let restArrived = null, restFetched = null;
