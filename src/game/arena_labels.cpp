@@ -69,8 +69,8 @@ void LevelBadge::LateUpdate() {
     Character* hero = FindHero(_hero);
     int heroLevel = hero ? hero->Level() : 1;
     // NOTE: the badge and so every object above it is active here: the owner found stays the one
-    // OwnerLevel would find until a component comes or goes or an object changes parent.
-    const Owner& owner = _owner.Get([&] {
+    // OwnerLevel would find until an enemy or a bonus comes or goes or an object changes parent.
+    const Owner& owner = _owner.GetOf<SimpleEnemy, LevelUpBonus>([&] {
         Owner found{Ref<SimpleEnemy>(GetComponentInParent<SimpleEnemy>()), {}};
         if (!found.enemy) found.bonus = Ref<LevelUpBonus>(GetComponentInParent<LevelUpBonus>());
         return found;

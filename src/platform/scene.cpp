@@ -65,19 +65,29 @@ void Component::StopAllRoutines() { Routines::StopAll(*this); }
 // ---- Transform -----------------------------------------------------------------------------
 
 void Transform::MarkMoved() {
-    // NOTE: every transform below is stamped even when already dirty: a reader may have kept the
-    // stamp of a dirty transform without reading its matrix.
+    // NOTE: a tree marked already whose stamps and world values nobody has read since is left as
+    // it is: each of its transforms is stale and its stamp unseen, as a new mark would leave it.
+    // A tree read in part (a stamp, a matrix) is marked again, so a kept stamp always moves.
+    if (untouched_) return;
     uint64_t stamp = ++s_clock;
     worldStamp_ = stamp;
     worldDirty_ = true;
     inverseDirty_ = true;
     rotationDirty_ = true;
     inverseRotationDirty_ = true;
+    untouched_ = true;
     for (Transform* c : children_) c->MarkMoved();
+}
+
+void Transform::Looked() const {
+    // Those above an untouched transform may be untouched too; the first that is not ends it,
+    // since an untouched transform's children are all untouched.
+    for (const Transform* t = this; t && t->untouched_; t = t->parent_) t->untouched_ = false;
 }
 
 Mat4 Transform::localToWorld() const {
     if (!worldDirty_) return cachedWorld_;
+    if (untouched_) Looked();
     Mat4 m = TrsMatrix(localPos_, localRot_, localScale_);
     cachedWorld_ = parent_ ? parent_->localToWorld() * m : m;
     worldDirty_ = false;
@@ -92,6 +102,7 @@ Vec3 Transform::position() const {
 Quat Transform::rotation() const {
     if (!parent_) return localRot_;
     if (rotationDirty_) {
+        if (untouched_) Looked();
         cachedRotation_ = glm::normalize(parent_->rotation() * localRot_);
         rotationDirty_ = false;
     }
@@ -105,6 +116,7 @@ Vec3 Transform::lossyScale() const {
 Mat4 Transform::worldToLocal() const {
     // NOTE: kept like the world matrix: the children of one parent all place themselves through it.
     if (inverseDirty_ || worldDirty_) {
+        if (untouched_) Looked();
         cachedInverse_ = glm::inverse(localToWorld());
         inverseDirty_ = false;
     }
@@ -117,6 +129,7 @@ Vec3 Transform::LocalFromWorld(const Vec3& p) const {
 
 Quat Transform::inverseRotation() const {
     if (inverseRotationDirty_) {
+        if (untouched_) Looked();
         cachedInverseRotation_ = glm::inverse(rotation());
         inverseRotationDirty_ = false;
     }
@@ -295,6 +308,7 @@ void Scene::Remember(Component& c) {
     PF_CHECK(kind >= 0 && static_cast<size_t>(kind) < kinds_.size(), "an attached component's class has a list");
     PF_CHECK(c.kind_ < 0, "a component is in its class's list once");
     Kind& k = kinds_[static_cast<size_t>(kind)];
+    ++k.changes;
     c.kind_ = kind;
     c.kindIdx_ = static_cast<int>(k.members.size());
     k.members.push_back(&c);
@@ -313,6 +327,32 @@ void Scene::KeepRoom(size_t extra) {
         if (k.members.capacity() < k.members.size() + extra) k.members.reserve(k.members.size() + extra);
 }
 
+uint64_t Scene::ClassChanges(TypeCheck check) {
+    size_t slot = 0;
+    while (slot < classCheckCount_ && classChecks_[slot].check != check) ++slot;
+    if (slot == classCheckCount_) {
+        if (slot == classChecks_.size()) return structureVersion();
+        classChecks_[classCheckCount_++].check = check;
+    }
+    ClassCount& count = classChecks_[slot];
+    if (count.at != s_componentChanges) {
+        // A class whose list is empty is asked once it has a member: until then none of its
+        // components is in the scene, so none can change what a search finds.
+        const uint64_t bit = uint64_t{1} << slot;
+        uint64_t sum = 0;
+        for (Kind& k : kinds_) {
+            if (!(k.known & bit) && !k.members.empty()) {
+                k.known |= bit;
+                if (check(k.members[0])) k.passes |= bit;
+            }
+            if (k.passes & bit) sum += k.changes;
+        }
+        count.sum = sum;
+        count.at = s_componentChanges;
+    }
+    return count.sum;
+}
+
 std::string Scene::Validate() const {
     size_t live = 0;
     for (size_t i = 0; i < objects_.size(); ++i) {
@@ -328,8 +368,13 @@ std::string Scene::Validate() const {
         if (t.parent() && std::find(t.parent()->children().begin(), t.parent()->children().end(), &t) ==
                               t.parent()->children().end())
             return "object '" + g->Name() + "' is not among its parent's children";
-        for (const Transform* k : t.children())
+        for (const Transform* k : t.children()) {
             if (k->parent() != &t) return "object '" + g->Name() + "' lists a child whose parent is another";
+            if (t.untouched_ && !k->untouched_)
+                return "object '" + g->Name() + "' is marked untouched but a child of it was looked at";
+        }
+        if (t.untouched_ && !(t.worldDirty_ && t.inverseDirty_ && t.rotationDirty_ && t.inverseRotationDirty_))
+            return "object '" + g->Name() + "' is marked untouched but holds a world value worked out since";
         for (size_t c = 1; c < g->components().size(); ++c) {
             const Component* comp = g->components()[c].get();
             if (comp->kind_ < 0 || static_cast<size_t>(comp->kind_) >= kinds_.size() || comp->kindIdx_ < 0 ||
@@ -355,6 +400,7 @@ std::string Scene::Validate() const {
 void Scene::Forget(Component& c) {
     ++s_componentChanges;
     if (c.kind_ < 0) return;
+    ++kinds_[static_cast<size_t>(c.kind_)].changes;
     auto& m = kinds_[static_cast<size_t>(c.kind_)].members;
     PF_CHECK(c.kindIdx_ >= 0 && static_cast<size_t>(c.kindIdx_) < m.size() && m[c.kindIdx_] == &c,
              "a component's back-index points at its slot in its class's list");

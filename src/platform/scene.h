@@ -7,6 +7,7 @@
 //    OnDestroy run and its routines, tweens and event listeners end with it.
 //  - Deactivating an object ends the timed routines of its components.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -178,7 +179,10 @@ public:
 
     // Changes whenever this transform's place in the world may have changed: a change of it or of
     // any parent, or a new parent. Equal stamps mean the same world pose.
-    uint64_t worldStamp() const { return worldStamp_; }
+    uint64_t worldStamp() const {
+        if (untouched_) Looked();
+        return worldStamp_;
+    }
     // Bumped whenever any transform that already exists gets a new parent (or loses it).
     static uint64_t parentChanges() { return s_parentChanges; }
 
@@ -190,6 +194,9 @@ private:
     // recomputed on the next read, and the rest of the world keeps its caches.
     void Touch() { MarkMoved(); }
     void MarkMoved();
+    // A read of the stamp or of a cached world value: this transform and those above it are
+    // looked at (no longer untouched).
+    void Looked() const;
     inline static uint64_t s_clock = 0;
     inline static uint64_t s_parentChanges = 0;
     // The local position and rotation that put this transform at a world position and rotation.
@@ -197,23 +204,32 @@ private:
     Quat LocalFromWorld(const Quat& q) const;
     // The inverse of the world rotation, kept like it: children placed by a world rotation need it.
     Quat inverseRotation() const;
+    // The fields are laid out by how they are used: what marking a moved tree writes (stamp,
+    // flags) and walks (children) first and together, then the local pose and the world matrix
+    // that a read of the world pose needs, the rarer inverses last. A moving tree is marked every
+    // physics step, so one cache line per transform there instead of four counts with many.
+    uint64_t worldStamp_ = ++s_clock;  // unique from the start: a new transform never matches an old one
+    ChildList children_;
     // Cache: the world matrix, rotation and their inverses, worked out on the next read after
     // Touch() marks this transform and everything below it. Code that sets the local pose must
     // call Touch(), or reads keep the old world pose.
     mutable bool worldDirty_ = true;
     mutable bool inverseDirty_ = true;
     mutable bool rotationDirty_ = true;  // the world rotation is kept apart: drawing needs only the matrix
-    uint64_t worldStamp_ = ++s_clock;  // unique from the start: a new transform never matches an old one
-    mutable Mat4 cachedWorld_{1};
-    mutable Mat4 cachedInverse_{1};
-    mutable Quat cachedRotation_{1, 0, 0, 0};
     mutable bool inverseRotationDirty_ = true;
-    mutable Quat cachedInverseRotation_{1, 0, 0, 0};
+    // Marked moved, and neither its stamp nor a cached world value read since, here or below: its
+    // whole tree is marked and stale, so marking it again changes nothing a reader has seen and
+    // stops here. Set by MarkMoved, cleared by every read of the stamp or a stale cache (Looked);
+    // an untouched transform's children are untouched too (Scene::Validate checks both).
+    mutable bool untouched_ = false;
+    Transform* parent_ = nullptr;
     Vec3 localPos_{0};
     Quat localRot_{1, 0, 0, 0};
     Vec3 localScale_{1};
-    Transform* parent_ = nullptr;
-    ChildList children_;
+    mutable Mat4 cachedWorld_{1};
+    mutable Quat cachedRotation_{1, 0, 0, 0};
+    mutable Mat4 cachedInverse_{1};
+    mutable Quat cachedInverseRotation_{1, 0, 0, 0};
 };
 
 struct TypeInfo {
@@ -445,6 +461,10 @@ public:
     // Changes whenever a component is attached to or freed from a scene object, or a transform
     // takes another parent: a search of an object's parents may keep its answer while it stays.
     static uint64_t structureVersion() { return Transform::parentChanges() + s_componentChanges; }
+    // Changes whenever a component that passes `check` (of the class it checks, or one derived)
+    // is attached to or freed from a scene object: a search for those classes alone may keep its
+    // answer while this and the parents stay. Counted by class list, asked afresh once per change.
+    uint64_t ClassChanges(TypeCheck check);
     // The first of the scene's own invariants that does not hold (its object list, the lists of
     // components by class and their back-indices, parents and children), or "" when all hold.
     // Looks at every object: for tests, after a step.
@@ -461,7 +481,19 @@ private:
     struct Kind {
         const std::type_info* type = nullptr;
         std::vector<Component*> members;
+        uint64_t changes = 0;  // members attached and freed, for ClassChanges
+        uint64_t known = 0;    // bit i: whether the class passes classChecks_[i] is known
+        uint64_t passes = 0;   // bit i: it does
     };
+    // What ClassChanges was asked for, at most 64 checks (more are answered by the structure
+    // version): each check's sum of its classes' changes, kept while no component comes or goes.
+    struct ClassCount {
+        TypeCheck check = nullptr;
+        uint64_t sum = 0;
+        uint64_t at = 0;  // the component changes it was summed at; 0: never
+    };
+    std::array<ClassCount, 64> classChecks_{};
+    size_t classCheckCount_ = 0;
     void Remember(Component& c);
     void Forget(Component& c);
     // Room for `extra` more components of each registered class, so that attaching between scene
@@ -480,25 +512,42 @@ private:
     std::vector<int> kindOfType_;  // TypeInfo::index -> place in kinds_ (-1: not yet), for attaching
 };
 
+Scene& CurrentScene();
+
 // A cache of a search of the scene's structure (what is above or below an object), kept while
 // Scene::structureVersion() stays: Get searches again only after a component was attached or
-// freed or a transform took another parent. A caller must not keep an answer that depends on
-// anything else (a component enabled, an object deactivated): search each time then.
+// freed or a transform took another parent. GetOf<Classes...> is for a search that looks only
+// for components of those classes (or derived ones): it searches again only after one of those
+// came or went or a transform took another parent. A caller must not keep an answer that depends
+// on anything else (a component enabled, an object deactivated): search each time then; nor use
+// both Get and GetOf on one lookup.
 template <class T>
 class StructureLookup {
 public:
     template <class Search>
     const T& Get(Search&& search) {
-        if (foundIn_ != Scene::structureVersion()) {
+        return Kept(Scene::structureVersion(), search);
+    }
+    template <class... Classes, class Search>
+    const T& GetOf(Search&& search) {
+        Scene& scene = CurrentScene();
+        return Kept(Transform::parentChanges() + (scene.ClassChanges(&IsA<Classes>) + ...), search);
+    }
+
+private:
+    template <class Search>
+    const T& Kept(uint64_t version, Search& search) {
+        if (foundIn_ != version || !searched_) {
             value_ = search();
-            foundIn_ = Scene::structureVersion();
+            foundIn_ = version;
+            searched_ = true;
         }
         return value_;
     }
 
-private:
     T value_{};
-    uint64_t foundIn_ = 0;  // the structure version it was found in; 0: never searched
+    uint64_t foundIn_ = 0;  // the version it was found in
+    bool searched_ = false;
 };
 
 // Creates an empty scene object in the world (active, at the origin, no parent).
@@ -528,6 +577,5 @@ T* Instantiate(const T& original, const Vec3& position, const Quat& rotation, Tr
 // What one copy of the tree takes from the pool as Instantiate makes it and it wakes.
 void AddCopyStorage(const GameObject& original, pool::Demand& d);
 
-Scene& CurrentScene();
 
 }  // namespace pf

@@ -374,6 +374,45 @@ TEST_F(SceneCore, StructureVersionMovesWithEveryChangeAParentSearchCanSee) {
     }
 }
 
+// A search for some classes alone searches again when one of them (or a class derived from one)
+// comes or goes, or a transform takes another parent; other classes coming and going, moves and
+// frames leave its answer.
+TEST_F(SceneCore, AClassLookupSearchesAgainOnlyForItsClassesAndParents) {
+    GameObject* p = CreateGameObject("p");
+    GameObject* c = CreateGameObject("c", &p->transform());
+    GameObject* other = CreateGameObject("other");
+    StructureLookup<Recorder*> lookup;
+    int searches = 0;
+    auto look = [&] {
+        return lookup.GetOf<Recorder>([&] {
+            ++searches;
+            return c->GetComponentInParent<Recorder>();
+        });
+    };
+    struct Row {
+        const char* change;
+        std::function<void()> make;
+        bool searches;
+    };
+    const Row rows[] = {
+        {"another class attached", [&] { other->AddComponent<Quiet>(); }, false},
+        {"the class attached above", [&] { p->AddComponent<Recorder>(); }, true},
+        {"a frame, a move", [&] { Step(1); c->transform().SetLocalPosition({1, 2, 3}); }, false},
+        {"another class freed", [&] { Destroy(other->GetComponent<Quiet>()); Step(1); }, false},
+        {"a derived class attached elsewhere", [&] { other->AddComponent<Derived>(); }, true},
+        {"the class freed", [&] { Destroy(p->GetComponent<Recorder>()); Step(1); }, true},
+        {"a transform takes another parent", [&] { c->transform().SetParent(&other->transform(), true); }, true},
+    };
+    look();
+    for (const Row& r : rows) {
+        r.make();
+        int before = searches;
+        Recorder* found = look();
+        EXPECT_EQ(searches != before, r.searches) << r.change;
+        EXPECT_EQ(found, c->GetComponentInParent<Recorder>()) << r.change;
+    }
+}
+
 TEST_F(SceneCore, WorldTransformsAndReparentingKeepWorldPlace) {
     GameObject* p = CreateGameObject("p");
     p->transform().SetLocalPosition({10, 0, 0});
