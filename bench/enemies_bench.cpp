@@ -14,8 +14,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <vector>
 
 #include "arena/level_up_bonus.h"
 #include "enemies/enemies_spawner.h"
@@ -30,16 +32,23 @@ namespace {
 
 std::string g_dir;
 
-// Wall time inside Bullet's outermost profile zones (zones nest: only the outermost is timed).
-using Clock = std::chrono::steady_clock;
-Clock::time_point g_zoneStart;
+// The figures are this thread's processor time, not wall time: on a machine shared with other
+// work the wall time also counts the waits for a processor.
+double Now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Time inside Bullet's outermost profile zones (zones nest: only the outermost is timed).
+double g_zoneStart = 0;
 int g_zoneDepth = 0;
 double g_bulletSeconds = 0;
 void EnterZone(const char*) {
-    if (g_zoneDepth++ == 0) g_zoneStart = Clock::now();
+    if (g_zoneDepth++ == 0) g_zoneStart = Now();
 }
 void LeaveZone() {
-    if (--g_zoneDepth == 0) g_bulletSeconds += std::chrono::duration<double>(Clock::now() - g_zoneStart).count();
+    if (--g_zoneDepth == 0) g_bulletSeconds += Now() - g_zoneStart;
 }
 
 // The Game scene with n enemies walking, its first frames played.
@@ -80,17 +89,17 @@ static void BM_FightFrame(benchmark::State& st) {
     btSetCustomEnterProfileZoneFunc(&EnterZone);
     btSetCustomLeaveProfileZoneFunc(&LeaveZone);
     g_bulletSeconds = 0;
-    auto start = Clock::now();
+    const double start = Now();
     for (auto _ : st) Engine::Get().FrameFixed();
-    const double all = std::chrono::duration<double>(Clock::now() - start).count();
+    const double all = Now() - start;
     btSetCustomEnterProfileZoneFunc(enterBefore);
     btSetCustomLeaveProfileZoneFunc(leaveBefore);
     // The label layout of the last frame again, alone: it places the labels where they are.
     auto* layout = Engine::Get().scene().FindFirst<ArenaLabelLayout>();
     constexpr int kLayouts = 40;
-    auto labelStart = Clock::now();
+    const double labelStart = Now();
     for (int i = 0; i < kLayouts && layout; ++i) layout->LateUpdate();
-    const double labels = std::chrono::duration<double>(Clock::now() - labelStart).count() / kLayouts;
+    const double labels = (Now() - labelStart) / kLayouts;
     const double frames = double(st.iterations());
     const double rest = (all - g_bulletSeconds) / frames;
     st.counters["enemies"] = n;
@@ -101,7 +110,17 @@ static void BM_FightFrame(benchmark::State& st) {
     st.counters["other_us_per_enemy"] = (rest - labels) / n * 1e6;
     Engine::Shutdown();
 }
-BENCHMARK(BM_FightFrame)->Arg(1)->Arg(200)->Arg(1000)->Iterations(120)->Unit(benchmark::kMillisecond);
+// Five runs of each: on a shared machine other work only ever adds to a run, so the least of
+// them ("_min") is the one to compare.
+BENCHMARK(BM_FightFrame)
+    ->Arg(1)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Iterations(120)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 static void BM_BonusRespawn(benchmark::State& st) {
     const int n = static_cast<int>(st.range(0));
