@@ -73,6 +73,12 @@ async function openGame(context, query, options = {}) {
       // As in a private window that keeps nothing: no IndexedDB at all.
       Object.defineProperty(window, 'indexedDB', { get: () => undefined, configurable: true });
     });
+  if (options.oneContext)
+    await page.evaluateOnNewDocument(() => {
+      // As a browser that gives a page one WebGL context only: the scene's canvas gets none.
+      const get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (...a) { return this.id === 'pf-scene' ? null : get.apply(this, a); };
+    });
   await page.goto(base + (query || ''), { waitUntil: 'load' });
   return page;
 }
@@ -392,6 +398,27 @@ async function makeHeroAndPlay(page, tag, buyLeg = false) {
     });
     const packed = packageChecks({ site: process.env.PF_WEB_SITE, root: path.join(__dirname, '..', '..'), expect });
     for (const [name, fn] of packed) await check(name, fn);
+    await check('with one WebGL context only, long frames draw the whole canvas smaller and the game fills it', async () => {
+      const p = await openGame(context, '?autoplay=1&scene=Game&seed=3', { viewport: { ...PHONE, deviceScaleFactor: 3 }, oneContext: true });
+      await waitScene(p, 'Game');
+      // The size the game draws at, as it hands it to the page each frame.
+      await p.evaluate(() => {
+        const f = Module.pfCanvasInsets;
+        Module.pfCanvasInsets = (w, h) => { window.pfDrawnAt = [w, h]; return f(w, h); };
+        Module.pfFrameSeconds = 0.04;
+      });
+      await p.waitForFunction(() => +document.body.dataset.canvasScale < 0.5, { timeout: LONG, polling: 100 });
+      await sleep(300);
+      const v = await p.evaluate(() => {
+        const c = document.getElementById('canvas');
+        return { w: c.width, h: c.height, drawn: window.pfDrawnAt, scene: !!document.getElementById('pf-scene') };
+      });
+      expect(!v.scene, 'the scene kept a canvas of its own');
+      expect(v.drawn && Math.abs(v.drawn[0] - v.w) <= 1 && Math.abs(v.drawn[1] - v.h) <= 1,
+        `the canvas has ${v.w} x ${v.h} pixels but the game draws ${v.drawn}`);
+      expect(p.pfErrors.length === 0, p.pfErrors.join('; '));
+      await p.close();
+    });
     await check('with no storage (and a notch) the game says so once and still plays', async () => {
       const incognito = await browser.createBrowserContext();
       // A phone with a notch and a home bar, too: the page hands its insets to the game.

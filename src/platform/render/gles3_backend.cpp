@@ -98,8 +98,15 @@ public:
     std::string description() const override { return description_; }
 
     void DrawableSize(int& w, int& h) const override {
-        if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
-        else w = h = 0;
+        w = h = 0;
+        if (!window_) return;
+#ifdef __EMSCRIPTEN__
+        // SDL on a page reports the window's size times the pixel ratio, not the canvas's buffer:
+        // once the page draws the canvas smaller, only the canvas itself knows its size.
+        if (emscripten_get_canvas_element_size("#canvas", &w, &h) == EMSCRIPTEN_RESULT_SUCCESS && w > 0 && h > 0)
+            return;
+#endif
+        SDL_GL_GetDrawableSize(window_, &w, &h);
     }
 
     float PixelRatio() const override {

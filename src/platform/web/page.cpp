@@ -65,7 +65,7 @@ EM_JS(void, pf_page_scene_scale, (float scene, float canvas), {
     document.body.dataset.canvasScale = canvas.toFixed(3);
 });
 // The canvas's drawing buffer at `share` of its size in device pixels (the page stretches it over
-// the canvas's box); SDL finds the new size as the drawable's.
+// the canvas's box); the backend reads the canvas's own size as the drawable's.
 EM_JS(void, pf_page_canvas_share, (float share), {
     const c = Module['canvas'];
     if (!c) return;
