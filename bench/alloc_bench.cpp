@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "data/game_options.h"
-#include "platform/engine.h"
-#include "platform/files.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
-#include "platform/render.h"
-#include "platform/scene_manager.h"
+#include "engine/engine.h"
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/render.h"
+#include "engine/scene_manager.h"
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 

@@ -5,13 +5,13 @@
 
 #include <cstdlib>
 
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/render.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
-#include "platform/tween.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/render.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
+#include "engine/tween.h"
 
 #include "count_allocations.h"
 

@@ -22,9 +22,9 @@
 #include "arena/level_up_bonus.h"
 #include "enemies/enemies_spawner.h"
 #include "game/label_layout.h"
-#include "platform/assets.h"
-#include "platform/engine.h"
-#include "platform/scene_manager.h"
+#include "engine/assets.h"
+#include "engine/engine.h"
+#include "engine/scene_manager.h"
 
 using namespace pf;
 

@@ -15,10 +15,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/physics/bullet_world.h"
-#include "platform/scene.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
+#include "engine/physics/bullet_world.h"
+#include "engine/scene.h"
 
 using namespace pf;
 

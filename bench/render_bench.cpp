@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/engine.h"
-#include "platform/files.h"
-#include "platform/particles.h"
-#include "platform/prefs.h"
-#include "platform/render.h"
-#include "platform/scene_manager.h"
+#include "engine/assets.h"
+#include "engine/engine.h"
+#include "engine/files.h"
+#include "engine/particles.h"
+#include "engine/prefs.h"
+#include "engine/render.h"
+#include "engine/scene_manager.h"
 
 extern char** environ;
 

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/assets.h"
-#include "platform/engine.h"
-#include "platform/files.h"
-#include "platform/prefs.h"
-#include "platform/scene_manager.h"
+#include "engine/assets.h"
+#include "engine/engine.h"
+#include "engine/files.h"
+#include "engine/prefs.h"
+#include "engine/scene_manager.h"
 
 #include "count_allocations.h"
 

@@ -1,5 +1,5 @@
 // The folders under src/ form a one-way stack: a folder includes its own headers and those of the
-// folders below it, never one above it. Only the platform sees SDL, GL, OpenAL and Bullet. The
+// folders below it, never one above it. Only the engine sees SDL, GL, OpenAL and Bullet. The
 // README's layout section shows the same stack; change both together.
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Lowest first.
-const std::vector<std::string> kStack = {"platform", "data", "services", "panels", "creator",
+const std::vector<std::string> kStack = {"engine", "data", "services", "panels", "creator",
                                          "arena",    "enemies", "game",   "ui",     "app"};
 
-// System headers of the libraries behind the platform's front ends.
+// System headers of the libraries behind the engine's front ends.
 const std::vector<std::string> kBackendHeaders = {"SDL", "GL/", "GLES", "EGL/", "KHR/", "AL/",
                                                   "bt",  "Bullet", "LinearMath/", "emscripten"};
 
@@ -86,10 +86,10 @@ TEST(Layers, EveryFolderIncludesOnlyItselfAndTheFoldersBelowIt) {
 
 TEST(Layers, OnlyThePlatformIncludesSdlGlOpenAlOrBullet) {
     for (const Include& inc : AllIncludes(PARTFORGE_SOURCE_DIR)) {
-        if (!inc.system || FolderOf(inc.file) == "platform") continue;
+        if (!inc.system || FolderOf(inc.file) == "engine") continue;
         bool backend = std::any_of(kBackendHeaders.begin(), kBackendHeaders.end(),
                                    [&](const std::string& h) { return inc.target.rfind(h, 0) == 0; });
         if (backend)
-            ADD_FAILURE() << Where(inc) << "<" << inc.target << "> belongs behind a platform front end";
+            ADD_FAILURE() << Where(inc) << "<" << inc.target << "> belongs behind an engine front end";
     }
 }

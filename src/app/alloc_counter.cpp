@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/stats.h"
+#include "engine/stats.h"
 
 #if !defined(__SANITIZE_ADDRESS__)
 

@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/files.h"
+#include "engine/files.h"
 
 namespace pf {
 

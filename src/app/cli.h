@@ -3,7 +3,7 @@
 #include <string>
 
 #include "data/game_options.h"
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 namespace pf {
 

@@ -11,14 +11,14 @@
 #include "data/player_progress.h"
 #include "data/save_system.h"
 #include "data/game_options.h"
-#include "platform/assets.h"
-#include "platform/engine.h"
-#include "platform/files.h"
-#include "platform/frame_loop.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/render.h"
-#include "platform/scene_manager.h"
+#include "engine/assets.h"
+#include "engine/engine.h"
+#include "engine/files.h"
+#include "engine/frame_loop.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/render.h"
+#include "engine/scene_manager.h"
 
 using namespace pf;
 

@@ -3,7 +3,7 @@
 // variant a level number plays on, how many enemies it starts with, stages, the spine sway and the
 // camera pull-back. The components call these; tests check them directly.
 #pragma once
-#include "platform/math.h"
+#include "engine/math.h"
 
 namespace pf::arena {
 

@@ -1,7 +1,7 @@
 // Short-lived effect copies: an effect template copied at a point with no rotation and removed
 // after a fixed time (0.5 s for contact sparks, 0.75 s for explosions).
 #pragma once
-#include "platform/assets.h"
+#include "engine/assets.h"
 
 namespace pf::arena {
 

@@ -1,7 +1,7 @@
 // Common base of the arena's opponents: simple enemies and bosses. The hero's contact handling
 // receives an Enemy and tells the two kinds apart by their concrete type.
 #pragma once
-#include "platform/scene.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -5,8 +5,8 @@
 #include "arena/effects.h"
 #include "arena/enemy.h"
 #include "arena/walker.h"
-#include "platform/audio.h"
-#include "platform/physics.h"
+#include "engine/audio.h"
+#include "engine/physics.h"
 #include "services/audio_manager.h"
 
 namespace pf {

@@ -2,9 +2,9 @@
 // hero and the enemies back, breakable props burst or break into loose pieces, and loose pieces
 // vanish when bumped (after a short grace time) or when no camera sees them.
 #pragma once
-#include "platform/assets.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "engine/assets.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
 
 namespace pf {
 

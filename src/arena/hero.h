@@ -2,7 +2,7 @@
 // chase it, bounce off it and break under it) and that it wins the level when its boss falls.
 // The hero's own rules live with Character, above the opponents.
 #pragma once
-#include "platform/scene.h"
+#include "engine/scene.h"
 
 namespace pf {
 

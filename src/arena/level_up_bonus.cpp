@@ -5,8 +5,8 @@
 
 #include "arena/effects.h"
 #include "arena/hazards.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
 
 namespace pf {
 

@@ -4,10 +4,10 @@
 #pragma once
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/event.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "engine/assets.h"
+#include "engine/event.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
 
 namespace pf {
 

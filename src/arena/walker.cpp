@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "arena/arena_rules.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
 
 namespace pf {
 

@@ -3,9 +3,9 @@
 // the speed multiplier that grows while it moves and shrinks while it stands (the limb animations
 // follow it). The steering itself differs and lives with CharacterMovement and EnemyMovement.
 #pragma once
-#include "platform/math.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "engine/math.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -1,7 +1,7 @@
 #include "creator/character_arm.h"
 
-#include "platform/physics.h"
-#include "platform/render.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 
 namespace pf {
 

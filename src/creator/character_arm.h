@@ -1,8 +1,8 @@
 // The companion of each arm slot of the hero model: an empty slot loses its box volume so that it
 // never collides.
 #pragma once
-#include "platform/scene.h"
-#include "platform/render.h"
+#include "engine/scene.h"
+#include "engine/render.h"
 
 namespace pf {
 

@@ -5,12 +5,12 @@
 #include "creator/part_of_body.h"
 #include "data/current_game_params.h"
 #include "data/player_progress.h"
-#include "platform/assets.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/random.h"
-#include "platform/render.h"
-#include "platform/tween.h"
+#include "engine/assets.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
+#include "engine/random.h"
+#include "engine/render.h"
+#include "engine/tween.h"
 
 namespace pf {
 

@@ -8,10 +8,10 @@
 #include "creator/part_of_body.h"
 #include "data/part_of_body_data.h"
 #include "data/player_progress.h"
-#include "platform/event.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
-#include "platform/render.h"
+#include "engine/event.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
+#include "engine/render.h"
 
 namespace pf {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "creator/character_creator.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/tween.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/tween.h"
 
 namespace pf {
 

@@ -2,9 +2,9 @@
 // placement and its zoom on the finished hero, and the platforms panel that shrinks away.
 #pragma once
 #include "panels/base_ui.h"
-#include "platform/camera.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "engine/camera.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "creator/part_of_body.h"
-#include "platform/camera.h"
-#include "platform/input.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
+#include "engine/camera.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/ui.h"
 
 namespace pf {
 

@@ -5,9 +5,9 @@
 // and chooses the part as a short tap does; anything else is a drag, which the part's own release
 // judges by the select zone.
 #pragma once
-#include "platform/routine.h"
-#include "platform/scene.h"
-#include "platform/camera.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
+#include "engine/camera.h"
 
 namespace pf {
 

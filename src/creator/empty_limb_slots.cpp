@@ -4,8 +4,8 @@
 
 #include "creator/character_creator.h"
 #include "creator/character_model.h"
-#include "platform/engine.h"
-#include "platform/render.h"
+#include "engine/engine.h"
+#include "engine/render.h"
 
 namespace pf {
 

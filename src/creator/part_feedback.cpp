@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "creator/part_of_body.h"
-#include "platform/engine.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 
 namespace pf {
 

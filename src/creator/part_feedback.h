@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -7,13 +7,13 @@
 #include "creator/creator_camera.h"
 #include "creator/dragging.h"
 #include "creator/select_zone.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/particles.h"
-#include "platform/physics.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/particles.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 
 namespace pf {
 

@@ -7,13 +7,13 @@
 
 #include "data/part_of_body_data.h"
 #include "data/resistance_data.h"
-#include "platform/assets.h"
-#include "platform/event.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
-#include "platform/particles.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "engine/assets.h"
+#include "engine/event.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
+#include "engine/particles.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 
 namespace pf {
 

@@ -4,9 +4,9 @@
 
 #include "creator/part_of_body.h"
 #include "data/current_game_params.h"
-#include "platform/camera.h"
-#include "platform/tween.h"
-#include "platform/ui.h"
+#include "engine/camera.h"
+#include "engine/tween.h"
+#include "engine/ui.h"
 #include "panels/animations_ui.h"
 
 namespace pf {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "data/resistance_data.h"
-#include "platform/assets.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "engine/assets.h"
+#include "engine/scene.h"
+#include "engine/ui.h"
 #include "panels/animations_ui.h"
 
 namespace pf {

@@ -4,9 +4,9 @@
 
 #include "creator/character_model.h"
 #include "creator/part_of_body.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/render.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 
 namespace pf {
 

@@ -2,9 +2,9 @@
 #pragma once
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/engine.h"  // NOTE: render.h uses EngineModule without including it
-#include "platform/render.h"
+#include "engine/assets.h"
+#include "engine/engine.h"  // NOTE: render.h uses EngineModule without including it
+#include "engine/render.h"
 
 namespace pf {
 

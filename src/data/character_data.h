@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "data/part_of_body_data.h"
-#include "platform/assets.h"
+#include "engine/assets.h"
 
 namespace pf {
 

@@ -8,7 +8,7 @@
 #include "data/character_data.h"
 #include "data/part_of_body_data.h"
 #include "data/resistance_data.h"
-#include "platform/scene.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -1,6 +1,6 @@
 #include "data/game_options.h"
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 namespace pf {
 

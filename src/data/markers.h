@@ -1,6 +1,6 @@
 // Marker components without fields or behaviour, kept for designers' scene data.
 #pragma once
-#include "platform/scene.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "data/resistance_data.h"
-#include "platform/assets.h"
+#include "engine/assets.h"
 
 namespace pf {
 

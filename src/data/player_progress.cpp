@@ -5,8 +5,8 @@
 
 #include "data/character_data.h"
 #include "data/resistance_data.h"
-#include "platform/saturate.h"
-#include "platform/serialize.h"
+#include "engine/saturate.h"
+#include "engine/serialize.h"
 
 namespace pf {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "data/player_progress_data.h"
 #include "data/save_system.h"
-#include "platform/event.h"
-#include "platform/scene.h"
+#include "engine/event.h"
+#include "engine/scene.h"
 
 namespace pf {
 

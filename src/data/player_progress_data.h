@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fields.h"
+#include "engine/fields.h"
 
 namespace pf {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/assets.h"
-#include "platform/texture.h"
+#include "engine/assets.h"
+#include "engine/texture.h"
 
 namespace pf {
 

@@ -1,7 +1,7 @@
 #include "data/save_failure_notice.h"
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 namespace pf {
 

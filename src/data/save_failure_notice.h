@@ -2,7 +2,7 @@
 // large text at the top of the screen, over every other panel, for a few seconds. It lets
 // touches through and stays across scene changes until its time is up.
 #pragma once
-#include "platform/scene.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -4,11 +4,11 @@
 #include <set>
 
 #include "data/save_failure_notice.h"
-#include "platform/engine.h"
-#include "platform/files.h"
-#include "platform/log.h"
+#include "engine/engine.h"
+#include "engine/files.h"
+#include "engine/log.h"
 #ifdef __EMSCRIPTEN__
-#include "platform/web/page.h"
+#include "engine/web/page.h"
 #endif
 
 namespace pf {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serialize.h"
+#include "engine/serialize.h"
 
 namespace pf {
 

@@ -1,7 +1,7 @@
 #include "data/settings_info.h"
 
-#include "platform/device.h"
-#include "platform/serialize.h"
+#include "engine/device.h"
+#include "engine/serialize.h"
 
 namespace pf {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "data/save_system.h"
-#include "platform/event.h"
-#include "platform/scene.h"
+#include "engine/event.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -3,11 +3,11 @@
 #include "enemies/boss_bullet.h"
 
 #include "arena/hero.h"
-#include "platform/audio.h"
-#include "platform/log.h"
-#include "platform/particles.h"
-#include "platform/tween.h"
-#include "platform/ui.h"
+#include "engine/audio.h"
+#include "engine/log.h"
+#include "engine/particles.h"
+#include "engine/tween.h"
+#include "engine/ui.h"
 #include "services/audio_manager.h"
 #include "panels/animations_ui.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "arena/enemy.h"
-#include "platform/assets.h"
-#include "platform/event.h"
-#include "platform/scene.h"
+#include "engine/assets.h"
+#include "engine/event.h"
+#include "engine/scene.h"
 
 namespace pf {
 

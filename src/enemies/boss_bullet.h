@@ -2,7 +2,7 @@
 // hit (the hero destroys the object, loses an arm, is knocked back and loses a health point or
 // its shield).
 #pragma once
-#include "platform/scene.h"
+#include "engine/scene.h"
 
 namespace pf {
 

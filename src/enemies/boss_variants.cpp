@@ -5,11 +5,11 @@
 #include "arena/hero.h"
 #include "arena/level_up_bonus.h"
 #include "enemies/enemy_movement.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/particles.h"
-#include "platform/physics.h"
-#include "platform/tween.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/particles.h"
+#include "engine/physics.h"
+#include "engine/tween.h"
 
 namespace pf {
 

@@ -4,8 +4,8 @@
 // they appear.
 #pragma once
 #include "enemies/boss.h"
-#include "platform/math.h"
-#include "platform/routine.h"
+#include "engine/math.h"
+#include "engine/routine.h"
 
 namespace pf {
 

@@ -9,8 +9,8 @@
 #include "enemies/boss.h"
 #include "enemies/enemy_model.h"
 #include "enemies/simple_enemy.h"
-#include "platform/log.h"
-#include "platform/random.h"
+#include "engine/log.h"
+#include "engine/random.h"
 
 namespace pf {
 

@@ -6,11 +6,11 @@
 #include "data/player_progress.h"
 #include "arena/enemy.h"
 #include "enemies/enemy_movement.h"
-#include "platform/log.h"
-#include "platform/particles.h"
-#include "platform/physics.h"
-#include "platform/render.h"
-#include "platform/tween.h"
+#include "engine/log.h"
+#include "engine/particles.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "engine/tween.h"
 
 namespace pf {
 

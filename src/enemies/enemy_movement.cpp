@@ -5,10 +5,10 @@
 
 #include "arena/hero.h"
 #include "arena/level_up_bonus.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/scratch.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/scratch.h"
 
 namespace pf {
 

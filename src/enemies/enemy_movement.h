@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "arena/walker.h"
-#include "platform/math.h"
-#include "platform/random.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "engine/math.h"
+#include "engine/random.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -8,12 +8,12 @@
 #include "arena/level_up_bonus.h"
 #include "enemies/enemy_model.h"
 #include "enemies/enemy_movement.h"
-#include "platform/log.h"
-#include "platform/particles.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
+#include "engine/log.h"
+#include "engine/particles.h"
+#include "engine/physics.h"
+#include "engine/ui.h"
 #include "panels/animations_ui.h"
-#include "platform/tween.h"
+#include "engine/tween.h"
 #include "services/audio_manager.h"
 
 namespace pf {

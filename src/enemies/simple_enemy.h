@@ -5,10 +5,10 @@
 #include <string>
 
 #include "arena/enemy.h"
-#include "platform/assets.h"
-#include "platform/audio.h"
-#include "platform/event.h"
-#include "platform/scene.h"
+#include "engine/assets.h"
+#include "engine/audio.h"
+#include "engine/event.h"
+#include "engine/scene.h"
 
 namespace pf {
 

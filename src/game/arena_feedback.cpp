@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "game/character.h"
-#include "platform/engine.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 #include "panels/animations_ui.h"
 
 namespace pf {

@@ -4,9 +4,9 @@
 // rules' own effects; this only adds what the eye needs to notice them. When the fight ends the
 // boss's bar goes too, so nothing of the fight shows through the finish panel.
 #pragma once
-#include "platform/math.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "engine/math.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -12,10 +12,10 @@
 #include "data/current_game_params.h"
 #include "data/resistance_data.h"
 #include "enemies/simple_enemy.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 
 namespace pf {
 

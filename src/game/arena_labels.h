@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/pool.h"
-#include "platform/scene.h"
+#include "engine/math.h"
+#include "engine/pool.h"
+#include "engine/scene.h"
 #include "game/label_layout.h"
 
 namespace pf {

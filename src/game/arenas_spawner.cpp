@@ -6,7 +6,7 @@
 #include "data/player_progress.h"
 #include "data/resistance_data.h"
 #include "enemies/enemies_spawner.h"
-#include "platform/assets.h"
+#include "engine/assets.h"
 
 namespace pf {
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/scene.h"
+#include "engine/assets.h"
+#include "engine/scene.h"
 
 namespace pf {
 

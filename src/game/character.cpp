@@ -20,10 +20,10 @@
 #include "enemies/enemy_model.h"
 #include "enemies/enemy_movement.h"
 #include "enemies/simple_enemy.h"
-#include "platform/device.h"
-#include "platform/particles.h"
-#include "platform/physics.h"
-#include "platform/tween.h"
+#include "engine/device.h"
+#include "engine/particles.h"
+#include "engine/physics.h"
+#include "engine/tween.h"
 #include "services/audio_manager.h"
 
 namespace pf {

@@ -8,11 +8,11 @@
 #include "arena/arena_rules.h"
 #include "arena/hero.h"
 #include "game/fight_end.h"
-#include "platform/assets.h"
-#include "platform/event.h"
-#include "platform/physics.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "engine/assets.h"
+#include "engine/event.h"
+#include "engine/physics.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -5,9 +5,9 @@
 
 #include "arena/arena_rules.h"
 #include "game/character.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
+#include "engine/ui.h"
 
 namespace pf {
 

@@ -4,8 +4,8 @@
 #pragma once
 #include "arena/arena_rules.h"
 #include "arena/walker.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -3,7 +3,7 @@
 #include "game/character.h"
 #include "data/current_game_params.h"
 #include "data/resistance_data.h"
-#include "platform/ui.h"
+#include "engine/ui.h"
 #include "panels/animations_ui.h"
 #include "panels/safe_area_ui.h"
 

@@ -8,10 +8,10 @@
 #include "game/character.h"
 #include "arena/hazards.h"
 #include "data/settings_info.h"
-#include "platform/camera.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
+#include "engine/camera.h"
+#include "engine/device.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
 
 namespace pf {
 

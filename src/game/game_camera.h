@@ -2,8 +2,8 @@
 // level the hero has reached, and a short shake at every hero level event. The shake honours the
 // player's screen-shake switch: a player who turned it off gets no shake.
 #pragma once
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
 
 namespace pf {
 

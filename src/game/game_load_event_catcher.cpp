@@ -10,9 +10,9 @@
 #include "data/game_options.h"
 #include "data/player_progress.h"
 #include "data/settings_info.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/scene_manager.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/scene_manager.h"
 #include "panels/game_ui_setter.h"
 
 namespace pf {

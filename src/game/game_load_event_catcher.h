@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "platform/scene.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "enemies/simple_enemy.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 
 namespace pf {
 

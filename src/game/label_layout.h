@@ -11,9 +11,9 @@
 #pragma once
 #include <array>
 
-#include "platform/camera.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "engine/camera.h"
+#include "engine/scene.h"
+#include "engine/ui.h"
 
 namespace pf {
 

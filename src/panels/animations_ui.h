@@ -3,8 +3,8 @@
 // after the call; a new tween on the same value drives it together with an older one until each
 // ends.
 #pragma once
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
 
 namespace pf {
 

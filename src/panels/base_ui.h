@@ -3,7 +3,7 @@
 // answers); the panel stack of its scene (StackUI) calls Push when it is put on top, Hide when
 // another panel covers it, Show when it is on top again and Pop when it is taken off.
 #pragma once
-#include "platform/scene.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -1,10 +1,10 @@
 #include <cmath>
 
-#include "platform/camera.h"
-#include "platform/log.h"
-#include "platform/texture.h"
-#include "platform/tween.h"
-#include "platform/ui.h"
+#include "engine/camera.h"
+#include "engine/log.h"
+#include "engine/texture.h"
+#include "engine/tween.h"
+#include "engine/ui.h"
 #include "panels/animations_ui.h"
 #include "panels/base_ui.h"
 #include "panels/character_creator_ui_setter.h"

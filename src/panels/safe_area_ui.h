@@ -1,7 +1,7 @@
 // Fits the scene's UI root into the screen's safe area (notches, rounded corners): the anchor
 // box of its own rectangle becomes the safe area as fractions of the screen.
 #pragma once
-#include "platform/scene.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/object.h"
+#include "engine/object.h"
 #include "panels/base_ui.h"
 
 namespace pf {

@@ -1,7 +1,7 @@
 // A button whose picture shows an on or off state (the settings switches).
 #pragma once
-#include "platform/assets.h"
-#include "platform/scene.h"
+#include "engine/assets.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <memory>
 
-#include "platform/scene.h"
+#include "engine/scene.h"
 #include "panels/base_ui.h"
 #include "panels/safe_area_ui.h"
 #include "panels/stack_ui.h"

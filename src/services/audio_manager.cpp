@@ -3,12 +3,12 @@
 #include "data/settings_info.h"
 #include <algorithm>
 
-#include "platform/assets_in.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/random.h"
-#include "platform/ui.h"
+#include "engine/assets_in.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/random.h"
+#include "engine/ui.h"
 
 namespace pf {
 

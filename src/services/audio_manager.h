@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/scene.h"
+#include "engine/audio.h"
+#include "engine/scene.h"
 
 namespace pf {
 

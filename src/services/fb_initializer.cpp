@@ -1,7 +1,7 @@
 #include "services/fb_initializer.h"
 
-#include "platform/log.h"
-#include "platform/social.h"
+#include "engine/log.h"
+#include "engine/social.h"
 
 namespace pf {
 

@@ -1,7 +1,7 @@
 // Starts the social-network client when its scene starts, and reports the app activation once the
 // client is up.
 #pragma once
-#include "platform/scene.h"
+#include "engine/scene.h"
 
 namespace pf {
 

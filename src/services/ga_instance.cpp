@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/analytics.h"
-#include "platform/prefs.h"
+#include "engine/analytics.h"
+#include "engine/prefs.h"
 
 namespace pf {
 

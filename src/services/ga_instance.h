@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/scene.h"
+#include "engine/scene.h"
 
 namespace pf {
 

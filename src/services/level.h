@@ -1,6 +1,6 @@
 // Marks the root scene object of one level shown by the level loader.
 #pragma once
-#include "platform/scene.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -1,8 +1,8 @@
 #include "services/level_loader.h"
 
-#include "platform/log.h"
-#include "platform/prefs.h"
-#include "platform/scene_manager.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/scene_manager.h"
 #include "services/ga_instance.h"
 
 namespace pf {

@@ -4,7 +4,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/scene.h"
+#include "engine/scene.h"
 #include "services/level.h"
 
 namespace pf {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "engine/files.h"
 #include "support/headless_game.h"
 #include "ui/autoplay/autoplay.h"
 

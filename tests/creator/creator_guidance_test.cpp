@@ -6,7 +6,7 @@
 
 #include "creator/creator_play.h"
 #include "creator/part_feedback.h"
-#include "platform/prefs.h"
+#include "engine/prefs.h"
 #include "services/audio_manager.h"
 #include "ui/creator/creator_hint.h"
 

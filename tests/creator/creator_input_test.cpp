@@ -9,7 +9,7 @@
 #include "creator/creator_play.h"
 #include "creator/dragging.h"
 #include "creator/select_zone.h"
-#include "platform/render.h"
+#include "engine/render.h"
 #include "support/screen_shapes.h"
 
 namespace pf::test {

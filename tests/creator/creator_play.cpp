@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "data/player_progress.h"
-#include "platform/files.h"
+#include "engine/files.h"
 
 namespace pf::test {
 

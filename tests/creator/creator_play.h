@@ -5,10 +5,10 @@
 #include "creator/character_creator.h"
 #include "creator/character_model.h"
 #include "creator/part_of_body.h"
-#include "platform/camera.h"
-#include "platform/input.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
+#include "engine/camera.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/ui.h"
 #include "support/headless_game.h"
 
 namespace pf::test {

@@ -11,8 +11,8 @@
 #include "creator/creator_play.h"
 #include "data/current_game_params.h"
 #include "data/player_progress.h"
-#include "platform/files.h"
-#include "platform/render.h"
+#include "engine/files.h"
+#include "engine/render.h"
 #include "ui/creator/character_upgrade_ui.h"
 #include "creator/resistance_panel_ui.h"
 

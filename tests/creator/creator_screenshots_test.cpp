@@ -9,7 +9,7 @@
 #include "creator/creator_play.h"
 #include "data/player_progress.h"
 #include "data/save_failure_notice.h"
-#include "platform/render.h"
+#include "engine/render.h"
 
 namespace pf::test {
 namespace {

@@ -9,8 +9,8 @@
 #include "creator/part_of_body.h"
 #include "data/current_game_params.h"
 #include "data/player_progress.h"
-#include "platform/physics.h"
-#include "platform/render.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 #include "support/headless_game.h"
 
 namespace pf::test {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "data/current_game_params.h"
-#include "platform/assets.h"
+#include "engine/assets.h"
 #include "support/headless_game.h"
 
 namespace pf {

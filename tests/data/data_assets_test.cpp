@@ -7,7 +7,7 @@
 #include "data/character_data.h"
 #include "data/part_of_body_data.h"
 #include "data/resistance_data.h"
-#include "platform/assets.h"
+#include "engine/assets.h"
 #include "support/headless_game.h"
 
 namespace pf {

@@ -9,8 +9,8 @@
 #include <set>
 
 #include "data/player_progress.h"
-#include "platform/files.h"
-#include "platform/log.h"
+#include "engine/files.h"
+#include "engine/log.h"
 #include "support/headless_game.h"
 
 namespace pf {

@@ -17,9 +17,9 @@
 #include "data/save_failure_notice.h"
 #include "data/save_system.h"
 #include "data/settings_info.h"
-#include "platform/files.h"
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/ui.h"
 #include "support/headless_game.h"
 
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 
 #include "data/save_system.h"
 #include "data/settings_info.h"
-#include "platform/files.h"
-#include "platform/log.h"
+#include "engine/files.h"
+#include "engine/log.h"
 #include "services/audio_manager.h"
 #include "support/headless_game.h"
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/engine.h"
-#include "platform/scene_manager.h"
+#include "engine/engine.h"
+#include "engine/scene_manager.h"
 #include "support/headless_game.h"
 #include "ui/autoplay/autoplay.h"
 

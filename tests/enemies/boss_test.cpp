@@ -6,8 +6,8 @@
 #include "enemies/boss_variants.h"
 #include "enemies/enemy_movement.h"
 #include "enemies/enemies_test_support.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
+#include "engine/physics.h"
+#include "engine/ui.h"
 
 namespace pf::test {
 namespace {

@@ -15,7 +15,7 @@
 #include "enemies/boss.h"
 #include "enemies/enemies_spawner.h"
 #include "enemies/simple_enemy.h"
-#include "platform/assets.h"
+#include "engine/assets.h"
 #include "support/headless_game.h"
 
 namespace pf::test {

@@ -7,8 +7,8 @@
 #include "enemies/enemy_model.h"
 #include "enemies/enemy_movement.h"
 #include "enemies/enemies_test_support.h"
-#include "platform/physics.h"
-#include "platform/render.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 
 namespace pf::test {
 namespace {

@@ -7,13 +7,13 @@
 
 #include "arena/hazards.h"
 #include "creator/character_arm.h"
-#include "platform/particles.h"
+#include "engine/particles.h"
 #include "enemies/enemy_model.h"
 #include "enemies/enemy_movement.h"
 #include "enemies/enemies_test_support.h"
-#include "platform/physics.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 #include "panels/animations_ui.h"
 
 namespace pf::test {

@@ -18,8 +18,8 @@
 #include "arena/level_up_bonus.h"
 #include "game/character.h"
 #include "game/character_movement.h"
-#include "platform/assets.h"
-#include "platform/physics.h"
+#include "engine/assets.h"
+#include "engine/physics.h"
 #include "support/headless_game.h"
 
 namespace pf::test {

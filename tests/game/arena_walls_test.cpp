@@ -15,9 +15,9 @@
 #include "game/arenas_spawner.h"
 #include "game/character.h"
 #include "game/character_movement.h"
-#include "platform/camera.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
+#include "engine/camera.h"
+#include "engine/physics.h"
+#include "engine/ui.h"
 #include "arena_scene.h"
 
 namespace pf {

@@ -11,8 +11,8 @@
 #include "enemies/simple_enemy.h"
 #include "game/character.h"
 #include "game/game_camera.h"
-#include "platform/camera.h"
-#include "platform/physics.h"
+#include "engine/camera.h"
+#include "engine/physics.h"
 #include "support/headless_game.h"
 
 namespace pf {

@@ -17,12 +17,12 @@
 #include <sstream>
 #include <string>
 
-#include "platform/audio.h"
-#include "platform/scene_manager.h"
-#include "platform/ui.h"
+#include "engine/audio.h"
+#include "engine/scene_manager.h"
+#include "engine/ui.h"
 #include "support/headless_game.h"
 #include "ui/autoplay/autoplay.h"
-#include "platform/prefs.h"
+#include "engine/prefs.h"
 #include "ui/game/fight_hint_ui.h"
 #include "ui/game/finish_ui.h"
 #include "ui/game/game_ui.h"

@@ -6,9 +6,9 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "platform/camera.h"
-#include "platform/input.h"
-#include "platform/ui.h"
+#include "engine/camera.h"
+#include "engine/input.h"
+#include "engine/ui.h"
 #include "support/headless_game.h"
 #include "panels/animations_ui.h"
 #include "panels/base_ui.h"

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/analytics.h"
-#include "platform/files.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
-#include "platform/social.h"
+#include "engine/analytics.h"
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/social.h"
 #include "services/fb_initializer.h"
 #include "services/ga_instance.h"
 #include "support/headless_game.h"

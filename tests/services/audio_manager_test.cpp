@@ -5,9 +5,9 @@
 #include <set>
 
 #include "data/settings_info.h"
-#include "platform/log.h"
-#include "platform/random.h"
-#include "platform/scene_manager.h"
+#include "engine/log.h"
+#include "engine/random.h"
+#include "engine/scene_manager.h"
 #include "services/audio_manager.h"
 #include "support/headless_game.h"
 

@@ -1,10 +1,10 @@
 // The level switcher with its own counter in the preferences store.
 #include <gtest/gtest.h>
 
-#include "platform/analytics.h"
-#include "platform/files.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "engine/analytics.h"
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
 #include "services/ga_instance.h"
 #include "services/level_loader.h"
 #include "support/headless_game.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "data/settings_info.h"
-#include "platform/audio.h"
-#include "platform/files.h"
+#include "engine/audio.h"
+#include "engine/files.h"
 #include "services/audio_manager.h"
 #include "support/headless_game.h"
 

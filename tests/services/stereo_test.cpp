@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "arena/hazards.h"
-#include "platform/assets.h"
-#include "platform/audio.h"
-#include "platform/camera.h"
+#include "engine/assets.h"
+#include "engine/audio.h"
+#include "engine/camera.h"
 #include "services/audio_manager.h"
 #include "support/headless_game.h"
 

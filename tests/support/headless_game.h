@@ -6,8 +6,8 @@
 #include <string>
 
 #include "data/game_options.h"
-#include "platform/engine.h"
-#include "platform/scene_manager.h"
+#include "engine/engine.h"
+#include "engine/scene_manager.h"
 
 namespace pf::test {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <algorithm>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 namespace pf::test {
 

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/scene_manager.h"
+#include "engine/engine.h"
+#include "engine/scene_manager.h"
 #include "support/headless_game.h"
-#include "platform/math.h"
-#include "platform/ui.h"
+#include "engine/math.h"
+#include "engine/ui.h"
 #include "ui/autoplay/autoplay.h"
 
 namespace pf::test {

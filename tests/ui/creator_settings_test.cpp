@@ -4,9 +4,9 @@
 #include "creator/creator_play.h"
 #include "data/player_progress.h"
 #include "data/settings_info.h"
-#include "platform/files.h"
-#include "platform/log.h"
-#include "platform/scene_manager.h"
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/scene_manager.h"
 #include "ui/settings/settings_ui.h"
 
 namespace pf::test {

@@ -7,8 +7,8 @@
 #include "enemies/boss.h"
 #include "game/character.h"
 #include "game/fight_end.h"
-#include "platform/assets.h"
-#include "platform/ui.h"
+#include "engine/assets.h"
+#include "engine/ui.h"
 #include "ui/game/fight_end_words.h"
 #include "game/arena_scene.h"
 

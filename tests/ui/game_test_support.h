@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/camera.h"
-#include "platform/files.h"
-#include "platform/input.h"
-#include "platform/render.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "engine/camera.h"
+#include "engine/files.h"
+#include "engine/input.h"
+#include "engine/render.h"
+#include "engine/scene.h"
+#include "engine/ui.h"
 #include "support/headless_game.h"
 
 namespace pf::test {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/camera.h"
-#include "platform/scene.h"
+#include "engine/camera.h"
+#include "engine/scene.h"
 #include "ui/autoplay/autoplay_policy.h"
 
 namespace pf {

@@ -3,7 +3,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/math.h"
+#include "engine/math.h"
 
 namespace pf::autoplay {
 

@@ -6,8 +6,8 @@
 #include "creator/character_creator.h"
 #include "data/player_progress.h"
 #include "panels/base_ui.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
 #include "ui/autoplay/autoplay.h"
 #include "ui/creator/character_upgrade_ui.h"
 

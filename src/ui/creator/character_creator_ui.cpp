@@ -1,7 +1,7 @@
 #include "ui/creator/character_creator_ui.h"
 
 #include "creator/character_creator.h"
-#include "platform/ui.h"
+#include "engine/ui.h"
 #include "ui/creator/character_upgrade_ui.h"
 #include "panels/animations_ui.h"
 #include "panels/character_creator_ui_setter.h"

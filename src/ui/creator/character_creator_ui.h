@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "engine/scene.h"
+#include "engine/ui.h"
 #include "panels/animations_ui.h"
 #include "creator/creator_camera.h"
 #include "panels/base_ui.h"

@@ -4,9 +4,9 @@
 
 #include "creator/character_creator.h"
 #include "data/player_progress.h"
-#include "platform/saturate.h"
-#include "platform/scene_manager.h"
-#include "platform/ui.h"
+#include "engine/saturate.h"
+#include "engine/scene_manager.h"
+#include "engine/ui.h"
 #include "panels/animations_ui.h"
 
 namespace pf {

@@ -3,9 +3,9 @@
 #pragma once
 #include <vector>
 
-#include "platform/routine.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
+#include "engine/ui.h"
 #include "panels/animations_ui.h"
 #include "creator/creator_camera.h"
 #include "panels/base_ui.h"

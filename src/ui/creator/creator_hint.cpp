@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "creator/character_creator.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/ui.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/prefs.h"
+#include "engine/ui.h"
 
 namespace pf {
 

@@ -2,9 +2,9 @@
 
 #include "creator/character_creator.h"
 #include "data/player_progress.h"
-#include "platform/engine.h"
-#include "platform/tween.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/tween.h"
+#include "engine/ui.h"
 #include "services/audio_manager.h"
 
 namespace pf {

@@ -1,10 +1,10 @@
 // What the creator sounds and flashes like: a part choice snaps and dings, a purchase rings the
 // coin, flashes the screen and punches the money panel.
 #pragma once
-#include "platform/assets.h"
-#include "platform/audio.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "engine/assets.h"
+#include "engine/audio.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "arena/enemy.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/prefs.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 #include "panels/animations_ui.h"
 
 namespace pf {

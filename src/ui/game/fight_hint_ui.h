@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "engine/math.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
 
 namespace pf {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/saturate.h"
-#include "platform/scene.h"
+#include "engine/assets.h"
+#include "engine/saturate.h"
+#include "engine/scene.h"
 #include "game/fight_end.h"
 #include "panels/base_ui.h"
 

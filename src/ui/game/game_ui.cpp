@@ -9,10 +9,10 @@
 #include "game/arenas_spawner.h"
 #include "game/character.h"
 #include "game/label_layout.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
 #include "ui/game/finish_ui.h"
-#include "platform/ui.h"
+#include "engine/ui.h"
 #include "panels/animations_ui.h"
 #include "panels/game_ui_setter.h"
 

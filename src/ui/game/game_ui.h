@@ -7,8 +7,8 @@
 #include <array>
 #include <string>
 
-#include "platform/routine.h"
-#include "platform/scene.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
 #include "panels/base_ui.h"
 
 namespace pf {

@@ -2,9 +2,9 @@
 
 #include "data/settings_info.h"
 #include "game/character.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/ui.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/ui.h"
 #include "panels/switchable_button_ui.h"
 #include "ui/game/game_ui.h"
 

@@ -4,7 +4,7 @@
 // It offers resume, the music and screen-shake switches, and give up, which ends the fight as a
 // defeat: the same finish panel, analytics event and saves as any defeat.
 #pragma once
-#include "platform/scene.h"
+#include "engine/scene.h"
 #include "panels/base_ui.h"
 
 namespace pf {

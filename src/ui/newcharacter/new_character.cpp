@@ -5,9 +5,9 @@
 #include "data/current_game_params.h"
 #include "data/player_progress.h"
 #include "data/settings_info.h"
-#include "platform/log.h"
-#include "platform/scene_manager.h"
-#include "platform/ui.h"
+#include "engine/log.h"
+#include "engine/scene_manager.h"
+#include "engine/ui.h"
 #include "panels/new_character_ui_setter.h"
 
 namespace pf {

@@ -4,8 +4,8 @@
 #pragma once
 #include <string>
 
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "engine/scene.h"
+#include "engine/ui.h"
 #include "panels/base_ui.h"
 
 namespace pf {

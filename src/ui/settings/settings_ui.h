@@ -3,10 +3,10 @@
 #pragma once
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/scene.h"
-#include "platform/texture.h"
-#include "platform/ui.h"
+#include "engine/assets.h"
+#include "engine/scene.h"
+#include "engine/texture.h"
+#include "engine/ui.h"
 #include "panels/switchable_button_ui.h"
 #include "panels/base_ui.h"
 
