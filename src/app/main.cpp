@@ -66,6 +66,30 @@ std::string CheckStart(const AppOptions& opt) {
     return scene;
 }
 
+// Ends the engine after the last frame; the exit status: the game's own, or 1 for a recording,
+// a save or a screenshot that was not written.
+int EndRun(Engine& eng, const AppOptions& opt) {
+    const std::string recordFailure = Input::EndRecording();
+    const int failedSaves = SaveSystem::FailedSaves();
+    const std::string lastFailure = SaveSystem::LastFailure();
+    const int status = eng.exitStatus();
+    const bool shotWritten = RenderModule::Get().ScreenshotWritten();
+    Engine::Shutdown();
+    if (!recordFailure.empty()) {
+        std::fprintf(stderr, "partforge: %s\n", recordFailure.c_str());
+        return 1;
+    }
+    if (opt.engine.headless && failedSaves > 0) {
+        std::fprintf(stderr, "partforge: %d saves failed (the last: %s)\n", failedSaves, lastFailure.c_str());
+        return 1;
+    }
+    if (!shotWritten) {
+        std::fprintf(stderr, "partforge: --screenshot %s was not written\n", opt.engine.screenshotFile.c_str());
+        return 1;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,24 +154,7 @@ int main(int argc, char** argv) {
 #endif
             RenderModule::Get().WaitForWindow();  // the first frame waits for it; --frames 0 does not
         }
-        const std::string recordFailure = Input::EndRecording();
-        int failedSaves = SaveSystem::FailedSaves();
-        std::string lastFailure = SaveSystem::LastFailure();
-        status = eng.exitStatus();
-        const bool shotWritten = RenderModule::Get().ScreenshotWritten();
-        Engine::Shutdown();
-        if (!recordFailure.empty()) {
-            std::fprintf(stderr, "partforge: %s\n", recordFailure.c_str());
-            return 1;
-        }
-        if (opt.engine.headless && failedSaves > 0) {
-            std::fprintf(stderr, "partforge: %d saves failed (the last: %s)\n", failedSaves, lastFailure.c_str());
-            return 1;
-        }
-        if (!shotWritten) {
-            std::fprintf(stderr, "partforge: --screenshot %s was not written\n", opt.engine.screenshotFile.c_str());
-            return 1;
-        }
+        status = EndRun(eng, opt);
     } catch (const AssetError& e) {
         std::fprintf(stderr, "partforge: %s\n", e.what());
         return 2;
