@@ -327,9 +327,15 @@ module.exports = function delivery({ base, site, serve, nodeModules, chromium, P
     expect(r.status === 0 && fs.existsSync(out), 'lighthouse failed: ' + (r.stderr || '').split('\n').slice(-5).join(' '));
     const report = JSON.parse(fs.readFileSync(out, 'utf8'));
     fs.rmSync(path.dirname(out), { recursive: true, force: true });
-    const score = (k) => Math.round(report.categories[k].score * 100);
+    // A category with an audit that could not be measured has no score (null), which is not 0.
+    const score = (k) => (report.categories[k].score === null ? null : Math.round(report.categories[k].score * 100));
     const s = { performance: score('performance'), accessibility: score('accessibility'), bp: score('best-practices'), seo: score('seo') };
-    console.log(`     Lighthouse ${report.lighthouseVersion} mobile: performance ${s.performance}, accessibility ${s.accessibility}, ` +
+    // Its reasons, each once (Lighthouse repeats one failed trace step in every audit that needs it).
+    const unmeasured = () => [...new Set(Object.values(report.audits).filter((a) => a.errorMessage)
+      .map((a) => a.errorMessage.replace(/^.*failed with exception: /, ''))
+      .concat(report.runtimeError ? [report.runtimeError.message] : []))].join('; ');
+    const perf = s.performance === null ? `not measured (${unmeasured() || 'no reason given'})` : s.performance;
+    console.log(`     Lighthouse ${report.lighthouseVersion} mobile: performance ${perf}, accessibility ${s.accessibility}, ` +
       `best practices ${s.bp}, SEO ${s.seo}`);
     const failing = Object.values(report.audits).filter((a) => a.score !== null && a.score < 1 &&
       ['binary', 'numeric'].includes(a.scoreDisplayMode) && !/performance/.test(a.group || ''));
