@@ -25,12 +25,11 @@
 #include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/scene_manager.h"
+#include "headless_boot.h"
 
 using namespace pf;
 
 namespace {
-
-std::string g_dir;
 
 // The figures are this thread's processor time, not wall time: on a machine shared with other
 // work the wall time also counts the waits for a processor.
@@ -53,16 +52,7 @@ void LeaveZone() {
 
 // The Game scene with n enemies walking, its first frames played.
 EnemiesSpawner* Fight(int n) {
-    if (g_dir.empty()) {
-        g_dir = (std::filesystem::temp_directory_path() / "partforge-enemies-XXXXXX").string();
-        if (!mkdtemp(g_dir.data())) g_dir = "/tmp";
-    }
-    EngineOptions o;
-    o.headless = true;
-    o.dataDir = g_dir;
-    o.seedGiven = true;
-    Engine::Boot(o);
-    RunBootHooks();
+    BootHeadlessBench("partforge-enemies");
     SceneManager::LoadNow("Game");
     Engine::Get().FrameFixed();
     auto* spawner = Engine::Get().scene().FindFirst<EnemiesSpawner>();

@@ -14,23 +14,12 @@
 #include "engine/scene_manager.h"
 
 #include "count_allocations.h"
+#include "headless_boot.h"
 
 using namespace pf;
 
 namespace {
-std::string g_dir;
-void Boot() {
-    if (g_dir.empty()) {
-        g_dir = (std::filesystem::temp_directory_path() / "partforge-scene-XXXXXX").string();
-        if (!mkdtemp(g_dir.data())) g_dir = "/tmp";
-    }
-    EngineOptions o;
-    o.headless = true;
-    o.dataDir = g_dir;
-    o.seedGiven = true;
-    Engine::Boot(o);
-    RunBootHooks();
-}
+void Boot() { BootHeadlessBench("partforge-scene"); }
 }  // namespace
 
 static void BM_LoadGameScene(benchmark::State& st) {
