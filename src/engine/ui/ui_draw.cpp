@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/render.h"
+#include "engine/scratch.h"
 #include "engine/ui/font.h"
 
 namespace pf {
@@ -46,6 +47,92 @@ float Width(const Font& f, const std::vector<uint32_t>& cps, size_t b, size_t e)
     return w;
 }
 
+// Breaks the paragraph [ls, nl) greedily into lines no wider than maxWidth (a word wider than
+// that is broken inside), appending them to `lines`; how many it added.
+size_t GreedyLines(const Font& f, const std::vector<uint32_t>& cps, size_t ls, size_t nl, float maxWidth,
+                   std::vector<Line>& lines) {
+    const size_t before = lines.size();
+    while (true) {
+        size_t le = ls, lastFit = ls;
+        float w = 0;
+        bool broke = false;
+        for (size_t i = ls; i < nl; ++i) {
+            w += Advance(f, cps, i);
+            if (cps[i] == ' ') lastFit = i;
+            if (w > maxWidth && i > ls) {
+                broke = true;
+                le = lastFit > ls ? lastFit : i;  // break at the last space, else inside the word
+                break;
+            }
+        }
+        if (!broke) {
+            lines.push_back({ls, nl, Width(f, cps, ls, nl)});
+            break;
+        }
+        lines.push_back({ls, le, Width(f, cps, ls, le)});
+        ls = le;
+        while (ls < nl && cps[ls] == ' ') ++ls;
+        if (ls >= nl) break;
+    }
+    return lines.size() - before;
+}
+
+// Wraps the paragraph [ls, nl) into as few lines as fit maxWidth (the greedy count), and of the
+// ways to break it into that many, the most even one (the least sum of squared line widths, a
+// lower line weighing a tenth more than the one above, so that of two even ways the one with the
+// longer top line wins), so that a wrapped text never ends on a lone short word under full lines. A paragraph with a word
+// wider than maxWidth keeps the greedy lines, which break inside that word.
+void BalancedLines(const Font& f, const std::vector<uint32_t>& cps, size_t ls, size_t nl, float maxWidth,
+                   std::vector<Line>& lines) {
+    const size_t start = lines.size();
+    const size_t count = GreedyLines(f, cps, ls, nl, maxWidth, lines);
+    if (count < 2) return;
+    // Words as code point ranges, and the pen advance before each code point.
+    Scratch<std::pair<size_t, size_t>> words;
+    for (size_t i = ls; i < nl;) {
+        while (i < nl && cps[i] == ' ') ++i;
+        size_t b = i;
+        while (i < nl && cps[i] != ' ') ++i;
+        if (i > b) words->push_back({b, i});
+    }
+    Scratch<float> pen;
+    pen->assign(nl - ls + 1, 0.0f);
+    for (size_t i = ls; i < nl; ++i) (*pen)[i - ls + 1] = (*pen)[i - ls] + Advance(f, cps, i);
+    auto width = [&](size_t a, size_t b) { return (*pen)[(*words)[b].second - ls] - (*pen)[(*words)[a].first - ls]; };
+    const size_t n = words->size();
+    for (size_t w = 0; w < n; ++w)
+        if (width(w, w) > maxWidth) return;
+    // best[k * (n + 1) + j]: the least cost of the first j words on k lines; from[]: where the
+    // last of those lines begins.
+    constexpr float kNone = 3.0e38f;
+    Scratch<float> best;
+    Scratch<size_t> from;
+    best->assign((count + 1) * (n + 1), kNone);
+    from->assign((count + 1) * (n + 1), 0);
+    (*best)[0] = 0;
+    for (size_t k = 1; k <= count; ++k)
+        for (size_t j = k; j <= n; ++j)
+            for (size_t i = j; i-- > k - 1;) {
+                const float w = width(i, j - 1);
+                if (w > maxWidth) break;
+                const float before = (*best)[(k - 1) * (n + 1) + i];
+                if (before >= kNone) continue;
+                const float cost = before + w * w * (0.9f + 0.1f * static_cast<float>(k));
+                if (cost < (*best)[k * (n + 1) + j]) {
+                    (*best)[k * (n + 1) + j] = cost;
+                    (*from)[k * (n + 1) + j] = i;
+                }
+            }
+    if ((*best)[count * (n + 1) + n] >= kNone) return;
+    lines.resize(start + count);
+    for (size_t k = count, j = n; k > 0; --k) {
+        const size_t i = (*from)[k * (n + 1) + j];
+        const size_t b = (*words)[i].first, e = (*words)[j - 1].second;
+        lines[start + k - 1] = {b, e, Width(f, cps, b, e)};
+        j = i;
+    }
+}
+
 // Lines at kBakeSize pixels into `lines`; maxWidth <= 0 means no wrapping.
 void BreakLines(const Font& f, const std::vector<uint32_t>& cps, float maxWidth, std::vector<Line>& lines) {
     lines.clear();
@@ -54,33 +141,8 @@ void BreakLines(const Font& f, const std::vector<uint32_t>& cps, float maxWidth,
         size_t nl = start;
         while (nl < cps.size() && cps[nl] != '\n') ++nl;
         // [start, nl) is one paragraph.
-        if (maxWidth <= 0) {
-            lines.push_back({start, nl, Width(f, cps, start, nl)});
-        } else {
-            size_t ls = start;
-            while (true) {
-                size_t le = ls, lastFit = ls;
-                float w = 0;
-                bool broke = false;
-                for (size_t i = ls; i < nl; ++i) {
-                    w += Advance(f, cps, i);
-                    if (cps[i] == ' ') lastFit = i;
-                    if (w > maxWidth && i > ls) {
-                        broke = true;
-                        le = lastFit > ls ? lastFit : i;  // break at the last space, else inside the word
-                        break;
-                    }
-                }
-                if (!broke) {
-                    lines.push_back({ls, nl, Width(f, cps, ls, nl)});
-                    break;
-                }
-                lines.push_back({ls, le, Width(f, cps, ls, le)});
-                ls = le;
-                while (ls < nl && cps[ls] == ' ') ++ls;
-                if (ls >= nl) break;
-            }
-        }
+        if (maxWidth <= 0) lines.push_back({start, nl, Width(f, cps, start, nl)});
+        else BalancedLines(f, cps, start, nl, maxWidth, lines);
         if (nl >= cps.size()) break;
         start = nl + 1;
     }
