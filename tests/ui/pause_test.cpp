@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "arena/level_up_bonus.h"
 #include "data/settings_info.h"
 #include "enemies/enemies_spawner.h"
 #include "enemies/simple_enemy.h"
@@ -159,10 +160,11 @@ TEST_F(PauseTest, TheJoystickWorksOnlyUnderTheFightsOwnPanel) {
     Step(2);
 }
 
-TEST_F(PauseTest, TheFirstFightsHintWaitsOnTheStartPanelClearOfTheEnemies) {
-    // The screen shapes of the screenshot set, at half their pixels: 9:16, 9:20 and 3:4.
-    const int shapes[][2] = {{540, 960}, {540, 1200}, {768, 1024}};
-    for (int c = 0; c < 15; ++c) {
+TEST_F(PauseTest, TheFirstFightsHintWaitsOnTheStartPanelClearOfTheEnemiesAndBonuses) {
+    // The screen shapes of the screenshot set, at half their pixels: 9:16, 9:20, 9:21 and 3:4,
+    // and a small phone at its CSS pixels.
+    const int shapes[][2] = {{540, 960}, {540, 1200}, {540, 1260}, {768, 1024}, {390, 844}};
+    for (int c = 0; c < 25; ++c) {
         const int level = c % 5 + 1;
         SCOPED_TRACE("level " + std::to_string(level) + " on " + std::to_string(shapes[c / 5][0]) + " x " +
                      std::to_string(shapes[c / 5][1]));
@@ -179,8 +181,20 @@ TEST_F(PauseTest, TheFirstFightsHintWaitsOnTheStartPanelClearOfTheEnemies) {
         EXPECT_FALSE(Obj("gameScreens.levelsPanel")->activeInHierarchy()) << "the card stands in for the overview";
         UiRect card = Obj("gameScreens.hintCard")->GetComponent<RectTransform>()->screenRect();
         EXPECT_FALSE(FightHintUI::CoversAnEnemy(card));
-        // The look itself sees the enemies, on screen or off it.
+        // The look itself sees the enemies and the bonuses, on screen or off it.
         EXPECT_TRUE(FightHintUI::CoversAnEnemy(UiRect{-1e5f, -1e5f, 2e5f, 2e5f}));
+        EXPECT_TRUE(FightHintUI::CoversABonus(UiRect{-1e5f, -1e5f, 2e5f, 2e5f}));
+        // What the card draws (at full size or smaller) hides no bonus either, nor any bonus's
+        // middle as the camera sees it. Level 5's arena ringed with bonuses leaves no room between
+        // the bars and the buttons: there the card only has to hide the fewest.
+        UiRect drawn = Obj("gameScreens.hintCardBody")->GetComponent<RectTransform>()->screenRect();
+        if (level < 5) {
+            EXPECT_FALSE(FightHintUI::CoversABonus(drawn));
+            for (LevelUpBonus* bonus : scene().FindAll<LevelUpBonus>()) {
+                Vec3 s = Camera::main()->WorldToScreenPoint(bonus->transform().position() + Vec3(0, 0.6f, 0));
+                EXPECT_FALSE(drawn.Contains(Vec2(s))) << "a bonus at " << s.x << ", " << s.y;
+            }
+        }
         // Each enemy's middle, as the camera sees it, lies outside the card.
         for (auto& e : scene().FindFirst<EnemiesSpawner>()->Enemies()) {
             Vec3 s = Camera::main()->WorldToScreenPoint(e->transform().position() + Vec3(0, 1, 0));

@@ -1,8 +1,11 @@
 #include "ui/game/fight_hint_ui.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "arena/enemy.h"
+#include "arena/hero.h"
+#include "arena/level_up_bonus.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/prefs.h"
@@ -16,35 +19,65 @@ PF_REGISTER_COMPONENT(FightHintUI);
 
 namespace {
 constexpr float kPulseSeconds = 0.9f;
+// The card tries this many places down its band, and one more, at each of its sizes.
+constexpr int kCardSteps = 12;
+constexpr float kCardScales[] = {1.0f, 0.8f};
 
 bool Overlap(const UiRect& a, const UiRect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-// Calls f with the screen box of each living enemy and boss as drawn now (the box around the
-// corners of its pieces' boxes), until f returns true; whether it did.
+// The screen box of what `root` draws now (the box around the corners of its pieces' boxes);
+// false when nothing of it is in front of the camera.
+bool ScreenBoxOf(const Camera& cam, const Component& root, UiRect& out) {
+    bool any = false;
+    Vec2 lo(1e30f), hi(-1e30f);
+    root.ForEachInChildren<Renderer>([&](Renderer* piece) {
+        Bounds b = piece->bounds();
+        if (b.empty()) return;
+        for (int i = 0; i < 8; ++i) {
+            Vec3 corner((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z);
+            Vec3 s = cam.WorldToScreenPoint(corner);
+            if (s.z <= 0) continue;
+            lo = glm::min(lo, Vec2(s));
+            hi = glm::max(hi, Vec2(s));
+            any = true;
+        }
+    });
+    out = UiRect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    return any;
+}
+
+// Calls f with the screen box of each living enemy and boss as drawn now, until f returns true;
+// whether it did.
 template <class F>
 bool ForEachEnemyBox(F&& f) {
     Camera* cam = Camera::main();
     if (!cam) return false;
     bool stopped = false;
     CurrentScene().ForEach<Enemy>([&](Enemy* enemy) {
-        if (stopped) return;
-        bool any = false;
-        Vec2 lo(1e30f), hi(-1e30f);
-        enemy->ForEachInChildren<Renderer>([&](Renderer* piece) {
-            Bounds b = piece->bounds();
-            if (b.empty()) return;
-            for (int i = 0; i < 8; ++i) {
-                Vec3 corner((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z);
-                Vec3 s = cam->WorldToScreenPoint(corner);
-                if (s.z <= 0) continue;
-                lo = glm::min(lo, Vec2(s));
-                hi = glm::max(hi, Vec2(s));
-                any = true;
-            }
-        });
-        if (any) stopped = f(UiRect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y});
+        UiRect box;
+        if (!stopped && ScreenBoxOf(*cam, *enemy, box)) stopped = f(box);
+    });
+    return stopped;
+}
+
+// The same for each bonus not yet taken, its number over it included: the number stands about
+// a tenth of the screen's width above the bonus's sign.
+template <class F>
+bool ForEachBonusBox(F&& f) {
+    Camera* cam = Camera::main();
+    if (!cam) return false;
+    bool stopped = false;
+    const float number = 0.1f * static_cast<float>(Screen::width());
+    CurrentScene().ForEach<LevelUpBonus>([&](LevelUpBonus* bonus) {
+        UiRect box;
+        if (stopped || bonus->IsTaken() || !bonus->gameObject().activeInHierarchy()) return;
+        if (!ScreenBoxOf(*cam, *bonus, box)) return;
+        box.x -= 0.5f * number;
+        box.width += number;
+        box.height += number;
+        stopped = f(box);
     });
     return stopped;
 }
@@ -58,7 +91,8 @@ bool CanvasShown(Component* c) {
 void FightHintUI::Describe(Fields& f) {
     f("_card", _card);
     f("_levelsPanel", _levelsPanel);
-    f("_cardPlaces", _cardPlaces);
+    f("_cardBand", _cardBand);
+    f("_cardBody", _cardBody);
     f("_panel", _panel);
     f("_joystick", _joystick);
     f("_finger", _finger);
@@ -68,6 +102,20 @@ bool FightHintUI::Seen() { return Prefs::GetInt(kPrefKey, 0) == 1; }
 
 bool FightHintUI::CoversAnEnemy(const UiRect& r) {
     return ForEachEnemyBox([&](const UiRect& box) { return Overlap(r, box); });
+}
+
+bool FightHintUI::CoversABonus(const UiRect& r) {
+    return ForEachBonusBox([&](const UiRect& box) { return Overlap(r, box); });
+}
+
+bool FightHintUI::CoversTheHero(const UiRect& r) {
+    Camera* cam = Camera::main();
+    bool covers = false;
+    CurrentScene().ForEach<Hero>([&](Hero* hero) {
+        UiRect box;
+        if (!covers && cam && ScreenBoxOf(*cam, *hero, box)) covers = Overlap(r, box);
+    });
+    return covers;
 }
 
 void FightHintUI::Update() {
@@ -98,31 +146,47 @@ void FightHintUI::UpdateCard(bool startShown) {
 
 void FightHintUI::PlaceCard() {
     RectTransform* rect = _card->GetComponent<RectTransform>();
-    if (!rect || _cardPlaces.empty()) return;
-    // Enemies stand still until Play, but the camera may still be settling: look every frame.
-    // One walk over the enemies marks the places they cover, and ends once all are covered.
-    Scratch<UiRect> places;
-    for (const Vec2& place : _cardPlaces) {
-        rect->SetAnchoredPosition(place);
-        places->push_back(rect->screenRect());
+    Transform* parentTransform = rect ? rect->transform().parent() : nullptr;
+    RectTransform* panel = parentTransform ? parentTransform->gameObject().GetComponent<RectTransform>() : nullptr;
+    RectTransform* body = _cardBody.get() ? _cardBody.get() : rect;
+    if (!panel || !body) return;
+    // The card's places run down its band, from the top: between the hero's bars and the
+    // boost buttons, whatever the screen's shape; first at its full size, then smaller.
+    const float half = 0.5f * panel->rect().height;
+    Scratch<Vec3> at;  // x, y, scale
+    for (float scale : kCardScales) {
+        const float cardHalf = 0.5f * rect->sizeDelta().y * (body == rect ? 1.0f : scale);
+        const float top = half - _cardBand.x - cardHalf, bottom = std::min(top, -half + _cardBand.y + cardHalf);
+        for (int i = 0; i <= kCardSteps; ++i)
+            at->push_back({0.0f, top - (top - bottom) * static_cast<float>(i) / static_cast<float>(kCardSteps), scale});
+        if (body == rect) break;
     }
-    Scratch<bool> covered;
-    covered->assign(places->size(), false);
-    size_t left = places->size();
-    ForEachEnemyBox([&](const UiRect& box) {
+    // Enemies and bonuses stand still until Play, but the camera may still be settling: look
+    // every frame. The first place that hides no enemy, no bonus and not the hero wins;
+    // failing that, the first that hides the fewest enemies and bonuses.
+    Scratch<UiRect> places;
+    for (const Vec3& place : *at) {
+        rect->SetAnchoredPosition(Vec2(place));
+        if (body != rect) body->transform().SetLocalScale(Vec3(place.z, place.z, 1));
+        places->push_back(body->screenRect());
+    }
+    Scratch<int> cost;
+    cost->assign(places->size(), 0);
+    auto mark = [&](const UiRect& box) {
         for (size_t i = 0; i < places->size(); ++i)
-            if (!(*covered)[i] && Overlap((*places)[i], box)) {
-                (*covered)[i] = true;
-                --left;
-            }
-        return left == 0;
-    });
+            if (Overlap((*places)[i], box)) (*cost)[i] += 2;
+        return false;
+    };
+    ForEachEnemyBox(mark);
+    ForEachBonusBox(mark);
     for (size_t i = 0; i < places->size(); ++i)
-        if (!(*covered)[i]) {
-            rect->SetAnchoredPosition(_cardPlaces[i]);
-            return;
-        }
-    rect->SetAnchoredPosition(_cardPlaces.front());
+        if (CoversTheHero((*places)[i])) (*cost)[i] += 1;
+    size_t best = 0;
+    for (size_t i = 1; i < places->size() && (*cost)[best] > 0; ++i)
+        if ((*cost)[i] < (*cost)[best]) best = i;
+    const Vec3& chosen = (*at)[best];
+    rect->SetAnchoredPosition(Vec2(chosen));
+    if (body != rect) body->transform().SetLocalScale(Vec3(chosen.z, chosen.z, 1));
 }
 
 void FightHintUI::UpdateSteer() {

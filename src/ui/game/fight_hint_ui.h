@@ -1,8 +1,9 @@
 // The first-fight hint. Its card (which bonuses to take, which enemies to hit) is shown on the
 // start panel, before Play, in place of the level overview, at the first of its places where it
-// covers no enemy. Once the fight runs, a thumb circles where the joystick appears ("Steer here")
-// until the player first moves, and steps aside while an enemy walks under it. From then on this
-// data folder's preferences remember the hint and it is not shown again.
+// covers no enemy, no bonus and, if it can, not the hero. Once the fight runs, a thumb circles
+// where the joystick appears ("Steer here") until the player first moves, and steps aside while
+// an enemy walks under it. From then on this data folder's preferences remember the hint and it
+// is not shown again.
 #pragma once
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ public:
     static bool Seen();
     // Whether a screen rectangle covers any part of a living enemy or boss as drawn now.
     static bool CoversAnEnemy(const UiRect& r);
+    // The same for a bonus not yet taken (with its number over it) and for the hero.
+    static bool CoversABonus(const UiRect& r);
+    static bool CoversTheHero(const UiRect& r);
 
 private:
     Routine Pulse();
@@ -45,7 +49,11 @@ private:
 
     Ref<AnimationsUI> _card;
     Ref<AnimationsUI> _levelsPanel;
-    std::vector<Vec2> _cardPlaces;
+    // How far (in the panel's units) the card keeps from the panel's top (the hero's bars) and
+    // from its bottom (the boost buttons).
+    Vec2 _cardBand{330, 750};
+    // What of the card shrinks where no place in the band is free at its full size.
+    Ref<RectTransform> _cardBody;
     Ref<AnimationsUI> _panel;  // the steering thumb, on the in-fight panel
     Ref<Joystick> _joystick;
     Ref<RectTransform> _finger;
