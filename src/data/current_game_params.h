@@ -41,6 +41,10 @@ public:
     AssetRef<pf::ResistanceData> BonusData;
     // The hero unlocked by the last win.
     AssetRef<pf::CharacterData> CharacterData;
+    // What a win of the level played next pays, as the last finish screen worked it out: that
+    // much money (> 0), a buff instead (0), or not known (-1: no fight has ended since the game
+    // started). Clear keeps it.
+    int NextWinPays = -1;
 
 private:
     static Ref<CurrentGameParams> instance_;

@@ -103,6 +103,12 @@ void PlayerProgress::SetLevelProgress() {
         if (level > u.above) MarkBuffAvailable(u.name);
 }
 
+bool PlayerProgress::BuffAvailableAtLevel(const std::string& buffName, int levelNumber) {
+    for (const Unlock& u : kBuffUnlocks)
+        if (buffName == u.name) return levelNumber > u.above;
+    return false;
+}
+
 void PlayerProgress::Save() { _saveSystem.Save(WriteRecord(_playerProgressData), PlayerProgressFile); }
 
 void PlayerProgress::SetPlayerMoney(int value) {

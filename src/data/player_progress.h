@@ -44,6 +44,8 @@ public:
     bool GetCharacterAvailabilty(const std::string& characterName) const;
     void SetCharacterAvailable(const std::string& characterName, bool isSave);
     bool GetBuffsAvailabilty(const std::string& buffName) const;
+    // Whether the level rules make a buff available when progress loads at this level number.
+    static bool BuffAvailableAtLevel(const std::string& buffName, int levelNumber);
     // Saves in every case, also when no entry carries the name.
     void SetBuffAvailable(const std::string& buffName);
 

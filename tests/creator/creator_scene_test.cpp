@@ -259,9 +259,11 @@ TEST_F(CreatorScene, CreativeModeRaisesTheCameraAndMovesThePlatformsBack) {
 
 class CreatorUpgrade : public CreatorPlay {
 protected:
-    void CompleteHero(int money) {
-        WriteProgress(money, 1);
+    // nextWinPays: what the last finish screen said the next win pays (-1: no fight yet).
+    void CompleteHero(int money, int nextWinPays = -1, int arms = 1, int legs = 1) {
+        WriteProgress(money, 1, arms, legs);
         LoadCreator();
+        CurrentGameParams::Instance()->NextWinPays = nextWinPays;
         for (int step = 0; step < 3; ++step) {
             WaitForOffer();
             TapZone(step);
@@ -322,6 +324,47 @@ TEST_F(CreatorUpgrade, BuyingAnArmWithEnoughMoneyGrowsTheArmAndSaves) {
     EXPECT_EQ(progress().PlayerProgressData().NumberArms, 2);
     EXPECT_EQ(TextOf("armsButtonLevel"), "LVL 2");
     EXPECT_EQ(model().ArmsMeshes()[2]->transform().localScale(), Vec3(0));
+}
+
+// Out of money, the screen says how to earn it: each grey button under its price, and one line
+// under the money with what the next win pays. Each button says what its limb brings.
+TEST_F(CreatorUpgrade, AButtonOutOfReachSaysHowToEarnItAndEachSaysWhatItsLimbBrings) {
+    struct Case {
+        int money, nextWinPays, arms, legs;
+        const char *earn, *legsNeed, *armsNeed, *legsGain, *armsGain;
+    };
+    const char* kEarnIt = "Win a fight to earn it";
+    const Case cases[] = {
+        {0, 575, 1, 1, "Wins pay money: your next win pays 575$", kEarnIt, kEarnIt,
+         "2 legs: the speed boost (+5 speed)", "2 arms: the shield"},
+        {0, 0, 1, 1, "Your next win brings a new buff instead of money", kEarnIt, kEarnIt,
+         "2 legs: the speed boost (+5 speed)", "2 arms: the shield"},
+        {50, -1, 1, 1, "Wins pay money: win a fight to earn more", kEarnIt, kEarnIt,
+         "2 legs: the speed boost (+5 speed)", "2 arms: the shield"},
+        // Enough for the leg (100$), not for the third arm (200$).
+        {100, 575, 2, 1, "Wins pay money: your next win pays 575$", "", kEarnIt,
+         "2 legs: the speed boost (+5 speed)", "Shield unlocked"},
+        // Both within reach: nothing to say about money.
+        {1000, 575, 2, 2, "", "", "", "Speed boost unlocked", "Shield unlocked"},
+        // At the highest count a button asks for nothing.
+        {0, 575, 4, 4, "", "", "", "Speed boost unlocked", "Shield unlocked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.money) + "$, " + std::to_string(c.arms) + " arms, " + std::to_string(c.legs) + " legs");
+        CompleteHero(c.money, c.nextWinPays, c.arms, c.legs);
+        EXPECT_EQ(TextOf("earnText"), c.earn);
+        EXPECT_EQ(TextOf("legsButtonNeed"), c.legsNeed);
+        EXPECT_EQ(TextOf("armsButtonNeed"), c.armsNeed);
+        EXPECT_EQ(TextOf("legsButtonGain"), c.legsGain);
+        EXPECT_EQ(TextOf("armsButtonGain"), c.armsGain);
+    }
+    // A purchase that spends the last money brings the line and the button's word.
+    CompleteHero(100, 575);
+    EXPECT_EQ(TextOf("earnText"), "");
+    TapUi("legsButton");
+    EXPECT_EQ(TextOf("legsButtonGain"), "Speed boost unlocked");
+    EXPECT_EQ(TextOf("legsButtonNeed"), kEarnIt);
+    EXPECT_EQ(TextOf("earnText"), "Wins pay money: your next win pays 575$");
 }
 
 // Money at or near the lowest an int holds (a save file may say anything): a purchase is refused

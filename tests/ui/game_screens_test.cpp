@@ -61,6 +61,9 @@ TEST_F(GameScreensTest, StartPanelIsFirstAndSendsLevelStart) {
     Settle();
     auto* stage = Obj("gameScreens.stageText")->GetComponent<Text>();
     EXPECT_EQ(stage->text(), "Stage - 2");
+    // Play names the level it starts; the hero's level at the top is captioned as the hero's.
+    EXPECT_EQ(Obj("gameScreens.playButtonText")->GetComponent<Text>()->text(), "Play level 7");
+    EXPECT_EQ(Obj("levelCaption")->GetComponent<Text>()->text(), "YOUR HERO");
     EXPECT_FLOAT_EQ(Obj("gameScreens.startBackground")->GetComponent<CanvasGroup>()->alpha(), 0.45f);
 }
 
@@ -258,6 +261,8 @@ TEST_P(FinishTest, RewardsAndEvents) {
     EXPECT_EQ(events[1], c.event);
     Settle();
     EXPECT_EQ(Obj("gameScreens.resultText")->GetComponent<Text>()->text(), c.win ? "Victory!" : "Defeat");
+    // The level just played, won or lost, whatever the hero's own level.
+    EXPECT_EQ(Obj("gameScreens.finishLevelText")->GetComponent<Text>()->text(), "Level " + std::to_string(c.level));
     bool paid = c.money != 100;
     EXPECT_FLOAT_EQ(Scale("moneyPanel"), paid ? 1.0f : 0.0f);
     if (paid) EXPECT_EQ(Obj("gameScreens.moneyText")->GetComponent<Text>()->text(), std::to_string(c.money - 100));
@@ -301,6 +306,41 @@ TEST_F(GameScreensTest, AWinAtTheLargestNumbersKeepsThemThere) {
     EXPECT_EQ(Progress()["LevelNumber"], INT_MAX);
     EXPECT_EQ(Progress()["PlayerMoney"], INT_MAX);
     EXPECT_EQ(FinishUI::RewardFor(INT_MAX), INT_MAX);
+}
+
+// What the finish screen says the next win pays (for the upgrade screen) is what that win pays:
+// the money, or a buff and no money.
+TEST_F(GameScreensTest, TheNextWinPaysWhatTheFinishScreenSaid) {
+    struct Case {
+        int level;
+        bool win;
+        int announced;  // what a win of the level after the fight pays
+    };
+    const Case cases[] = {
+        {1, true, FinishUI::RewardFor(3)},    // level 2's arena has no buff
+        {2, true, 0},                         // level 3 brings its arena's buff
+        {6, true, FinishUI::RewardFor(8)},    // level 7's arena has no buff
+        {7, false, FinishUI::RewardFor(8)},   // a defeat: level 7 again
+        {15, true, FinishUI::RewardFor(17)},  // level 16 plays arena 1, whose buff is known by then
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + (c.win ? " won" : " lost"));
+        Play(0, c.level);
+        Settle();
+        Tap("playButton");
+        Finish(c.win);
+        ASSERT_NE(CurrentGameParams::Instance(), nullptr);
+        EXPECT_EQ(CurrentGameParams::Instance()->NextWinPays, c.announced);
+        const int next = Progress()["LevelNumber"].get<int>();
+        const int money = Progress()["PlayerMoney"].get<int>();
+        Play(money, next);
+        Settle();
+        Tap("playButton");
+        Finish(true);
+        Settle();
+        EXPECT_EQ(Progress()["PlayerMoney"].get<int>() - money, c.announced);
+        EXPECT_EQ(Scale("newBuffPanel") > 0.5f, c.announced == 0) << "a buff instead of money";
+    }
 }
 
 struct ContinueCase {

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "arena/arena_rules.h"
 #include "creator/character_creator.h"
+#include "data/current_game_params.h"
 #include "data/player_progress.h"
 #include "engine/saturate.h"
 #include "engine/scene_manager.h"
@@ -21,6 +23,8 @@ void UpgradeButtonUI::Describe(Fields& f) {
     f("_maxLevel", _maxLevel);
     f.Required("_priceText", _priceText);
     f.Required("_levelText", _levelText);
+    f("_gainText", _gainText);
+    f("_needText", _needText);
     f("_disabledColor", _disabledColor);
     f("_shortPriceColor", _shortPriceColor);
 }
@@ -33,6 +37,8 @@ void UpgradeButtonUI::Init(PlayerProgress* playerProgress) {
 void UpgradeButtonUI::SetText(int price, int level) {
     _priceText->SetText(fmt::format("{0}$", price));
     SetButtonState(price);
+    _atMax = level >= _maxLevel;
+    if (_needText != nullptr) _needText->SetText(OutOfReach() ? "Win a fight to earn it" : "");
     if (level < _maxLevel) {
         _levelText->SetText(fmt::format("LVL {0}", level));
     } else {
@@ -40,6 +46,10 @@ void UpgradeButtonUI::SetText(int price, int level) {
         _levelText->SetText("MAX");
         _priceText->SetText("");
     }
+}
+
+void UpgradeButtonUI::SetGain(const std::string& text) {
+    if (_gainText != nullptr) _gainText->SetText(text);
 }
 
 void UpgradeButtonUI::SetButtonState(int price) {
@@ -77,6 +87,13 @@ void UpgradePanelUI::RefreshButtons() {
     const auto& data = _playerProgress->PlayerProgressData();
     _legsUpgradeButtonUI->SetText(_characterUpgradeUI->GetLegPrice(), data.NumberLegs);
     _armsUpgradeButtonUI->SetText(_characterUpgradeUI->GetArmPrice(), data.NumberArms);
+    _legsUpgradeButtonUI->SetGain(CharacterUpgradeUI::LegGain(data.NumberLegs));
+    _armsUpgradeButtonUI->SetGain(CharacterUpgradeUI::ArmGain(data.NumberArms));
+    _characterUpgradeUI->SetEarnText();
+}
+
+bool UpgradePanelUI::AnyOutOfReach() const {
+    return _legsUpgradeButtonUI->OutOfReach() || _armsUpgradeButtonUI->OutOfReach();
 }
 
 // ---- CharacterUpgradeUI ---------------------------------------------------------------------
@@ -86,6 +103,7 @@ void CharacterUpgradeUI::Describe(Fields& f) {
     f.Required("_characterCreator", _characterCreator);
     f.Required("_upgradePanelUI", _upgradePanelUI);
     f.Required("_moneyText", _moneyText);
+    f("_earnText", _earnText);
     f("_gameUIElements", _gameUIElements);
     f.Required("_playButton", _playButton);
     f("_playButtonPosition", _playButtonPosition);
@@ -123,6 +141,28 @@ void CharacterUpgradeUI::Pop() {
 }
 
 void CharacterUpgradeUI::SetMoneyText() { _moneyText->SetText(fmt::format("{0}", _playerProgress->PlayerMoney())); }
+
+void CharacterUpgradeUI::SetEarnText() {
+    if (_earnText == nullptr) return;
+    const CurrentGameParams* params = CurrentGameParams::Instance();
+    _earnText->SetText(_upgradePanelUI->AnyOutOfReach() ? EarnLine(params ? params->NextWinPays : -1) : "");
+}
+
+std::string CharacterUpgradeUI::EarnLine(int nextWinPays) {
+    if (nextWinPays > 0) return fmt::format("Wins pay money: your next win pays {0}$", nextWinPays);
+    if (nextWinPays == 0) return "Your next win brings a new buff instead of money";
+    return "Wins pay money: win a fight to earn more";
+}
+
+std::string CharacterUpgradeUI::LegGain(int legs) {
+    if (legs < arena::kLimbsForBoost) return fmt::format("{0} legs: the speed boost (+{1} speed)", arena::kLimbsForBoost, arena::kSpeedBoost);
+    return "Speed boost unlocked";
+}
+
+std::string CharacterUpgradeUI::ArmGain(int arms) {
+    if (arms < arena::kLimbsForBoost) return fmt::format("{0} arms: the shield", arena::kLimbsForBoost);
+    return "Shield unlocked";
+}
 
 int CharacterUpgradeUI::GetArmPrice() const {
     return SaturatingMul(_oneArmPrice, _playerProgress->PlayerProgressData().NumberArms);

@@ -1,6 +1,7 @@
 // The upgrade screen, shown once the hero is complete: the player's money, one button to buy a leg
 // and one to buy an arm (price = unit price x current count, up to a highest count), and play.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "engine/routine.h"
@@ -26,13 +27,19 @@ public:
     void Init(PlayerProgress* playerProgress);
     void SetText(int price, int level);
     void SetButtonState(int price);
+    // What the limb brings, on the button under its title.
+    void SetGain(const std::string& text);
     // Whether the last state set was "cannot afford" (the button keeps taking presses).
     bool LooksDisabled() const { return _looksDisabled; }
+    // Below its highest count and costing more than the player has.
+    bool OutOfReach() const { return _looksDisabled && !_atMax; }
 
 private:
     int _maxLevel = 4;
     Ref<Text> _priceText;
     Ref<Text> _levelText;
+    Ref<Text> _gainText;  // what the limb brings
+    Ref<Text> _needText;  // under the price of a button the player cannot afford: how to earn it
     Ref<PlayerProgress> _playerProgress;
     Ref<CanvasGroup> _canvasGroup;
     // The disabled look: the button's picture greyed, the price in red; it stays opaque.
@@ -42,6 +49,7 @@ private:
     Color _normalPriceColor{1, 1, 1, 1};
     bool _colorsTaken = false;
     bool _looksDisabled = false;
+    bool _atMax = false;
 };
 
 class UpgradePanelUI : public Component {
@@ -50,6 +58,8 @@ public:
     void Describe(Fields& f) override;
     void Init(CharacterUpgradeUI* characterUpgradeUI, PlayerProgress* playerProgress);
     void RefreshButtons();
+    // Whether a button not at its highest count costs more than the player has.
+    bool AnyOutOfReach() const;
 
 private:
     Ref<UpgradeButtonUI> _legsUpgradeButtonUI;
@@ -67,6 +77,8 @@ public:
     void Push() override;
     void Pop() override;
     void SetMoneyText();
+    // The earn line, from the buttons' looks (the panel calls it after each refresh).
+    void SetEarnText();
     int GetArmPrice() const;
     int GetLegPrice() const;
     void AddArm();
@@ -74,12 +86,19 @@ public:
     void LoadGameScene();
     // "Not enough money" with what is missing, shown for a moment over the buttons.
     void ShowNotEnoughMoney(int missing);
+    // The line under the money while a button is out of reach: that wins pay money and what the
+    // next one pays (CurrentGameParams::NextWinPays: money, 0 for a buff, -1 not known).
+    static std::string EarnLine(int nextWinPays);
+    // What one more leg or arm brings with this many already.
+    static std::string LegGain(int legs);
+    static std::string ArmGain(int arms);
 
 private:
     Ref<PlayerProgress> _playerProgress;
     Ref<CharacterCreator> _characterCreator;
     Ref<UpgradePanelUI> _upgradePanelUI;
     Ref<Text> _moneyText;
+    Ref<Text> _earnText;
     std::vector<Ref<AnimationsUI>> _gameUIElements;
     Ref<AnimationsUI> _playButton;
     Vec2 _playButtonPosition{0};

@@ -21,7 +21,7 @@ namespace {
 constexpr float kPulseSeconds = 0.9f;
 // The card tries this many places down its band, and one more, at each of its sizes.
 constexpr int kCardSteps = 12;
-constexpr float kCardScales[] = {1.0f, 0.8f};
+constexpr float kCardScales[] = {1.0f, 0.85f, 0.75f};
 
 bool Overlap(const UiRect& a, const UiRect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;

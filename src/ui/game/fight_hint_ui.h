@@ -51,7 +51,7 @@ private:
     Ref<AnimationsUI> _levelsPanel;
     // How far (in the panel's units) the card keeps from the panel's top (the hero's bars) and
     // from its bottom (the boost buttons).
-    Vec2 _cardBand{330, 750};
+    Vec2 _cardBand{330, 740};
     // What of the card shrinks where no place in the band is free at its full size.
     Ref<RectTransform> _cardBody;
     Ref<AnimationsUI> _panel;  // the steering thumb, on the in-fight panel

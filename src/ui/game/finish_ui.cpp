@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "arena/arena_rules.h"
 #include "data/character_data.h"
 #include "data/current_game_params.h"
 #include "data/player_progress.h"
@@ -12,6 +13,7 @@
 #include "engine/scene_manager.h"
 #include "engine/texture.h"
 #include "engine/ui.h"
+#include "game/arenas_spawner.h"
 #include "services/audio_manager.h"
 #include "panels/animations_ui.h"
 #include "ui/game/fight_end_words.h"
@@ -88,6 +90,7 @@ void FinishUI::Describe(Fields& f) {
     f.Required("_moneyText", _moneyText);
     f("_reasonText", _reasonText);
     f("_hintText", _hintText);
+    f("_levelText", _levelText);
     f("_backgroundAlpha", _backgroundAlpha);
     f("_winClip", _winClip);
     f("_defeatClip", _defeatClip);
@@ -104,6 +107,7 @@ void FinishUI::SetResult(bool isWin, const ResistanceData* resistanceData, const
     _characterData = AssetRef<CharacterData>(characterData);
     // The level just played: the level number is raised later, when the panel is pushed.
     int level = _playerProgress->LevelNumber();
+    _playedLevel = level;
     Analytics::DesignEvent(isWin ? fmt::format("LevelComplete{0}", level) : fmt::format("LevelFail{0}", level));
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayEffect(isWin ? _winClip : _defeatClip);
 }
@@ -114,6 +118,7 @@ void FinishUI::Push() {
     FightEndWords words = DescribeFightEnd(_fightEnd);
     if (_reasonText != nullptr) _reasonText->SetText(words.reason);
     if (_hintText != nullptr) _hintText->SetText(_isWin ? "" : words.hint);
+    if (_levelText != nullptr) _levelText->SetText(fmt::format("Level {0}", _playedLevel));
     if (_isWin) {
         _playerProgress->SetLevelNumber(SaturatingAdd(_playerProgress->LevelNumber(), 1));
         const ResistanceData* buff = _resistanceData.get();
@@ -125,6 +130,20 @@ void FinishUI::Push() {
         }
     }
     _background->SetAlpha(_backgroundAlpha);
+    if (CurrentGameParams* params = CurrentGameParams::Instance()) params->NextWinPays = NextWinPays();
+}
+
+int FinishUI::NextWinPays() const {
+    const int next = _playerProgress->LevelNumber();
+    const ArenasSpawner* spawner = CurrentScene().FindFirst<ArenasSpawner>();
+    if (spawner == nullptr) return -1;
+    const auto& arenas = spawner->ArenasVariants();
+    const size_t index = static_cast<size_t>(arena::ArenaNumberFor(next) - 1);
+    if (index >= arenas.size() || arenas[index] == nullptr) return -1;
+    // The first win of an arena whose buff the player does not have yet brings the buff instead.
+    const ResistanceData* buff = arenas[index]->ResistanceData();
+    if (buff != nullptr && !PlayerProgress::BuffAvailableAtLevel(buff->ResistanceName(), next)) return 0;
+    return RewardFor(SaturatingAdd(next, 1));
 }
 
 void FinishUI::AddMoney() {

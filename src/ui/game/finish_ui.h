@@ -82,6 +82,11 @@ public:
     // Money for a win, with the level number already raised: 50 per level plus 175.
     static int RewardFor(int raisedLevelNumber) { return SaturatingAdd(SaturatingMul(raisedLevelNumber, 50), 175); }
 
+    // What a win of the level to be played next pays, from its arena's reward and the level
+    // rules: money, 0 for a buff instead, -1 when the scene holds no such arena. Push hands it on
+    // to the creator's upgrade screen.
+    int NextWinPays() const;
+
     bool IsWin() const { return _isWin; }
     const ResistanceData* Resistance() const;
     const CharacterData* Character() const;
@@ -97,6 +102,8 @@ private:
     Ref<Text> _moneyText;
     Ref<Text> _reasonText;
     Ref<Text> _hintText;
+    Ref<Text> _levelText;  // the level just played ("Level 3")
+    int _playedLevel = 1;
     FightEnd _fightEnd;
     float _backgroundAlpha = 0.5f;
     AssetRef<AudioClip> _winClip;

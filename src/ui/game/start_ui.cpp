@@ -31,11 +31,13 @@ void StartUI::Describe(Fields& f) {
     f.Required("_secondUpgradeText", _secondUpgradeText);
     f("_speedText", _speedText);
     f("_shieldText", _shieldText);
+    f("_playText", _playText);
     f("_backgroundAlpha", _backgroundAlpha);
 }
 
 std::string StartUI::SpeedButtonText() { return fmt::format("Play with +{0} speed", arena::kSpeedBoost); }
 std::string StartUI::ShieldButtonText() { return "Play with a shield"; }
+std::string StartUI::PlayButtonText(int levelNumber) { return fmt::format("Play level {0}", levelNumber); }
 
 void StartUI::DescribeMethods(Methods& m) {
     m("AddSpeed", this, &StartUI::AddSpeed);
@@ -50,6 +52,7 @@ void StartUI::Push() {
     _levelsPanelUI->SetUI();
     if (_speedText != nullptr) _speedText->SetText(SpeedButtonText());
     if (_shieldText != nullptr) _shieldText->SetText(ShieldButtonText());
+    if (_playText != nullptr) _playText->SetText(PlayButtonText(progress.LevelNumber));
     ShowUI();
     if (progress.NumberArms < kLimbsForBoost) _secondUpgradeText->Show();
     else _secondUpgrade->Show();

@@ -40,6 +40,9 @@ public:
     // What the boost buttons say, from the boosts' own numbers.
     static std::string SpeedButtonText();
     static std::string ShieldButtonText();
+    // Play names the level it starts ("Play level 3"), so that the hero's own "Level - 1" at the
+    // top is not read as the level.
+    static std::string PlayButtonText(int levelNumber);
 
 private:
     Ref<PlayerProgress> _playerProgress;
@@ -55,6 +58,7 @@ private:
     Ref<AnimationsUI> _secondUpgradeText;
     Ref<Text> _speedText;
     Ref<Text> _shieldText;
+    Ref<Text> _playText;
     float _backgroundAlpha = 0.5f;
 };
 
