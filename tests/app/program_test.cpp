@@ -137,6 +137,8 @@ TEST_F(ProgramTest, BadArgumentsAreRefusedBeforeAnythingIsWritten) {
          "--beginner is only used with --autoplay"},
         {"novice without the player", {"--headless", "--frames", "3", "--novice", "--data-dir", d},
          "--novice is only used with --autoplay"},
+        {"screen-only without the player", {"--headless", "--frames", "3", "--screen-only", "--data-dir", d},
+         "--screen-only is only used with --autoplay"},
         {"hero without the fight", {"--headless", "--frames", "3", "--hero", "IronMan", "--data-dir", d},
          "--hero is only used with --scene Game"},
         {"data in the devices' folder", {"--headless", "--frames", "3", "--data-dir", "/dev"}, "--data-dir /dev"},
