@@ -49,6 +49,12 @@ public:
     // Lets go of the CPU copy when the picture's file can give it back; a caller must not hold a
     // reference into pixels() across it.
     void ReleasePixels() const;
+    // What may hold a copy of the pixels once they are let go of.
+    enum Holder : uint8_t { kOwnTexture = 1, kUiAtlas = 2, kParticleAtlas = 4 };
+    // As ReleasePixels, when `h` now has the pixels; a picture that a second holder took keeps
+    // its pixels from then on (each would read the file again, in the middle of a fight).
+    void ReleasePixelsTo(Holder h) const;
+    bool tookPixels(Holder h) const { return holders_ & h; }
     bool pixelsHeld() const { return !pixels_.empty() || width_ * height_ == 0; }
     // RGBA of pixel (x, y), y counted from the top row.
     uint32_t PixelAt(int x, int y) const;
@@ -121,6 +127,7 @@ private:
     // any change of the pixels clears `source_`, so a changed picture is never let go of.
     mutable std::vector<uint8_t> pixels_;
     std::string source_, sourceLabel_;  // the asset file (full path, and as the asset is named)
+    mutable uint8_t holders_ = 0;       // the holders that took the pixels so far
     uint32_t version_ = 1;
     mutable Changed changed_;
     mutable bool wholeChanged_ = false;  // new pixels since the last upload

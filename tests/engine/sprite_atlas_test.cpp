@@ -2,7 +2,9 @@
 // which border, and when it starts over (frame_plan_test.cpp draws frames with it).
 #include <gtest/gtest.h>
 
+#include "engine/particles.h"
 #include "engine/render/sprite_atlas.h"
+#include "engine/ui/font.h"
 #include "support/headless_game.h"
 
 namespace pf {
@@ -101,6 +103,30 @@ TEST_F(TextureTest, APictureFromAFileLetsGoOfItsPixelsAndReadsThemAgain) {
     auto made = Picture(4, 4);
     made->ReleasePixels();
     EXPECT_TRUE(made->pixelsHeld()) << "pixels made at run time are kept";
+}
+
+// A picture that both the UI's atlas and the particle atlas take keeps its pixels after the
+// second has them, so that neither reads its file again; one that only one of them draws lets go.
+// A particle system that wakes with a picture the particle atlas never had reads it at once.
+TEST_F(TextureTest, APictureBothAtlasesTakeKeepsItsPixels) {
+    const std::string file = std::string(PARTFORGE_DEFAULT_ASSETS) + "/pictures/coin.png";
+    auto load = [&] { return Texture::LoadAsset(file, "pictures/coin.png"); };
+    auto shared = load(), inUi = load(), inParticles = load();
+    int x = 0, y = 0;
+    for (const Texture* t : {shared.get(), inUi.get()}) {
+        ASSERT_TRUE(Font::Default().PictureSpot(*t, 1, x, y));
+        EXPECT_FALSE(t->pixelsHeld());
+    }
+    GameObject* sparks = CreateGameObject("Sparks");
+    sparks->SetActive(false);
+    sparks->AddComponent<ParticleSystem>()->texture = shared.get();
+    sparks->SetActive(true);
+    EXPECT_TRUE(shared->pixelsHeld()) << "read as the effect wakes";
+    SpriteAtlas atlas;
+    for (const Texture* t : {shared.get(), inParticles.get()}) EXPECT_EQ(atlas.SpotFor(t).w, 128);
+    EXPECT_TRUE(shared->pixelsHeld()) << "kept once the second atlas has them";
+    EXPECT_FALSE(inParticles->pixelsHeld());
+    EXPECT_FALSE(inUi->pixelsHeld());
 }
 
 }  // namespace

@@ -420,7 +420,7 @@ private:
             else if (g.handle && OtherContext(g.generation)) MovedBetweenContexts(g.handle, g.generation);
             StampSent(*t, dev_->generation, MakeGlTexture(t->width(), t->height(), t->pixels().data(), t->linearFilter, t->repeat));
         }
-        t->ReleasePixels();  // the GPU has them; a lost context reads the file again
+        t->ReleasePixelsTo(Texture::kOwnTexture);  // the GPU has them; a lost context reads the file again
         return g.handle;
     }
 

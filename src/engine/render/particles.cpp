@@ -23,6 +23,9 @@ void ParticleSystem::AddWakeStorage(pool::Demand& d) const { d.Add(TypicalCapaci
 void ParticleSystem::Awake() {
     rng_ = Rng(Random::NewSeed());
     particles_.reserve(TypicalCapacity());
+    // A picture the UI let go of is read again now, as the scene comes in, rather than when the
+    // first particle of it is drawn.
+    if (const Texture* t = texture.get(); t && !t->tookPixels(Texture::kParticleAtlas)) t->pixels();
     if (playOnAwake) Play(false);
 }
 

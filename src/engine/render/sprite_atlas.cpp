@@ -86,7 +86,7 @@ SpriteAtlas::Spot SpriteAtlas::SpotFor(const Texture* t) {
     Spot s{g.spotX, g.spotY, w, h};
     if (!placed || g.spotVersion != t->version()) {
         Place(t->pixels().data(), w, h, t->repeat, s, placed);
-        t->ReleasePixels();  // the atlas has them; a new spot reads the file again
+        t->ReleasePixelsTo(Texture::kParticleAtlas);  // the atlas has them; a new spot reads the file again
         if (s.w == 0) return {};
         g.spotFilling = filling_;
         g.spotVersion = t->version();

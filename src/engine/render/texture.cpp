@@ -138,6 +138,11 @@ void Texture::ReleasePixels() const {
     pixels_.shrink_to_fit();
 }
 
+void Texture::ReleasePixelsTo(Holder h) const {
+    holders_ |= h;
+    if ((holders_ & (holders_ - 1)) == 0) ReleasePixels();  // one holder so far
+}
+
 uint32_t Texture::PixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || inBlocks()) return 0;
     const uint8_t* p = &pixels()[(size_t(y) * width_ + x) * 4];

@@ -199,7 +199,7 @@ bool Font::PictureSpot(const Texture& p, uint64_t frame, int& x, int& y) const {
     if (s.version != p.version() || !placed) {
         FramePicture(p.pixels().data(), w, h, p.repeat, framed_);
         atlas_->SetRegion(s.x - 1, s.y - 1, w + 2, h + 2, framed_.data());
-        p.ReleasePixels();  // the atlas has them; a new spot reads the file again
+        p.ReleasePixelsTo(Texture::kUiAtlas);  // the atlas has them; a new spot reads the file again
         s.version = p.version();
     }
     x = s.x;
