@@ -150,43 +150,44 @@ void FightHintUI::PlaceCard() {
     RectTransform* panel = parentTransform ? parentTransform->gameObject().GetComponent<RectTransform>() : nullptr;
     RectTransform* body = _cardBody.get() ? _cardBody.get() : rect;
     if (!panel || !body) return;
-    // The card's places run down its band, from the top: between the hero's bars and the
-    // boost buttons, whatever the screen's shape; first at its full size, then smaller.
+    // Enemies and bonuses stand still until Play, but the camera may still be settling: look
+    // every frame, with one walk over the enemies, one over the bonuses and one over the hero.
+    Scratch<UiRect> hidden;  // what the card must not hide
+    ForEachEnemyBox([&](const UiRect& box) { return hidden->push_back(box), false; });
+    ForEachBonusBox([&](const UiRect& box) { return hidden->push_back(box), false; });
+    UiRect heroBox{0, 0, 0, 0};
+    if (Camera* cam = Camera::main())
+        CurrentScene().ForEach<Hero>([&](Hero* hero) { ScreenBoxOf(*cam, *hero, heroBox); });
+    // The card's places run down its band, from the top: between the hero's bars and the boost
+    // buttons, whatever the screen's shape; first at its full size, then smaller. The first that
+    // hides nothing and not the hero wins; failing that, the first that hides the fewest.
     const float half = 0.5f * panel->rect().height;
-    Scratch<Vec3> at;  // x, y, scale
+    Vec3 best{0, 0, 1};
+    int bestCost = -1;
     for (float scale : kCardScales) {
         const float cardHalf = 0.5f * rect->sizeDelta().y * (body == rect ? 1.0f : scale);
         const float top = half - _cardBand.x - cardHalf, bottom = std::min(top, -half + _cardBand.y + cardHalf);
-        for (int i = 0; i <= kCardSteps; ++i)
-            at->push_back({0.0f, top - (top - bottom) * static_cast<float>(i) / static_cast<float>(kCardSteps), scale});
-        if (body == rect) break;
+        // The screen rectangles of the two ends; the places between lie evenly between them.
+        auto screenAt = [&](float y) {
+            rect->SetAnchoredPosition({0.0f, y});
+            if (body != rect) body->transform().SetLocalScale(Vec3(scale, scale, 1));
+            return body->screenRect();
+        };
+        const UiRect first = screenAt(top), last = screenAt(bottom);
+        for (int i = 0; i <= kCardSteps && bestCost != 0; ++i) {
+            const float f = static_cast<float>(i) / static_cast<float>(kCardSteps);
+            const UiRect place{first.x + (last.x - first.x) * f, first.y + (last.y - first.y) * f, first.width, first.height};
+            int cost = Overlap(place, heroBox) ? 1 : 0;
+            for (const UiRect& box : *hidden) cost += Overlap(place, box) ? 2 : 0;
+            if (bestCost < 0 || cost < bestCost) {
+                bestCost = cost;
+                best = {0.0f, top - (top - bottom) * f, scale};
+            }
+        }
+        if (body == rect || bestCost == 0) break;
     }
-    // Enemies and bonuses stand still until Play, but the camera may still be settling: look
-    // every frame. The first place that hides no enemy, no bonus and not the hero wins;
-    // failing that, the first that hides the fewest enemies and bonuses.
-    Scratch<UiRect> places;
-    for (const Vec3& place : *at) {
-        rect->SetAnchoredPosition(Vec2(place));
-        if (body != rect) body->transform().SetLocalScale(Vec3(place.z, place.z, 1));
-        places->push_back(body->screenRect());
-    }
-    Scratch<int> cost;
-    cost->assign(places->size(), 0);
-    auto mark = [&](const UiRect& box) {
-        for (size_t i = 0; i < places->size(); ++i)
-            if (Overlap((*places)[i], box)) (*cost)[i] += 2;
-        return false;
-    };
-    ForEachEnemyBox(mark);
-    ForEachBonusBox(mark);
-    for (size_t i = 0; i < places->size(); ++i)
-        if (CoversTheHero((*places)[i])) (*cost)[i] += 1;
-    size_t best = 0;
-    for (size_t i = 1; i < places->size() && (*cost)[best] > 0; ++i)
-        if ((*cost)[i] < (*cost)[best]) best = i;
-    const Vec3& chosen = (*at)[best];
-    rect->SetAnchoredPosition(Vec2(chosen));
-    if (body != rect) body->transform().SetLocalScale(Vec3(chosen.z, chosen.z, 1));
+    rect->SetAnchoredPosition(Vec2(best));
+    if (body != rect) body->transform().SetLocalScale(Vec3(best.z, best.z, 1));
 }
 
 void FightHintUI::UpdateSteer() {
