@@ -31,9 +31,17 @@ namespace pf {
 
 namespace {
 
+// 28 bytes a vertex: the normal and the colour in bytes (the shader reads them back as floats
+// in -1..1 and 0..1), which the lighting and the vertex colours do not need finer.
 struct MeshVertex {
-    float pos[3], normal[3], color[4], uv[2];
+    float pos[3];
+    int8_t normal[4];
+    uint8_t color[4];
+    float uv[2];
 };
+
+int8_t Snorm8(float v) { return int8_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 127.0f)); }
+uint8_t Unorm8(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 std::atomic<bool> g_closeRequested{false};
 
@@ -459,9 +467,13 @@ private:
         for (size_t i = 0; i < v.size(); ++i) {
             const Vec3& p = m->positions[i];
             Vec3 n = i < m->normals.size() ? m->normals[i] : Vec3(0, 1, 0);
+            if (float len = glm::length(n); len > 0) n /= len;  // only its direction is read
             Vec4 c = i < m->colors.size() ? m->colors[i] : Vec4(1);
             Vec2 uv = i < m->uvs.size() ? m->uvs[i] : Vec2(0);
-            v[i] = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.x, c.y, c.z, c.w}, {uv.x, uv.y}};
+            v[i] = {{p.x, p.y, p.z},
+                    {Snorm8(n.x), Snorm8(n.y), Snorm8(n.z), 0},
+                    {Unorm8(c.x), Unorm8(c.y), Unorm8(c.z), Unorm8(c.w)},
+                    {uv.x, uv.y}};
         }
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
@@ -474,9 +486,9 @@ private:
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, pos));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, normal));
+        glVertexAttribPointer(1, 3, GL_BYTE, GL_TRUE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, normal));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, color));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, color));
         glEnableVertexAttribArray(3);
         glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), (void*)offsetof(MeshVertex, uv));
         g.generation = dev_->generation;
