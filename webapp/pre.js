@@ -175,21 +175,35 @@ Module['preRun'].push(function () {
   }
 });
 
-// ---- sound: started by the first touch, paused while hidden ------------------------------------
+// ---- sound: opened by the first touch, paused while hidden -------------------------------------
+// The game opens its sound device (the audio context) only here, inside the player's first
+// touch, click or key: before it the browser would keep it suspended, and making it costs the
+// start a long task. The music and the sounds already playing start with it.
 function pfAudioContexts() {
   const out = [];
   if (typeof AL !== 'undefined' && AL.contexts)
     for (const id in AL.contexts) if (AL.contexts[id] && AL.contexts[id].audioCtx) out.push(AL.contexts[id].audioCtx);
   return out;
 }
-let pfGestured = false;
+let pfGestured = false;  // the game's sound device is open
+// What the sound does, for the page's tests: each audio context's state and time, and the voices
+// playing in it.
+Module['pfSound'] = () => pfAudioContexts().map((ac) => {
+  const ctx = Object.values(AL.contexts).find((c) => c && c.audioCtx === ac);
+  const playing = Object.values(ctx.sources || {}).filter((s) => s && s.state === 0x1012 /* AL_PLAYING */).length;
+  return { state: ac.state, time: ac.currentTime, playing };
+});
 function pfResumeAudio() {
   if (document.hidden) return;
   for (const ac of pfAudioContexts()) if (ac.state === 'suspended') ac.resume().catch(() => {});
 }
 // iOS counts only the end of a touch as a gesture that may start sound.
 ['pointerdown', 'pointerup', 'touchend', 'keydown', 'click'].forEach((type) =>
-  document.addEventListener(type, () => { pfGestured = true; pfResumeAudio(); }, { capture: true, passive: true }));
+  document.addEventListener(type, () => {
+    // Before the game runs there is nothing to open yet: the next gesture tries again.
+    if (!pfGestured && typeof _pf_open_sound === 'function' && !document.hidden) pfGestured = !!_pf_open_sound();
+    pfResumeAudio();
+  }, { capture: true, passive: true }));
 document.addEventListener('visibilitychange', () => {
   if (document.hidden) for (const ac of pfAudioContexts()) ac.suspend().catch(() => {});
   else if (pfGestured) pfResumeAudio();

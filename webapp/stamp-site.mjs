@@ -198,16 +198,13 @@ const page = readFileSync(pageJs, 'utf8');
 if (!page.includes('__PF_BUILD__')) throw new Error('page.js has no __PF_BUILD__ mark');
 writeFileSync(pageJs, page.replace('__PF_BUILD__', JSON.stringify(build)));
 
-// What the first frame needs starts downloading with the page itself (page.js's fetches then take
-// the same responses); the tab's icon goes inside the page: browsers fetch a linked one again and again.
-const preload = [`<link rel="preload" href="${wasm.name}" as="fetch" crossorigin>`,
-  `<link rel="preload" href="${data1.name}" as="fetch" crossorigin>`,
-  `<link rel="preload" href="${program.name}" as="script">`].join('\n');
+// The tab's icon goes inside the page: browsers fetch a linked one again and again. The program
+// and the packages are not preloaded here: page.js fetches them once the loading screen is on
+// the screen, so the first paint never waits behind them.
 const indexHtml = join(site, 'index.html');
 const icon = readFileSync(join(site, 'icons', 'icon-192.png')).toString('base64');
 writeFileSync(indexHtml, readFileSync(indexHtml, 'utf8')
-  .replace('<link rel="icon" href="icons/icon-192.png">', `<link rel="icon" href="data:image/png;base64,${icon}">`)
-  .replace(/<!--PF_PRELOAD:[^>]*-->/, preload));
+  .replace('<link rel="icon" href="icons/icon-192.png">', `<link rel="icon" href="data:image/png;base64,${icon}">`));
 
 // ---- the service worker's list, then the compressed copies -----------------------------------
 const siteFiles = walk(site).filter((f) => f !== 'sw.js');

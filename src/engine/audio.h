@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -117,6 +118,8 @@ public:
     // A loopback device: the interleaved stereo samples (left, right) it rendered at the end of
     // the last frame; null for a device that plays in real time.
     virtual const std::vector<int16_t>* LastRendered() const { return nullptr; }
+    // A backend that opens its device late (see MakeDeferredBackend) opens it now.
+    virtual void OpenNow() {}
 };
 
 // Plays voices by the engine clock and outputs nothing.
@@ -125,6 +128,11 @@ std::unique_ptr<AudioBackend> MakeSilentBackend();
 // the engine frame's worth of samples at the end of each frame instead of playing in real time
 // (deterministic; for tests).
 std::unique_ptr<AudioBackend> MakeOpenALBackend(bool loopback = false);
+// Plays silently by the engine clock until OpenNow, then opens the device `open` makes (null:
+// silent for good) and moves the voices still playing onto it, each from its beginning. The web
+// opens the device at the player's first touch: a browser keeps sound off until then, and making
+// the audio context would cost the page's start a long task.
+std::unique_ptr<AudioBackend> MakeDeferredBackend(std::function<std::unique_ptr<AudioBackend>()> open);
 
 // The engine's audio facility, created on first use.
 class AudioSystem final : public EngineModule {
@@ -139,6 +147,8 @@ public:
         return *backend_;
     }
     const char* backendName() { return backend().Name(); }
+    // Opens a device that waits for the player's first touch (the web's); else nothing.
+    void OpenDevice() { backend().OpenNow(); }
     // Swaps the backend (tests); voices of the old one are lost.
     void SetBackend(std::unique_ptr<AudioBackend> b);
     void EndFrame() override;

@@ -1,6 +1,7 @@
 // Sound clips, sources and the two playback backends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -398,6 +399,60 @@ TEST_F(AudioTest, OpenALLoopbackFollowsTheEngineClock) {
     EXPECT_EQ(s->playingVoices(), 2u);
     StepSeconds(0.1f);  // 0.3 s at pitch 2 is past the end
     EXPECT_FALSE(s->isPlaying());
+}
+
+// A device that opens late (the web's, at the first touch): until then the voices play
+// silently by the engine clock; when it opens, the ones still playing go on sounding on it and
+// the ended and stopped ones stay gone. A device that does not open leaves the game silent.
+TEST_F(AudioTest, ADeviceOpenedLateTakesOverTheVoicesStillPlaying) {
+    if (!MakeOpenALBackend(true)) GTEST_SKIP() << "OpenAL loopback not available";
+    int opens = 0;
+    AudioSystem::Get().SetBackend(MakeDeferredBackend([&] {
+        ++opens;
+        return MakeOpenALBackend(true);
+    }));
+    auto loop = Tone("loop", 0.5, 48000), brief = Tone("brief", 0.1, 48000);
+    AudioSource* looped = NewSource();
+    AudioSource* ended = NewSource();
+    AudioSource* stopped = NewSource();
+    looped->SetClip(loop.get());
+    looped->SetLoop(true);
+    ended->SetClip(brief.get());
+    stopped->SetClip(loop.get());
+    for (AudioSource* s : {looped, ended, stopped}) s->Play();
+    stopped->Stop();
+    StepSeconds(0.2f);
+    EXPECT_EQ(opens, 0);
+    EXPECT_STREQ(AudioSystem::Get().backendName(), "deferred");
+    EXPECT_TRUE(looped->isPlaying());
+    EXPECT_FALSE(ended->isPlaying());
+
+    AudioSystem::Get().OpenDevice();
+    AudioSystem::Get().OpenDevice();  // a second touch opens nothing more
+    EXPECT_EQ(opens, 1);
+    ASSERT_STREQ(AudioSystem::Get().backendName(), "openal-loopback");
+    EXPECT_EQ(AudioSystem::Get().backend().LiveVoices(), 1u);
+    StepSeconds(0.1f);
+    EXPECT_TRUE(looped->isPlaying());
+    const std::vector<int16_t>* mix = AudioSystem::Get().backend().LastRendered();
+    ASSERT_TRUE(mix && !mix->empty());
+    EXPECT_TRUE(std::any_of(mix->begin(), mix->end(), [](int16_t v) { return v != 0; })) << "the loop sounds";
+    looped->Stop();
+    EXPECT_FALSE(looped->isPlaying());
+    EXPECT_EQ(AudioSystem::Get().backend().LiveVoices(), 0u);
+
+    AudioSystem::Get().SetBackend(MakeDeferredBackend([] { return std::unique_ptr<AudioBackend>(); }));
+    looped->Play();
+    Log::StartCapture();
+    Log::ClearCaptured();
+    AudioSystem::Get().OpenDevice();
+    auto lines = Log::Captured();
+    Log::StopCapture();
+    EXPECT_STREQ(AudioSystem::Get().backendName(), "silent");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("no sound device"), std::string::npos) << lines[0];
+    StepSeconds(0.6f);
+    EXPECT_TRUE(looped->isPlaying()) << "the game plays on silently";
 }
 
 // With a device, effects decode in the background as they load. Music-length clips stream from

@@ -202,12 +202,21 @@ async function makeHeroAndPlay(page, tag, buyLeg = false) {
       expect(colours > 150, `only ${colours} colours on the screen: not the scene`);
       expect(page.pfErrors.length === 0, page.pfErrors.join('; '));
     });
-    await check('the creator\'s music starts once the rest of the assets is in', async () => {
+    await check('the sound opens at the first touch, and the creator\'s music plays once the rest of the assets is in', async () => {
       expect(page, 'no page');
       await page.waitForFunction(() => Module.pfAssetsReady(), { timeout: LONG });
+      await gameSeconds(page, 0.5);
+      const before = await page.evaluate(() => Module.pfSound());
+      expect(before.length === 0, `the start opened the sound device before any touch: ${JSON.stringify(before)}`);
+      await tap(page, [0.5, 0.2]);  // the sky over the hero: a touch that does nothing else
       // The page's OpenAL sources: the music's plays (AL_PLAYING) on a queue of streamed buffers.
       await page.waitForFunction(() => Object.values(AL.contexts).some((c) => c && Object.values(c.sources)
         .some((s) => s.state === 0x1012 && s.bufQueue.length > 1)), { timeout: 5000 });
+      const t0 = await page.evaluate(() => Module.pfSound());
+      await sleep(500);
+      const t1 = await page.evaluate(() => Module.pfSound());
+      expect(t1.length === 1 && t1[0].state === 'running' && t1[0].playing >= 1 && t1[0].time > t0[0].time,
+        `after the touch the sound is ${JSON.stringify(t0)} then ${JSON.stringify(t1)}`);
     });
     await check('three taps make the hero, play starts level 1 and the log keeps it', async () => {
       expect(page, 'no page');

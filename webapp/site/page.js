@@ -240,7 +240,20 @@
     tellStorage.timer = setTimeout(() => { notice.hidden = true; }, 6000);
   }
 
+  // The downloads start once the loading screen has been painted: begun with the page, they
+  // would hold back its first paint on a slow link (and a browser that reports no paint, or a
+  // tab in the background that paints nothing, starts them at once or soon).
+  function afterFirstPaint(then) {
+    let started = false;
+    const go = () => { if (!started) { started = true; then(); } };
+    if (document.hidden || typeof PerformanceObserver === 'undefined' ||
+        !(PerformanceObserver.supportedEntryTypes || []).includes('paint')) return go();
+    new PerformanceObserver((list, observer) => {
+      if (list.getEntriesByName('first-contentful-paint').length) { observer.disconnect(); go(); }
+    }).observe({ type: 'paint', buffered: true });
+    setTimeout(go, 1000);
+  }
   // A game started in another scene than the creator needs every asset before it starts.
-  startLoading(argumentsFromAddress().includes('--scene'));
+  afterFirstPaint(() => startLoading(argumentsFromAddress().includes('--scene')));
   askForPersistentStorage();
 })();

@@ -4,6 +4,10 @@
 #include "engine/audio.h"
 #include "engine/log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace pf {
 
 // ---- system -----------------------------------------------------------------------------------
@@ -15,8 +19,7 @@ AudioSystem::AudioSystem() {
         return;
     }
 #ifdef __EMSCRIPTEN__
-    backend_ = MakeOpenALBackend(false);
-    if (!backend_) FinishOpening();
+    backend_ = MakeDeferredBackend([] { return MakeOpenALBackend(false); });
 #else
     opening_ = std::async(std::launch::async, [this] {
         std::unique_ptr<AudioBackend> b = MakeOpenALBackend(false);
@@ -109,6 +112,16 @@ void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> b) {
 }
 
 void AudioSystem::EndFrame() { backend().EndFrame(); }
+
+#ifdef __EMSCRIPTEN__
+// The page calls this at the player's first touch, click or key, inside the event: a browser lets
+// sound start only from there. 0 while the game is not running yet (the page tries again).
+extern "C" EMSCRIPTEN_KEEPALIVE int pf_open_sound() {
+    if (!Engine::Running()) return 0;
+    AudioSystem::Get().OpenDevice();
+    return 1;
+}
+#endif
 
 // Start opening the device first thing, so that it opens while the window and GL start; a
 // missing device is reported once, when the game first uses sound.
