@@ -317,16 +317,22 @@ module.exports = function delivery({ base, site, serve, nodeModules, chromium, P
     expect(lost === 0, `${lost} files lost: ${what.join(', ')}`);
   });
 
-  add('Lighthouse (mobile): accessibility >= 95, best practices and SEO 100, performance reported', async () => {
-    const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'partforge-lh-')), 'report.json');
+  add('Lighthouse (mobile): accessibility >= 95, best practices and SEO 100, performance reported', async (browser) => {
+    // Lighthouse measures on a browser of its own: the suite's pages left open would draw on
+    // beside it and take the machine's time from the page it measures.
+    const left = (await browser.pages()).filter((p) => p.url() !== 'about:blank');
+    for (const p of left) await p.close();
+    if (left.length) console.log(`     closed ${left.length} pages left open before Lighthouse`);
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'partforge-lh-'));
+    const out = path.join(dir, 'report.json');
     const flags = ['--headless=new', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader']
       .concat(process.geteuid && process.geteuid() === 0 ? ['--no-sandbox'] : []);
     const r = spawnSync(path.join(nodeModules, '.bin', 'lighthouse'), [base + '?seed=3', '--quiet', '--output=json',
-      `--output-path=${out}`, '--only-categories=performance,accessibility,best-practices,seo', `--chrome-flags=${flags.join(' ')}`],
+      `--output-path=${out}`, '--save-assets', '--only-categories=performance,accessibility,best-practices,seo',
+      `--chrome-flags=${flags.join(' ')}`],
     { env: { ...process.env, CHROME_PATH: chromium }, encoding: 'utf8', timeout: 240000 });
     expect(r.status === 0 && fs.existsSync(out), 'lighthouse failed: ' + (r.stderr || '').split('\n').slice(-5).join(' '));
     const report = JSON.parse(fs.readFileSync(out, 'utf8'));
-    fs.rmSync(path.dirname(out), { recursive: true, force: true });
     // A category with an audit that could not be measured has no score (null), which is not 0.
     const score = (k) => (report.categories[k].score === null ? null : Math.round(report.categories[k].score * 100));
     const s = { performance: score('performance'), accessibility: score('accessibility'), bp: score('best-practices'), seo: score('seo') };
@@ -334,9 +340,16 @@ module.exports = function delivery({ base, site, serve, nodeModules, chromium, P
     const unmeasured = () => [...new Set(Object.values(report.audits).filter((a) => a.errorMessage)
       .map((a) => a.errorMessage.replace(/^.*failed with exception: /, ''))
       .concat(report.runtimeError ? [report.runtimeError.message] : []))].join('; ');
-    const perf = s.performance === null ? `not measured (${unmeasured() || 'no reason given'})` : s.performance;
+    const perf = s.performance === null ? `not measured (${unmeasured() || 'no reason given'}; report and trace kept in ${dir})` : s.performance;
     console.log(`     Lighthouse ${report.lighthouseVersion} mobile: performance ${perf}, accessibility ${s.accessibility}, ` +
       `best practices ${s.bp}, SEO ${s.seo}`);
+    const metric = (id, name) => {
+      const a = report.audits[id];
+      return `${name} ${a.displayValue || 'not measured'}` + (a.score === null ? '' : ` (${Math.round(a.score * 100)})`);
+    };
+    console.log('     ' + [metric('first-contentful-paint', 'FCP'), metric('largest-contentful-paint', 'LCP'),
+      metric('speed-index', 'SI'), metric('total-blocking-time', 'TBT'), metric('cumulative-layout-shift', 'CLS')].join(', '));
+    if (s.performance !== null) fs.rmSync(dir, { recursive: true, force: true });
     const failing = Object.values(report.audits).filter((a) => a.score !== null && a.score < 1 &&
       ['binary', 'numeric'].includes(a.scoreDisplayMode) && !/performance/.test(a.group || ''));
     expect(s.accessibility >= 95 && s.bp === 100 && s.seo === 100,
