@@ -90,6 +90,40 @@ int EndRun(Engine& eng, const AppOptions& opt) {
     return status;
 }
 
+#ifdef __EMSCRIPTEN__
+// In a browser the start runs as three tasks of the page, each after the page had its turn:
+// the engine and the checks of the address (in main), the facilities with the WebGL context,
+// then the first scene and the frames. A failed step says why on the page's error line.
+struct WebStart {
+    std::string scene;
+    long frames = -1;
+};
+WebStart g_webStart;
+
+void WebStartFailed(const std::exception& e) {
+    std::fprintf(stderr, "partforge: %s\n", e.what());
+    Engine::Shutdown();
+}
+
+void WebLoadFirstScene() {
+    try {
+        SceneManager::LoadNow(g_webStart.scene);
+        RunWindowFrames(Engine::Get(), g_webStart.frames);
+    } catch (const std::exception& e) {
+        WebStartFailed(e);
+    }
+}
+
+void WebStartFacilities() {
+    try {
+        RunBootHooks();
+    } catch (const std::exception& e) {
+        return WebStartFailed(e);
+    }
+    RunAsOwnTask(&WebLoadFirstScene);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,6 +164,14 @@ int main(int argc, char** argv) {
             return 2;
         }
         if (scene.empty()) return 2;
+#ifdef __EMSCRIPTEN__
+        if (!opt.engine.headless) {
+            g_webStart = WebStart{scene, opt.frames};
+            engineEnd.keep = true;  // the browser runs the rest of the start, then the frames
+            RunAsOwnTask(&WebStartFacilities);
+            return 0;
+        }
+#endif
         try {
             RunBootHooks();
             // The window opens while the scene loads and the first frame updates; when both the
@@ -148,10 +190,6 @@ int main(int argc, char** argv) {
             for (long f = 0; (opt.frames < 0 || f < opt.frames) && !eng.quitRequested(); ++f) eng.FrameFixed();
         } else {
             RunWindowFrames(eng, opt.frames);
-#ifdef __EMSCRIPTEN__
-            engineEnd.keep = true;  // the browser runs the frames now
-            return 0;
-#endif
             RenderModule::Get().WaitForWindow();  // the first frame waits for it; --frames 0 does not
         }
         status = EndRun(eng, opt);

@@ -34,6 +34,8 @@ void RunWindowFrames(Engine& eng, long frames) {
     }
 }
 
+void RunAsOwnTask(void (*step)()) { step(); }
+
 #else
 
 namespace {
@@ -81,6 +83,10 @@ void WebFrame() {
     }
 }
 }  // namespace
+
+void RunAsOwnTask(void (*step)()) {
+    emscripten_async_call([](void* fn) { reinterpret_cast<void (*)()>(fn)(); }, reinterpret_cast<void*>(step), 0);
+}
 
 void RunWindowFrames(Engine& eng, long frames) {
     g_loop = WebLoop{&eng, frames, 0, emscripten_get_now(), false};

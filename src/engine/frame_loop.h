@@ -7,4 +7,7 @@
 namespace pf {
 class Engine;
 void RunWindowFrames(Engine& eng, long frames);
+// In a browser, runs `step` as a task of its own after the page has had its turn (a paint, the
+// input that came); elsewhere at once.
+void RunAsOwnTask(void (*step)());
 }  // namespace pf
