@@ -336,14 +336,14 @@ TEST_F(CreatorUpgrade, AButtonOutOfReachSaysHowToEarnItAndEachSaysWhatItsLimbBri
     const char* kEarnIt = "Win a fight to earn it";
     const Case cases[] = {
         {0, 575, 1, 1, "Wins pay money: your next win pays 575$", kEarnIt, kEarnIt,
-         "2 legs: the speed boost (+5 speed)", "2 arms: the shield"},
+         "2 legs: speed boost", "2 arms: shield"},
         {0, 0, 1, 1, "Your next win brings a new buff instead of money", kEarnIt, kEarnIt,
-         "2 legs: the speed boost (+5 speed)", "2 arms: the shield"},
+         "2 legs: speed boost", "2 arms: shield"},
         {50, -1, 1, 1, "Wins pay money: win a fight to earn more", kEarnIt, kEarnIt,
-         "2 legs: the speed boost (+5 speed)", "2 arms: the shield"},
+         "2 legs: speed boost", "2 arms: shield"},
         // Enough for the leg (100$), not for the third arm (200$).
         {100, 575, 2, 1, "Wins pay money: your next win pays 575$", "", kEarnIt,
-         "2 legs: the speed boost (+5 speed)", "Shield unlocked"},
+         "2 legs: speed boost", "Shield unlocked"},
         // Both within reach: nothing to say about money.
         {1000, 575, 2, 2, "", "", "", "Speed boost unlocked", "Shield unlocked"},
         // At the highest count a button asks for nothing.

@@ -155,12 +155,12 @@ std::string CharacterUpgradeUI::EarnLine(int nextWinPays) {
 }
 
 std::string CharacterUpgradeUI::LegGain(int legs) {
-    if (legs < arena::kLimbsForBoost) return fmt::format("{0} legs: the speed boost (+{1} speed)", arena::kLimbsForBoost, arena::kSpeedBoost);
+    if (legs < arena::kLimbsForBoost) return fmt::format("{0} legs: speed boost", arena::kLimbsForBoost);
     return "Speed boost unlocked";
 }
 
 std::string CharacterUpgradeUI::ArmGain(int arms) {
-    if (arms < arena::kLimbsForBoost) return fmt::format("{0} arms: the shield", arena::kLimbsForBoost);
+    if (arms < arena::kLimbsForBoost) return fmt::format("{0} arms: shield", arena::kLimbsForBoost);
     return "Shield unlocked";
 }
 
