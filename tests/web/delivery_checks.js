@@ -307,7 +307,10 @@ module.exports = function delivery({ base, site, serve, nodeModules, chromium, P
         await page.waitForFunction(() => /privacy/.test(location.pathname) && document.readyState === 'complete', { timeout: 20000 });
         for (const [file, text] of Object.entries(held)) {
           const stored = await helpers.storedFile(page, file.replace(/^\/data\//, ''));
-          if (stored !== text) { lost++; what.push(`try ${i + 1}: ${file}`); }
+          // The page runs on until the next one comes: a log may have gained lines after the
+          // look (the start goes on in tasks of its own), but what was held must be there.
+          const kept = stored === text || (/\.jsonl$/.test(file) && stored !== null && stored.startsWith(text));
+          if (!kept) { lost++; what.push(`try ${i + 1}: ${file}`); }
         }
         expect(Object.keys(held).length > 0, 'the game held no files');
       } finally {
