@@ -113,6 +113,12 @@ private:
 // A virtual camera: follows a target at a follow offset in world space, looks at it, sets its
 // camera's field of view, and shakes with smooth noise scaled by the amplitude gain (0 = still).
 // It moves its camera (a Camera on its own object or a child; else its own transform) in LateUpdate.
+//
+// The follow offset and field of view it is given are where the camera is headed: with an ease
+// time the drawn camera approaches them critically damped (no overshoot) over about that time;
+// with none it takes them at once. The lens can fit a reference shape: on a screen narrower than
+// the fit aspect, the vertical field of view widens so that the view stays as wide as it is on
+// a screen of that aspect (a tall phone then sees as much of the sides as a tablet does).
 class CameraRig : public Component {
     PF_TYPE(CameraRig)
 public:
@@ -123,18 +129,31 @@ public:
         f("_amplitudeGain", _amplitudeGain);
         f("_frequencyGain", _frequencyGain);
         f("_lookAtTarget", _lookAtTarget);
+        f("_easeSeconds", _easeSeconds);
+        f("_fitAspect", _fitAspect);
     }
     void Start() override;
     void LateUpdate() override;
 
     Transform* follow() const { return _follow.get(); }
     void SetFollow(Transform* t) { _follow = Ref<Transform>(t); }
+    // Where the camera is headed.
     const Vec3& followOffset() const { return _followOffset; }
     void SetFollowOffset(const Vec3& o) { _followOffset = o; }
     float fieldOfView() const { return _fieldOfView; }
     void SetFieldOfView(float fov) { _fieldOfView = fov; }
+    // The drawn camera takes the offset and field of view it is given at once, without easing
+    // (for a move that is smooth already, such as the opening zoom).
+    void JumpToGoal();
+    // Where the drawn camera is on its way there (before the lens fits the screen's shape).
+    const Vec3& drawnOffset() const { return drawnOffset_; }
+    float drawnFieldOfView() const { return drawnFieldOfView_; }
+    // The vertical field of view the lens draws with on a screen of `aspect` (width / height)
+    // for a rig field of view of `fieldOfView`.
+    float LensFieldOfView(float fieldOfView, float aspect) const;
     float amplitudeGain() const { return _amplitudeGain; }
     void SetAmplitudeGain(float g) { _amplitudeGain = g; }
+    float easeSeconds() const { return _easeSeconds; }
     Camera* camera() const;
 
     // Shake per unit of amplitude gain: metres of position and degrees of rotation.
@@ -146,13 +165,19 @@ public:
     void Apply();
 
 private:
+    void Ease(float dt);
+
     Ref<Transform> _follow;
     Vec3 _followOffset{0, 6, -8};
     float _fieldOfView = 60.0f;
     float _amplitudeGain = 0.0f;
     float _frequencyGain = 1.0f;
     bool _lookAtTarget = true;
+    float _easeSeconds = 0.0f;  // 0: the drawn camera takes a new offset and field of view at once
+    float _fitAspect = 0.0f;    // 0: the vertical field of view is kept on every screen
     double noiseTime_ = 0;
+    Vec3 drawnOffset_{0}, offsetSpeed_{0};
+    float drawnFieldOfView_ = 0, fieldOfViewSpeed_ = 0;
 };
 
 }  // namespace pf

@@ -74,6 +74,8 @@ Routine GameCamera::StartZoom() {
             Vec3 o = _rig->followOffset();
             o.y = y0 + std::min(std::max(t / duration, 0.0f), 1.0f) * (_finishOffsetY - y0);
             _rig->SetFollowOffset(o);
+            // The zoom is a smooth move of its own: the drawn camera follows it exactly.
+            _rig->JumpToGoal();
         }
         t += Time::deltaTime();
         co_await NextFrame();
@@ -170,8 +172,10 @@ void CameraFocus::Update() {
     CameraRig* rig = _rig.get();
     Camera* cam = rig ? rig->camera() : nullptr;
     if (rig && cam && FindArena()) {
-        const Vec3& offset = rig->followOffset();
-        float fov = rig->fieldOfView(), aspect = cam->aspect();
+        // The view as it is drawn: the rig's eased offset, through the lens fitted to the screen.
+        const Vec3& offset = rig->drawnOffset();
+        float aspect = cam->aspect();
+        float fov = rig->LensFieldOfView(rig->drawnFieldOfView(), aspect);
         // NOTE: compared bit for bit, so that the reach is exactly what working it out now gives.
         auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
         if (!_reachKnown || !same(_reach.offsetY, offset.y) || !same(_reach.offsetZ, offset.z) ||

@@ -53,9 +53,11 @@ public:
     void Update() override;
 
     // How far from the middle of the view the hero may stand: a fraction of half the field of
-    // view above and below the middle, and of half the view's width to either side.
-    static constexpr float kHeroRoomAhead = 0.3f;
-    static constexpr float kHeroRoomBehind = 0.4f;
+    // view above and below the middle, and of half the view's width to either side. Little room
+    // below: the thumb and the joystick sit in the lower part of the screen, and the hero must
+    // not be drawn under them.
+    static constexpr float kHeroRoomAhead = 0.5f;
+    static constexpr float kHeroRoomBehind = 0.15f;
     static constexpr float kHeroRoomSide = 0.45f;
 
 private:

@@ -171,21 +171,63 @@ Camera* CameraRig::camera() const {
     return GetComponentInChildren<Camera>();
 }
 
-void CameraRig::Start() { Apply(); }
+void CameraRig::Start() {
+    JumpToGoal();
+    Apply();
+}
+
+void CameraRig::JumpToGoal() {
+    drawnOffset_ = _followOffset;
+    drawnFieldOfView_ = _fieldOfView;
+    offsetSpeed_ = Vec3(0);
+    fieldOfViewSpeed_ = 0;
+}
 
 void CameraRig::LateUpdate() {
     noiseTime_ += double(Time::deltaTime()) * kShakeHz * _frequencyGain;
+    Ease(Time::deltaTime());
     Apply();
+}
+
+namespace {
+// One step of a critically damped spring from `value` (moving at `speed`) toward `goal`; `omega`
+// is its stiffness (2 / ease time). The exponential is approximated by a rational function that
+// stays stable for any step length.
+template <class T>
+T SpringStep(T value, T goal, T& speed, float omega, float dt) {
+    float x = omega * dt;
+    float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    T change = value - goal;
+    T pull = (speed + change * omega) * dt;
+    speed = (speed - pull * omega) * decay;
+    return goal + (change + pull) * decay;
+}
+}  // namespace
+
+void CameraRig::Ease(float dt) {
+    if (_easeSeconds <= 0.0f) return JumpToGoal();
+    if (dt <= 0.0f) return;
+    // The spring's stiffness for an approach that has covered all but about 1 % of the way
+    // after the ease time.
+    const float omega = 6.6f / _easeSeconds;
+    drawnOffset_ = SpringStep(drawnOffset_, _followOffset, offsetSpeed_, omega, dt);
+    drawnFieldOfView_ = SpringStep(drawnFieldOfView_, _fieldOfView, fieldOfViewSpeed_, omega, dt);
+}
+
+float CameraRig::LensFieldOfView(float fieldOfView, float aspect) const {
+    if (_fitAspect <= 0.0f || aspect <= 0.0f || aspect >= _fitAspect) return fieldOfView;
+    float tanHalf = std::tan(std::clamp(fieldOfView, 0.01f, 179.0f) * 0.5f * kDeg2Rad);
+    return 2.0f * std::atan(tanHalf * _fitAspect / aspect) * kRad2Deg;
 }
 
 void CameraRig::Apply() {
     Camera* cam = camera();
-    if (cam) cam->fieldOfView = _fieldOfView;
+    if (cam) cam->fieldOfView = LensFieldOfView(drawnFieldOfView_, cam->aspect());
     Transform* target = _follow.get();
     if (!target) return;
     Transform& moved = cam ? cam->transform() : transform();
     Vec3 aim = target->position();
-    Vec3 pos = aim + _followOffset;
+    Vec3 pos = aim + drawnOffset_;
     Quat rot = moved.rotation();
     if (_lookAtTarget && !IsZero(aim - pos)) rot = LookRotation(aim - pos, kUp);
     if (_amplitudeGain != 0.0f) {
