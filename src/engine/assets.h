@@ -24,10 +24,13 @@ public:
     // Path under assets/, with its extension ("Specifications/Resistance/Damage.json").
     const std::string& path() const { return path_; }
     virtual void Describe(Fields&) {}
+    const std::string& Name() const override { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
 
 private:
     friend class AssetStore;
     std::string path_;
+    std::string name_;
 };
 
 struct AssetError : std::runtime_error {

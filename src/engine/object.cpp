@@ -46,6 +46,11 @@ Object::~Object() {
     --g_live;
 }
 
+const std::string& Object::Name() const {
+    static const std::string kNone;
+    return kNone;
+}
+
 size_t Object::LiveCount() { return g_live; }
 
 void Object::KeepRoom(size_t extra) {

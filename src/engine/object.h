@@ -25,8 +25,8 @@ public:
     static void operator delete(void* p, size_t n) noexcept { pool::Free(p, n); }
 
     uint64_t Id() const { return id_; }
-    const std::string& Name() const { return name_; }
-    void SetName(std::string n) { name_ = std::move(n); }
+    // A scene object's or an asset's name; a component has none of its own (empty).
+    virtual const std::string& Name() const;
     uint32_t Slot() const { return slot_; }
     uint32_t Generation() const { return generation_; }
     // Marked by Destroy; still reachable until the end of the frame.
@@ -44,9 +44,6 @@ public:
     // Room in the handle table for `extra` more objects.
     static void KeepRoom(size_t extra);
 
-protected:
-    std::string name_;
-
 private:
     friend class Scene;
     friend class Engine;
@@ -56,6 +53,8 @@ private:
         uint32_t gen = 1;
     };
     static std::vector<SlotEntry>& SlotTable();
+    // NOTE: no name here: components, the most numerous objects, have none, and each of them is
+    // 32 bytes smaller for it (scene objects and assets keep theirs).
     inline static SlotEntry* s_slots = nullptr;
     inline static size_t s_slotCount = 0;
     uint64_t id_;

@@ -74,7 +74,6 @@ void Transform::MarkMoved() {
     worldDirty_ = true;
     inverseDirty_ = true;
     rotationDirty_ = true;
-    inverseRotationDirty_ = true;
     untouched_ = true;
     for (Transform* c : children_) c->MarkMoved();
 }
@@ -115,25 +114,17 @@ Vec3 Transform::lossyScale() const {
 
 Mat4 Transform::worldToLocal() const {
     // NOTE: kept like the world matrix: the children of one parent all place themselves through it.
-    if (inverseDirty_ || worldDirty_) {
+    if (inverseDirty_ || worldDirty_ || !cachedInverse_) {
         if (untouched_) Looked();
-        cachedInverse_ = glm::inverse(localToWorld());
+        if (!cachedInverse_) cachedInverse_ = MakePooled<Mat4>(1.0f);
+        *cachedInverse_ = glm::inverse(localToWorld());
         inverseDirty_ = false;
     }
-    return cachedInverse_;
+    return *cachedInverse_;
 }
 
 Vec3 Transform::LocalFromWorld(const Vec3& p) const {
     return parent_ ? Vec3(parent_->worldToLocal() * Vec4(p, 1)) : p;
-}
-
-Quat Transform::inverseRotation() const {
-    if (inverseRotationDirty_) {
-        if (untouched_) Looked();
-        cachedInverseRotation_ = glm::inverse(rotation());
-        inverseRotationDirty_ = false;
-    }
-    return cachedInverseRotation_;
 }
 
 Quat Transform::LocalFromWorld(const Quat& q) const {
@@ -373,8 +364,10 @@ std::string Scene::Validate() const {
             if (t.untouched_ && !k->untouched_)
                 return "object '" + g->Name() + "' is marked untouched but a child of it was looked at";
         }
-        if (t.untouched_ && !(t.worldDirty_ && t.inverseDirty_ && t.rotationDirty_ && t.inverseRotationDirty_))
+        if (t.untouched_ && !(t.worldDirty_ && t.inverseDirty_ && t.rotationDirty_))
             return "object '" + g->Name() + "' is marked untouched but holds a world value worked out since";
+        if (!t.inverseDirty_ && !t.cachedInverse_)
+            return "object '" + g->Name() + "' has a clean inverse matrix but no storage for it";
         for (size_t c = 1; c < g->components().size(); ++c) {
             const Component* comp = g->components()[c].get();
             if (comp->kind_ < 0 || static_cast<size_t>(comp->kind_) >= kinds_.size() || comp->kindIdx_ < 0 ||

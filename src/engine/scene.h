@@ -202,35 +202,41 @@ private:
     // The local position and rotation that put this transform at a world position and rotation.
     Vec3 LocalFromWorld(const Vec3& p) const;
     Quat LocalFromWorld(const Quat& q) const;
-    // The inverse of the world rotation, kept like it: children placed by a world rotation need it.
-    Quat inverseRotation() const;
-    // The fields are laid out by how they are used: what marking a moved tree writes (stamp,
-    // flags) and walks (children) first and together, then the local pose and the world matrix
-    // that a read of the world pose needs, the rarer inverses last. A moving tree is marked every
-    // physics step, so one cache line per transform there instead of four counts with many.
-    uint64_t worldStamp_ = ++s_clock;  // unique from the start: a new transform never matches an old one
-    ChildList children_;
-    // Cache: the world matrix, rotation and their inverses, worked out on the next read after
-    // Touch() marks this transform and everything below it. Code that sets the local pose must
-    // call Touch(), or reads keep the old world pose.
+    // The inverse of the world rotation: children placed by a world rotation need it.
+    Quat inverseRotation() const { return glm::inverse(rotation()); }
+    // The fields are laid out by how they are used, and the whole transform fits a 256-byte
+    // block: the flags that marking a moved tree writes and a read of the world pose tests, the
+    // local pose and the world values that read works out, then the stamp, the children that
+    // marking walks and the parent. The inverse matrix, which only parents of objects placed by
+    // a world position need, lives apart.
+    //
+    // Cache: the world matrix and rotation, worked out on the next read after Touch() marks this
+    // transform and everything below it. Code that sets the local pose must call Touch(), or
+    // reads keep the old world pose.
     mutable bool worldDirty_ = true;
-    mutable bool inverseDirty_ = true;
     mutable bool rotationDirty_ = true;  // the world rotation is kept apart: drawing needs only the matrix
-    mutable bool inverseRotationDirty_ = true;
+    mutable bool inverseDirty_ = true;
     // Marked moved, and neither its stamp nor a cached world value read since, here or below: its
     // whole tree is marked and stale, so marking it again changes nothing a reader has seen and
     // stops here. Set by MarkMoved, cleared by every read of the stamp or a stale cache (Looked);
     // an untouched transform's children are untouched too (Scene::Validate checks both).
     mutable bool untouched_ = false;
-    Transform* parent_ = nullptr;
     Vec3 localPos_{0};
     Quat localRot_{1, 0, 0, 0};
     Vec3 localScale_{1};
     mutable Mat4 cachedWorld_{1};
     mutable Quat cachedRotation_{1, 0, 0, 0};
-    mutable Mat4 cachedInverse_{1};
-    mutable Quat cachedInverseRotation_{1, 0, 0, 0};
+    uint64_t worldStamp_ = ++s_clock;  // unique from the start: a new transform never matches an old one
+    ChildList children_;
+    Transform* parent_ = nullptr;
+    // Cache: the inverse of the world matrix, in recycled storage of its own, made at the first
+    // worldToLocal() and kept while the transform lives; stale while inverseDirty_ (set with the
+    // world matrix's flag). A caller must not read it but through worldToLocal().
+    mutable PoolPtr<Mat4> cachedInverse_;
 };
+// Scenes hold tens of thousands of transforms and the per-frame walks touch them all: one that
+// grows past this takes the pool's next block size, half as large again.
+static_assert(sizeof(Transform) <= 256, "a transform fits a 256-byte block of the pool");
 
 struct TypeInfo {
     std::string name;
@@ -249,6 +255,8 @@ public:
     ~GameObject() override;
 
     Transform& transform() const { return *transform_; }
+    const std::string& Name() const override { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
@@ -296,6 +304,7 @@ private:
     bool inScene_ = false;
     size_t sceneIndex_ = 0;
     int invisibleHearers_ = 0;  // components overriding OnBecameInvisible
+    std::string name_;
     std::string sceneId_;
 };
 

@@ -303,7 +303,10 @@ void AddCopyStorage(const GameObject& g, pool::Demand& d) {
     d.Add(sizeof(GameObject));
     d.Add(sizeof(Transform));
     d.Add(g.components().size() * sizeof(ComponentList::value_type));
-    if (g.transform().childCount()) d.Add(g.transform().childCount() * sizeof(ChildList::value_type));
+    if (g.transform().childCount()) {
+        d.Add(g.transform().childCount() * sizeof(ChildList::value_type));
+        d.Add(sizeof(Mat4));  // a parent's inverse matrix, made as its children are placed in the world
+    }
     for (size_t i = 1; i < g.components().size(); ++i) {
         const Component& c = *g.components()[i];
         if (c.typeInfo()) d.Add(c.typeInfo()->size);
