@@ -107,6 +107,14 @@ void Engine::AddModule(std::type_index t, size_t slot, EngineModule* m) {
 
 std::string Engine::Validate() const {
     std::string broken = scene_.Validate();
+    const std::vector<Component*>* lists[3] = {&updaters_, &fixedUpdaters_, &lateUpdaters_};
+    for (int li = 0; li < 3 && broken.empty(); ++li)
+        for (size_t i = 0; i < lists[li]->size() && broken.empty(); ++i) {
+            const Component* c = (*lists[li])[i];
+            if (!c && i < listHole_[li]) broken = "an update list has a gap before the first it knows of";
+            else if (c && c->listIdx_[li] != static_cast<int>(i))
+                broken = std::string("a ") + c->TypeName() + " in an update list does not know its place there";
+        }
     for (const EngineModule* m : moduleOrder_)
         if (broken.empty()) broken = m->Validate();
     return broken;
@@ -242,8 +250,8 @@ void Engine::RemoveFromLists(Component& c) {
             PF_CHECK(static_cast<size_t>(c.listIdx_[i]) < lists[i]->size() && (*lists[i])[c.listIdx_[i]] == &c,
                      "a component's place in an update list holds it");
             (*lists[i])[c.listIdx_[i]] = nullptr;
+            listHole_[i] = std::min(listHole_[i], static_cast<size_t>(c.listIdx_[i]));
             c.listIdx_[i] = -1;
-            listsDirty_ = true;
         }
     }
     if (c.pendingStart_) {
@@ -354,7 +362,7 @@ void Engine::FreeObject(GameObject* go) {
     }
     if (go->inScene_) {
         scene_.objects_[go->sceneIndex_] = nullptr;
-        scene_.hasHoles_ = true;
+        scene_.firstHole_ = std::min(scene_.firstHole_, go->sceneIndex_);
         --scene_.liveObjects_;
     }
     // Children are freed by the same pass; unlink so no dangling parent pointers remain.
@@ -393,30 +401,32 @@ void Engine::UnloadSceneObjects() {
 }
 
 void Engine::Compact() {
-    if (scene_.hasHoles_) {
+    // NOTE: only what lies after the first gap moves. The things that go are mostly young (effects,
+    // debris, pieces) and sit near the ends of the lists, so a frame touches those, not the whole
+    // scene's objects.
+    if (scene_.firstHole_ != std::string::npos) {
         auto& v = scene_.objects_;
-        size_t w = 0;
-        for (size_t r = 0; r < v.size(); ++r) {
+        size_t w = scene_.firstHole_;
+        for (size_t r = w; r < v.size(); ++r) {
             if (!v[r]) continue;
             v[r]->sceneIndex_ = w;
             v[w++] = v[r];
         }
         v.resize(w);
-        scene_.hasHoles_ = false;
+        scene_.firstHole_ = std::string::npos;
     }
-    if (listsDirty_) {
-        std::vector<Component*>* lists[3] = {&updaters_, &fixedUpdaters_, &lateUpdaters_};
-        for (int li = 0; li < 3; ++li) {
-            auto& v = *lists[li];
-            size_t w = 0;
-            for (size_t r = 0; r < v.size(); ++r) {
-                if (!v[r]) continue;
-                v[r]->listIdx_[li] = static_cast<int>(w);
-                v[w++] = v[r];
-            }
-            v.resize(w);
+    std::vector<Component*>* lists[3] = {&updaters_, &fixedUpdaters_, &lateUpdaters_};
+    for (int li = 0; li < 3; ++li) {
+        if (listHole_[li] == std::string::npos) continue;
+        auto& v = *lists[li];
+        size_t w = listHole_[li];
+        for (size_t r = w; r < v.size(); ++r) {
+            if (!v[r]) continue;
+            v[r]->listIdx_[li] = static_cast<int>(w);
+            v[w++] = v[r];
         }
-        listsDirty_ = false;
+        v.resize(w);
+        listHole_[li] = std::string::npos;
     }
 }
 

@@ -218,7 +218,9 @@ private:
     std::vector<EngineModule*> bySlot_;  // the modules by their class's slot (null: none)
 
     std::vector<Component*> updaters_, fixedUpdaters_, lateUpdaters_, pendingStart_;
-    bool listsDirty_ = false;  // a component left an update list (its slot is null): compacted at the frame's end
+    // The first null slot of each update list (left by a component that went; npos: none): the
+    // frame's end closes the gaps from there on and leaves the places before it untouched.
+    size_t listHole_[3] = {std::string::npos, std::string::npos, std::string::npos};
     struct Delayed { RefBase ref; int64_t at; };
     std::vector<Delayed> delayed_;
     std::vector<RefBase> toDestroy_;

@@ -349,7 +349,7 @@ std::string Scene::Validate() const {
     for (size_t i = 0; i < objects_.size(); ++i) {
         const GameObject* g = objects_[i];
         if (!g) {
-            if (!hasHoles_) return "the scene's object list has a hole it does not know of";
+            if (i < firstHole_) return "the scene's object list has a hole before the first it knows of";
             continue;
         }
         ++live;

@@ -515,7 +515,7 @@ private:
     std::string name_;
     std::vector<GameObject*> objects_;  // owned; nulls are compacted at the end of the frame
     size_t liveObjects_ = 0;
-    bool hasHoles_ = false;
+    size_t firstHole_ = std::string::npos;  // the first null in objects_ (npos: none), compacted from there
     std::vector<Kind> kinds_;
     std::unordered_map<const std::type_info*, int> kindOf_;  // class -> its place in kinds_
     std::vector<int> kindOfType_;  // TypeInfo::index -> place in kinds_ (-1: not yet), for attaching
