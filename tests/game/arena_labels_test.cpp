@@ -279,7 +279,8 @@ TEST_F(ArenaLabels, LabelsKeepOffTheLevelUpNotice) {
 TEST_F(ArenaLabels, AnEnemyThatGrowsPopsItsLabelAndIsHeard) {
     Boot(kScreenShapes[0]);
     SimpleEnemy* e = enemies[0];
-    Put(e, Ground(0.5f, 0.5f));
+    // Behind the hero, clear of it and of the bonuses in front of it: only the test grows it.
+    Put(e, Ground(0.5f, 0.3f));
     Step();
     auto* ui = e->gameObject().GetComponentInChildren<EnemyUI>();
     Text* text = ui->LevelText();
