@@ -277,12 +277,24 @@ void Character::CheckResultWithSimpleEnemy(SimpleEnemy* enemy) {
     }
 }
 
+// The hero shrinks away where it stands, comes back in the middle of the arena and grows to its
+// size again. Its body stays put meanwhile: a collider shrunk to nearly nothing slips into what
+// it stands on (a broken crate's pieces) and is pushed out through the floor.
 void Character::BossPhase() {
     float s = transform().localScale().x;
+    if (auto* body = GetComponent<Rigidbody>()) {
+        body->SetVelocity(Vec3(0));
+        body->SetKinematic(true);
+    }
     auto seq = Tweens::NewSequence(gameObject());
+    // NOTE: the move is a callback, not a 0 s tween: a 0 s tween sets its value when it is made,
+    // which would carry the hero to the middle before it shrinks.
     seq.Append(Tweens::Scale(transform(), Vec3(0), kBossPhaseShrinkSeconds))
-        .Append(Tweens::Move(transform(), Vec3(0), 0.0f))
-        .Append(Tweens::Scale(transform(), Vec3(s), kBossPhaseShrinkSeconds));
+        .AppendCallback([this] { transform().SetPosition(Vec3(0)); })
+        .Append(Tweens::Scale(transform(), Vec3(s), kBossPhaseShrinkSeconds))
+        .AppendCallback([this] {
+            if (auto* body = GetComponent<Rigidbody>()) body->SetKinematic(false);
+        });
     _currentArena->SpawnBoss();
     if (_bossHpBarUI != nullptr) _bossHpBarUI->Show();
 }

@@ -123,8 +123,10 @@ protected:
     }
     // Holds each simple enemy of the level against the hero until it falls; the last one brings
     // the boss. The hero must be at least as strong as the enemies.
-    Ref<Boss> ReachTheBoss() {
+    // `heroBefore`, when given, gets where the hero stood in the step before the boss came.
+    Ref<Boss> ReachTheBoss(Vec3* heroBefore = nullptr) {
         for (int frame = 0; frame < 60 * 60 && scene().FindFirst<Boss>() == nullptr; ++frame) {
+            if (heroBefore != nullptr && hero != nullptr) *heroBefore = hero->transform().position();
             Ref<SimpleEnemy> enemy = FirstEnemy();
             if (enemy != nullptr && !enemy->IsDying() && hero != nullptr && !hero->IsDead()) {
                 enemy->Movement()->SetIsMove(false);
