@@ -3,8 +3,10 @@
 // from pixels at run time (font atlases, generated patterns). A picture loaded from a file lets go
 // of its pixels once the renderer has them (ReleasePixels) and reads the file again when they are
 // asked for (a lost context, a new spot in an atlas); one made or changed at run time keeps them.
+// A picture made in blocks (the font's atlas) never holds all its pixels on the CPU.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +36,10 @@ public:
     static std::unique_ptr<Texture> LoadAsset(const std::string& fullPath, const std::string& path);
     // w x h pixels of one colour (r, g, b, a).
     static std::unique_ptr<Texture> Filled(int w, int h, const uint8_t rgba[4]);
+    // w x h pixels of one colour whose pixels are never all on the CPU: what SetRegion writes
+    // waits in blocks() until the renderer has sent it, and a GPU copy made anew (a lost context)
+    // starts from the colour, then gets whatever `redraw` writes again with SetRegion.
+    static std::unique_ptr<Texture> InBlocks(int w, int h, const uint8_t rgba[4], std::function<void()> redraw);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -53,6 +59,25 @@ public:
     // RGBA of pixel (x, y), y counted from the top row.
     uint32_t PixelAt(int x, int y) const;
 
+    // A picture made in blocks: pixels() is empty, PixelAt 0. Its colour, and the blocks written
+    // since the renderer last sent it, in order (`offset` into blockPixels()).
+    bool inBlocks() const { return bool(redraw_); }
+    const uint8_t* fill() const { return fill_; }
+    struct Block {
+        int x = 0, y = 0, w = 0, h = 0;
+        size_t offset = 0;
+    };
+    const std::vector<Block>& blocks() const { return blocks_; }
+    const std::vector<uint8_t>& blockPixels() const { return blockPixels_; }
+    // For a GPU copy made anew: forgets the waiting blocks and has the owner write all again.
+    void Redraw() const;
+    // Whether the waiting blocks hold all that was written since the colour (none sent since it
+    // was made or drawn again), so that a new copy needs no redraw.
+    bool blocksComplete() const { return blocksComplete_; }
+    // Every picture made in blocks drawn again: after a lost context, before the next frame is
+    // laid out, so that what lays out against them (the UI's pictures) finds its spot anew.
+    static void RedrawAllInBlocks();
+
     // Replaces the pixels (size may change); the renderer re-uploads on the next draw.
     void SetPixels(int w, int h, const uint8_t* rgba);
     // Writes a w x h block at (x, y) (top-left origin); marks the texture changed.
@@ -67,11 +92,8 @@ public:
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     };
     const Changed& changed() const { return changed_; }
-    // The renderer has the pixels as they are now.
-    void Uploaded() const {
-        changed_ = {};
-        wholeChanged_ = false;
-    }
+    // The renderer has the pixels as they are now (a picture made in blocks lets go of them).
+    void Uploaded() const;
 
     // Sampling: linear (default) or nearest filtering; repeat (default) or clamp at the edges.
     bool linearFilter = true;
@@ -109,6 +131,13 @@ private:
     uint32_t version_ = 1;
     mutable Changed changed_;
     mutable bool wholeChanged_ = false;  // new pixels since the last upload
+    // Made in blocks: the owner's redraw, the colour, and the blocks not yet sent (emptied by
+    // Uploaded; a caller must not keep a pointer into them across a frame).
+    std::function<void()> redraw_;
+    uint8_t fill_[4] = {0, 0, 0, 0};
+    mutable std::vector<Block> blocks_;
+    mutable std::vector<uint8_t> blockPixels_;
+    mutable bool blocksComplete_ = true;
 };
 
 // Shelves of pictures in a rectangle of an atlas, filled left to right and top to bottom.

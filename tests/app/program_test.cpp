@@ -137,6 +137,8 @@ TEST_F(ProgramTest, BadArgumentsAreRefusedBeforeAnythingIsWritten) {
          "--beginner is only used with --autoplay"},
         {"novice without the player", {"--headless", "--frames", "3", "--novice", "--data-dir", d},
          "--novice is only used with --autoplay"},
+        {"screen-only without the player", {"--headless", "--frames", "3", "--screen-only", "--data-dir", d},
+         "--screen-only is only used with --autoplay"},
         {"hero without the fight", {"--headless", "--frames", "3", "--hero", "IronMan", "--data-dir", d},
          "--hero is only used with --scene Game"},
         {"data in the devices' folder", {"--headless", "--frames", "3", "--data-dir", "/dev"}, "--data-dir /dev"},
@@ -260,7 +262,9 @@ TEST_F(ProgramTest, WindowStartShowsTheSceneFirstOrNamesTheWindow) {
 
 // A copy of the game's assets broken in one way per row, played through the program: each is
 // refused with one line naming the file (and the key or index) and its exit status, and nothing
-// hangs (a run that would is ended by an alarm and fails its row).
+// hangs (a run that would is ended by an alarm and fails its row). The alarm is wall-clock time and
+// two rows play 60 s of game time, which a sanitizer build on a busy machine needs over a minute
+// for: it is there to end a hang, not to time the run.
 TEST_F(ProgramTest, BrokenAssetsAreRefusedNamingTheFile) {
     using Json = nlohmann::json;
     // Edits a JSON file of the copy in place of the link to the original.
@@ -430,7 +434,7 @@ TEST_F(ProgramTest, BrokenAssetsAreRefusedNamingTheFile) {
         std::vector<std::string> args = c.args;
         for (const std::string& a : {std::string("--assets"), assets, std::string("--data-dir"), data_.path()})
             args.push_back(a);
-        Outcome o = Run(args, [] { ::alarm(60); });
+        Outcome o = Run(args, [] { ::alarm(240); });
         EXPECT_EQ(o.status, c.status) << o.err;
         EXPECT_EQ(Lines(o.err), 1) << o.err;
         for (const std::string& w : c.words) EXPECT_NE(o.err.find(w), std::string::npos) << "no '" << w << "' in " << o.err;

@@ -13,6 +13,7 @@
 #include "engine/render.h"
 #include "engine/render/frame_plan.h"
 #include "engine/ui.h"
+#include "engine/ui/font.h"
 #include "support/headless_game.h"
 
 namespace pf {
@@ -114,7 +115,18 @@ protected:
         this->Reboot(o);
     }
 };
-class FramePlanTest : public Drawing<test::HeadlessGame> {};
+class FramePlanTest : public Drawing<test::HeadlessGame> {
+protected:
+    // A text of its own on a canvas of its own.
+    Text* Label() {
+        GameObject* canvas = CreateGameObject("Canvas");
+        canvas->AddComponent<RectTransform>();
+        canvas->AddComponent<Canvas>();
+        GameObject* label = CreateGameObject("Label", &canvas->transform());
+        label->AddComponent<RectTransform>()->SetSizeDelta({600, 200});
+        return label->AddComponent<Text>();
+    }
+};
 class FramePlanFightTest : public Drawing<test::ArenaScene> {};
 
 TEST_F(FramePlanTest, AUiRunBreaksAtAnotherTextureOrAnotherClip) {
@@ -297,12 +309,7 @@ TEST_F(FramePlanFightTest, EveryFrameOfAFightKeepsTheRules) {
 // The font's atlas goes to the GPU whole once; a glyph no text showed before goes as one block
 // of about its size, the first frame it shows, and never again.
 TEST_F(FramePlanTest, AGlyphIsPlacedAndSentOnce) {
-    GameObject* canvas = CreateGameObject("Canvas");
-    canvas->AddComponent<RectTransform>();
-    canvas->AddComponent<Canvas>();
-    GameObject* label = CreateGameObject("Label", &canvas->transform());
-    label->AddComponent<RectTransform>()->SetSizeDelta({600, 200});
-    Text* text = label->AddComponent<Text>();
+    Text* text = Label();
     text->SetText("AB");
     text->SetFontSize(80);
     auto sent = [&](const char* shown) {
@@ -333,6 +340,32 @@ TEST_F(FramePlanTest, AGlyphIsPlacedAndSentOnce) {
             EXPECT_EQ(s.blockPixels, 0) << c.shown;
         }
     }
+}
+
+// The font's atlas keeps no copy of its pixels on the CPU: each glyph goes as a block of its
+// own, and after a lost context the atlas goes whole with every glyph shown so far drawn again.
+TEST_F(FramePlanTest, TheFontsAtlasKeepsNoPixelsAndALostContextDrawsItsGlyphsAgain) {
+    Text* text = Label();
+    text->SetFontSize(80);
+    auto sent = [&](const char* shown) {
+        text->SetText(shown);
+        Step();
+        return RenderModule::Get().framePlan()->sends();
+    };
+    const Texture& atlas = Font::Default().atlas();
+    FrameSends first = sent("ABBA");
+    EXPECT_EQ(first.pictures, 1);
+    EXPECT_EQ(first.pictureBlocks, 2) << "A and B";
+    FrameSends more = sent("ABЖ");
+    EXPECT_EQ(more.pictureBlocks, 1);
+    EXPECT_FALSE(atlas.pixelsHeld());
+    EXPECT_TRUE(atlas.blocks().empty() && atlas.blockPixels().empty()) << "sent and let go of";
+    RenderModule::Get().SimulateContextLoss();
+    FrameSends again = sent("AB");
+    EXPECT_EQ(again.pictures, 1) << "a new context has none";
+    EXPECT_EQ(again.pictureBlocks, 3) << "every glyph shown so far";
+    EXPECT_EQ(again.blockPixels, first.blockPixels + more.blockPixels);
+    EXPECT_EQ(sent("AB").pictures + sent("AB").pictureBlocks, 0);
 }
 
 // A picture goes to the GPU once, again when it changes, and again, whole, after a lost context.

@@ -620,6 +620,11 @@ TEST_F(UiWindowTest, PicturesDrawTogetherWithTextAndLookAsFromTheirOwnTextures) 
     std::vector<uint8_t> grey(4 * 4 * 4, 90);
     repeating->SetPixels(4, 4, grey.data());
     matches(Capture(), "after new pixels");
+    // The atlas keeps no copy of its pixels: after a lost context its glyphs and pictures are
+    // drawn again, the very next frame the same.
+    std::vector<uint8_t> before = Capture();
+    RenderModule::Get().SimulateContextLoss();
+    EXPECT_TRUE(Capture() == before) << "the frame after a lost context differs";
 
     // More pictures than their part of the atlas holds: some draw on their own for a while, and
     // every picture keeps its own pixels through the atlas starting over.

@@ -43,14 +43,22 @@ FramePlan::FramePlan() {
     passes_.reserve(4);
 }
 
-void FramePlan::Sent(PictureSend what, const Texture& t) {
+PictureSend FramePlan::Send(const Texture& t, uint32_t generation) {
+    const PictureSend what = WhatToSend(t, generation);
     if (what == PictureSend::kWhole) {
         ++sends_.pictures;
+        // A copy sent before is gone: everything is drawn again, unless it was already.
+        if (t.inBlocks() && !t.blocksComplete()) t.Redraw();
+    }
+    if (t.inBlocks()) {
+        sends_.pictureBlocks += int(t.blocks().size());
+        for (const Texture::Block& b : t.blocks()) sends_.blockPixels += int64_t(b.w) * int64_t(b.h);
     } else if (what == PictureSend::kBlock) {
         const Texture::Changed& c = t.changed();
         ++sends_.pictureBlocks;
         sends_.blockPixels += int64_t(c.x1 - c.x0) * int64_t(c.y1 - c.y0);
     }
+    return what;
 }
 
 void FramePlan::Build(const FrameData& f, SpriteTextures& names, uint32_t scene, RenderStats& stats) {

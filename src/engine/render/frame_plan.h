@@ -41,7 +41,7 @@ struct PlannedDraw {
 // What a frame sent to the GPU besides its draws, counted by both backends alike.
 struct FrameSends {
     int pictures = 0;            // whole pictures sent (new, resized, resampled, a lost context)
-    int pictureBlocks = 0;       // blocks of a picture sent (a new glyph in the font's atlas)
+    int pictureBlocks = 0;       // blocks of a picture sent (a new glyph in the font's atlas, each)
     int64_t blockPixels = 0;     // pixels of those blocks
     int atlasBlocks = 0;         // blocks of the particle atlas sent
 };
@@ -78,9 +78,11 @@ public:
     const SpriteBatch& sprites() const { return batch_; }
     SpriteAtlas& atlas() { return atlas_; }
     const SpriteAtlas& atlas() const { return atlas_; }
-    // What this frame sent so far: emptied by Build; the backend counts its pictures with Sent.
+    // What this frame sent so far: emptied by Build.
     const FrameSends& sends() const { return sends_; }
-    void Sent(PictureSend what, const Texture& t);
+    // What of `t` the backend is to send now in context `generation`, counted in sends(): a
+    // picture made in blocks that goes whole is first drawn again, its blocks sent after it.
+    PictureSend Send(const Texture& t, uint32_t generation);
     // Frames built so far.
     uint64_t frame() const { return frame_; }
 

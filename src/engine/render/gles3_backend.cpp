@@ -406,10 +406,14 @@ private:
     GLuint TextureFor(const Texture* t) {
         if (!t || t->width() <= 0 || t->height() <= 0) return dev_->whiteTex;
         auto& g = t->gpu;
-        const PictureSend what = WhatToSend(*t, dev_->generation);
+        const PictureSend what = plan_.Send(*t, dev_->generation);
         if (what == PictureSend::kNone) return g.handle;
-        plan_.Sent(what, *t);
-        if (what == PictureSend::kBlock) {
+        if (t->inBlocks()) {
+            const bool live = what == PictureSend::kBlock;
+            if (!live && g.handle && g.generation == dev_->generation) glDeleteTextures(1, &g.handle);
+            else if (!live && g.handle && OtherContext(g.generation)) MovedBetweenContexts(g.handle, g.generation);
+            StampSent(*t, dev_->generation, SendBlocks(*t, live ? g.handle : 0));
+        } else if (what == PictureSend::kBlock) {
             // Only the block written since the last upload (a new glyph in the font's atlas).
             const Texture::Changed& c = t->changed();
             glBindTexture(GL_TEXTURE_2D, g.handle);

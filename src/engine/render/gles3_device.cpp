@@ -1,6 +1,7 @@
 #include "engine/render/gles3_device.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -19,6 +20,24 @@ GLuint MakeGlTexture(int w, int h, const uint8_t* px, bool linear, bool repeat) 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     return t;
+}
+
+GLuint SendBlocks(const Texture& t, GLuint texture) {
+    if (!texture) {
+        texture = MakeGlTexture(t.width(), t.height(), nullptr, t.linearFilter, t.repeat);
+        // The colour goes in bands of rows, so that no whole copy is ever made on the CPU.
+        constexpr int kBand = 16;
+        std::vector<uint8_t> band(size_t(t.width()) * kBand * 4);
+        for (size_t i = 0; i < band.size(); i += 4) std::memcpy(&band[i], t.fill(), 4);
+        for (int y = 0; y < t.height(); y += kBand)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, t.width(), std::min(kBand, t.height() - y), GL_RGBA,
+                            GL_UNSIGNED_BYTE, band.data());
+    }
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (const Texture::Block& b : t.blocks())
+        glTexSubImage2D(GL_TEXTURE_2D, 0, b.x, b.y, b.w, b.h, GL_RGBA, GL_UNSIGNED_BYTE, t.blockPixels().data() + b.offset);
+    return texture;
 }
 
 std::string GlDevice::Create(const std::string& header) {

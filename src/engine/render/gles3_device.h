@@ -63,5 +63,8 @@ private:
 
 // A w x h RGBA8 texture of the current context (px may be null).
 GLuint MakeGlTexture(int w, int h, const uint8_t* px, bool linear, bool repeat);
+// The waiting blocks of a picture made in blocks into `texture`, or into a new texture of its
+// colour when `texture` is 0; returns the texture.
+GLuint SendBlocks(const Texture& t, GLuint texture);
 
 }  // namespace pf

@@ -46,9 +46,8 @@ private:
     // SpriteTextures: a name per picture, stamped on it as the GL backend stamps its own.
     uint32_t NameOf(const Texture* t) override {
         if (!t || t->width() <= 0 || t->height() <= 0) return kWhite;
-        const PictureSend what = WhatToSend(*t, generation_);
+        const PictureSend what = plan_.Send(*t, generation_);
         if (what == PictureSend::kNone) return t->gpu.handle;
-        plan_.Sent(what, *t);
         StampSent(*t, generation_, what == PictureSend::kWhole ? nextName_++ : t->gpu.handle);
         return t->gpu.handle;
     }

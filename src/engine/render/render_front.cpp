@@ -557,6 +557,7 @@ const FramePlan* RenderModule::framePlan() const { return backend_ ? backend_->p
 void RenderModule::SimulateContextLoss() {
     WaitForWindow();
     if (backend_) backend_->LoseContext();
+    Texture::RedrawAllInBlocks();
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "engine/files.h"
 
@@ -61,6 +62,59 @@ std::unique_ptr<Texture> Texture::Filled(int w, int h, const uint8_t rgba[4]) {
     return t;
 }
 
+namespace {
+// The live pictures made in blocks, for RedrawAllInBlocks: a picture joins when made in blocks
+// and leaves when it dies or gets new pixels; nothing else may change the list.
+std::mutex g_inBlocksLock;
+std::vector<const Texture*> g_inBlocks;
+
+void LeaveInBlocks(const Texture* t) {
+    std::lock_guard<std::mutex> hold(g_inBlocksLock);
+    g_inBlocks.erase(std::remove(g_inBlocks.begin(), g_inBlocks.end(), t), g_inBlocks.end());
+}
+}  // namespace
+
+void Texture::RedrawAllInBlocks() {
+    std::vector<const Texture*> all;
+    {
+        std::lock_guard<std::mutex> hold(g_inBlocksLock);
+        all = g_inBlocks;
+    }
+    for (const Texture* t : all) t->Redraw();
+}
+
+std::unique_ptr<Texture> Texture::InBlocks(int w, int h, const uint8_t rgba[4], std::function<void()> redraw) {
+    auto t = FromPixels(0, 0, nullptr);
+    t->width_ = std::max(w, 0);
+    t->height_ = std::max(h, 0);
+    std::memcpy(t->fill_, rgba, 4);
+    t->redraw_ = redraw ? std::move(redraw) : [] {};
+    std::lock_guard<std::mutex> hold(g_inBlocksLock);
+    g_inBlocks.push_back(t.get());
+    return t;
+}
+
+void Texture::Redraw() const {
+    blocks_.clear();
+    blockPixels_.clear();
+    blocksComplete_ = true;
+    if (redraw_) redraw_();
+}
+
+void Texture::Uploaded() const {
+    changed_ = {};
+    wholeChanged_ = false;
+    blocksComplete_ = false;
+    // A burst of blocks (the UI's pictures coming in) gives its room back; a glyph's is kept.
+    constexpr size_t kKeptRoom = 256 * 1024;
+    if (blockPixels_.capacity() > kKeptRoom) {
+        std::vector<uint8_t>().swap(blockPixels_);
+        std::vector<Block>().swap(blocks_);
+    }
+    blocks_.clear();
+    blockPixels_.clear();
+}
+
 const std::vector<uint8_t>& Texture::pixels() const {
     if (!pixels_.empty() || source_.empty()) return pixels_;
     std::string why;
@@ -90,7 +144,7 @@ void Texture::ReleasePixelsTo(Holder h) const {
 }
 
 uint32_t Texture::PixelAt(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || inBlocks()) return 0;
     const uint8_t* p = &pixels()[(size_t(y) * width_ + x) * 4];
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -99,6 +153,10 @@ void Texture::SetPixels(int w, int h, const uint8_t* rgba) {
     width_ = std::max(w, 0);
     height_ = std::max(h, 0);
     source_.clear();
+    if (redraw_) LeaveInBlocks(this);
+    redraw_ = nullptr;
+    blocks_.clear();
+    blockPixels_.clear();
     pixels_.assign(size_t(width_) * height_ * 4, 0);
     if (rgba && !pixels_.empty()) std::memcpy(pixels_.data(), rgba, pixels_.size());
     ++version_;
@@ -109,13 +167,22 @@ void Texture::SetPixels(int w, int h, const uint8_t* rgba) {
 void Texture::SetRegion(int x, int y, int w, int h, const uint8_t* rgba) {
     int x0 = std::max(x, 0), y0 = std::max(y, 0), x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
     if (x0 >= x1 || y0 >= y1) return;
-    pixels();  // the rest of the picture, when it was let go of
+    if (!inBlocks()) pixels();  // the rest of the picture, when it was let go of
     source_.clear();
     // The changed block grows while nobody has uploaded; after new pixels it stays "everything".
     if (changed_.since == 0 && !wholeChanged_) changed_ = {version_, x0, y0, x1, y1};
     else if (changed_.since != 0)
         changed_ = {changed_.since, std::min(changed_.x0, x0), std::min(changed_.y0, y0), std::max(changed_.x1, x1),
                     std::max(changed_.y1, y1)};
+    if (inBlocks()) {
+        blocks_.push_back({x0, y0, x1 - x0, y1 - y0, blockPixels_.size()});
+        for (int ty = y0; ty < y1; ++ty) {
+            const uint8_t* row = rgba + (size_t(ty - y) * size_t(w) + size_t(x0 - x)) * 4;
+            blockPixels_.insert(blockPixels_.end(), row, row + size_t(x1 - x0) * 4);
+        }
+        ++version_;
+        return;
+    }
     for (int row = 0; row < h; ++row) {
         int ty = y + row;
         if (ty < 0 || ty >= height_) continue;
@@ -155,6 +222,7 @@ void FramePicture(const uint8_t* rgba, int w, int h, bool repeat, std::vector<ui
 }
 
 Texture::~Texture() {
+    if (redraw_) LeaveInBlocks(this);
     if (gpu.handle) GpuTrash::Texture(gpu.handle, gpu.generation);
 }
 

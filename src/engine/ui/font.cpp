@@ -103,7 +103,7 @@ std::unique_ptr<Font> Font::Load(const std::string& fullPath, const std::string&
     f->descent_ = static_cast<float>(desc) * f->impl_->scale;
     f->lineGap_ = static_cast<float>(gap) * f->impl_->scale;
     const uint8_t clear[4] = {255, 255, 255, 0};
-    f->atlas_ = Texture::Filled(kAtlasSize, kAtlasSize, clear);
+    f->atlas_ = Texture::InBlocks(kAtlasSize, kAtlasSize, clear, [font = f.get()] { font->RedrawAtlas(); });
     f->atlas_->repeat = false;
     f->atlas_->linearFilter = true;
     f->white_ = Texture::FromPixels(4, 4, std::vector<uint8_t>(4 * 4 * 4, 255));
@@ -141,14 +141,8 @@ const Glyph& Font::GetGlyph(uint32_t cp) const {
             if (!fullReported_) Log::Error("font atlas full: some characters are not drawn");
             fullReported_ = true;
         } else {
-            std::vector<uint8_t> cov(static_cast<size_t>(w) * h);
-            stbtt_MakeGlyphBitmap(info, cov.data(), w, h, w, impl_->scale, impl_->scale, index);
-            std::vector<uint8_t> rgba(cov.size() * 4);
-            for (size_t i = 0; i < cov.size(); ++i) {
-                rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
-                rgba[i * 4 + 3] = cov[i];
-            }
-            atlas_->SetRegion(penX_, penY_, w, h, rgba.data());
+            placed_.push_back({index, penX_, penY_, w, h});
+            DrawGlyph(placed_.back());
             g.inAtlas = true;
             const float A = static_cast<float>(atlas_->width()), H = static_cast<float>(atlas_->height());
             g.u0 = static_cast<float>(penX_) / A;
@@ -164,6 +158,26 @@ const Glyph& Font::GetGlyph(uint32_t cp) const {
         }
     }
     return glyphs_.emplace(cp, g).first->second;
+}
+
+void Font::DrawGlyph(const PlacedGlyph& p) const {
+    std::vector<uint8_t> cov(static_cast<size_t>(p.w) * p.h);
+    stbtt_MakeGlyphBitmap(&impl_->info, cov.data(), p.w, p.h, p.w, impl_->scale, impl_->scale, p.index);
+    std::vector<uint8_t> rgba(cov.size() * 4);
+    for (size_t i = 0; i < cov.size(); ++i) {
+        rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
+        rgba[i * 4 + 3] = cov[i];
+    }
+    atlas_->SetRegion(p.x, p.y, p.w, p.h, rgba.data());
+}
+
+// The atlas's GPU copy is made anew: every glyph is drawn again where it was, and the pictures
+// find their spots again when next drawn.
+void Font::RedrawAtlas() {
+    for (const PlacedGlyph& p : placed_) DrawGlyph(p);
+    pictures_ = ++g_pictureFillings;
+    shelves_.Clear();
+    picturesFull_ = false;
 }
 
 bool Font::PictureSpot(const Texture& p, uint64_t frame, int& x, int& y) const {

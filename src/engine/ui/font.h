@@ -55,12 +55,20 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    // Its pixels are never all on the CPU: glyphs and pictures go to the GPU in blocks.
     std::unique_ptr<Texture> atlas_;
     // Cache: the glyphs rasterised into the atlas so far, by code point, kept for the font's life
     // (the atlas never drops a glyph); a caller must not keep a glyph past its font.
     // Glyphs rasterised so far, by code point, with their spot in the atlas: never stale (a glyph
     // never moves); only GetGlyph adds to it, and a caller must not clear it (the atlas keeps the pixels).
     mutable std::unordered_map<uint32_t, Glyph> glyphs_;
+    // Where each glyph in the atlas sits (the font's glyph number, its box), to draw them again.
+    struct PlacedGlyph {
+        int index, x, y, w, h;
+    };
+    mutable std::vector<PlacedGlyph> placed_;
+    void DrawGlyph(const PlacedGlyph& p) const;
+    void RedrawAtlas();
     mutable int penX_ = 1, penY_ = 1, rowH_ = 0;
     mutable bool fullReported_ = false;
     // The pictures' square and which filling of it this is.
