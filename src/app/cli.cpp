@@ -33,6 +33,8 @@ const char* UsageText() {
            "  --levels N               with --autoplay: stop after N finished levels\n"
            "  --beginner               with --autoplay: play like a beginner (slow, unsteady, no plan)\n"
            "  --novice                 with --autoplay: play like a novice (slower and less steady still)\n"
+           "  --screen-only            with --autoplay: go only for what the screen shows and look\n"
+           "                           around for the rest, as a person must\n"
            "  --hero NAME              ready-made hero for a direct start of the Game scene\n"
            "  --screenshot FILE        write a PNG of a frame and exit (needs a window)\n"
            "  --at-frame N             with --screenshot: the frame (default 1)\n"
@@ -159,6 +161,8 @@ bool ParseFlag(int argc, const char* const* argv, int& i, AppOptions& o, std::st
         o.game.autoplayBeginner = true;
     } else if (a == "--novice") {
         o.game.autoplayNovice = true;
+    } else if (a == "--screen-only") {
+        o.game.autoplayScreenOnly = true;
     } else if (a == "--stats") {
         o.engine.stats = true;
     } else if (a == "--frames") {
@@ -222,7 +226,8 @@ bool CheckTogether(const AppOptions& o, std::string& error) {
     // does not run a different game without a word.
     for (auto [given, flag, needs] : {std::tuple{o.game.autoplayLevels > 0, "--levels", "--autoplay"},
                                       std::tuple{o.game.autoplayBeginner, "--beginner", "--autoplay"},
-                                      std::tuple{o.game.autoplayNovice, "--novice", "--autoplay"}}) {
+                                      std::tuple{o.game.autoplayNovice, "--novice", "--autoplay"},
+                                      std::tuple{o.game.autoplayScreenOnly, "--screen-only", "--autoplay"}}) {
         if (given && !o.game.autoplay) return error = std::string(flag) + " is only used with " + needs, false;
     }
     if (o.heroGiven && o.scene != "Game") {

@@ -11,6 +11,7 @@ struct GameOptions {
     int autoplayLevels = 0;  // 0 = no limit
     bool autoplayBeginner = false;  // the built-in player plays like a beginner
     bool autoplayNovice = false;    // ... or like someone who has never played a game like it
+    bool autoplayScreenOnly = false;  // the built-in player knows only what the screen shows
 
     // The options of the running engine: the defaults after each boot until the program (or a
     // test) sets them, before the boot hooks run.

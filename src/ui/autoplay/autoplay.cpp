@@ -55,8 +55,6 @@ bool IsUnder(const GameObject* child, const GameObject* parent) {
     return false;
 }
 
-Vec2 Ground(const Vec3& p) { return {p.x, p.z}; }
-
 // Whether a button binding ("#creator/CharacterCreator.AddArm") names this method.
 bool BindsMethod(const std::string& binding, const char* method) {
     size_t n = std::strlen(method);
@@ -112,6 +110,7 @@ void AutoPlayer::Awake() {
     print_ = Engine::Get().options().headless;
     const GameOptions& game = GameOptions::Current();
     style_ = game.autoplayNovice ? Style::Novice : game.autoplayBeginner ? Style::Beginner : Style::Expert;
+    screenOnly_ = game.autoplayScreenOnly;
 }
 
 AutoPlayer::StyleSettings AutoPlayer::SettingsOf(Style style) {
@@ -178,6 +177,8 @@ void AutoPlayer::OnSceneChanged(const std::string& name) {
     sceneStart_ = Time::time();
     nextActionAt_ = sceneStart_ + 0.5f;
     fightStarted_ = false;
+    lookUntil_ = -1;
+    lookingAround_ = false;
     finishRecorded_ = false;
     playPressed_ = false;
     partsChosen_ = -1;
@@ -433,25 +434,8 @@ void AutoPlayer::Steer() {
         me.resistanceType = static_cast<int>(params->ResistanceData->ResistanceType());
     bool giveUp = Time::time() - fightStart_ > kGiveUpSeconds;
 
+    LookAtTheArena(me, giveUp);
     std::vector<autoplay::Seen>& seen = seen_;
-    seen.clear();
-    if (EnemiesSpawner* spawner = v.spawner.get())
-        for (const auto& e : spawner->Enemies()) {
-            if (e == nullptr || e->IsDying()) continue;
-            autoplay::Role role = autoplay::EnemyRole(me, e->Level());
-            if (giveUp && role == autoplay::Role::Threat) role = autoplay::Role::Prey;
-            seen.push_back({Ground(e->transform().position()), role});
-        }
-    for (const auto& b : v.bosses)
-        if (b != nullptr && !b->IsDead())
-            seen.push_back({Ground(b->transform().position()), me.action ? autoplay::Role::Prey : autoplay::Role::Ignore});
-    for (const auto& b : v.bonuses)
-        if (b != nullptr && !b->IsTaken()) seen.push_back({Ground(b->transform().position()), autoplay::BonusRole(me, b->Level())});
-    for (const auto& b : v.bombs)
-        if (b != nullptr)
-            seen.push_back({Ground(b->transform().position()), autoplay::BombRole(me, static_cast<int>(b->CurrentBombType()))});
-    for (const auto& b : v.bullets)
-        if (b != nullptr) seen.push_back({Ground(b->transform().position()), autoplay::Role::Hazard});
 
     autoplay::SteerParams params;
     if (!v.walls.empty()) {
@@ -460,7 +444,8 @@ void AutoPlayer::Steer() {
     }
     const StyleSettings style = SettingsOf(style_);
     if (!style.plan) params = autoplay::BeginnerParams(params);
-    Vec2 pos = Ground(hero->transform().position());
+    Vec2 pos = autoplay::Ground(hero->transform().position());
+    if (screenOnly_) LookAround(pos, params);
     Vec2 aim = autoplay::SteerDirection(pos, seen, params);
     Vec2 dir = aim;
     if (style.wobbleDegrees > 0) dir = autoplay::Wobble(dir, Random::Range(-style.wobbleDegrees, style.wobbleDegrees));
@@ -479,7 +464,7 @@ void AutoPlayer::Steer() {
     bool sidestep = now < sidestepUntil_;
     if (sidestep) dir = glm::normalize(dir * 0.3f + sidestep_);
     stick->SetOverride(dir);
-    lastSteer_ = {now, aim, dir, sidestep};
+    lastSteer_ = {now, aim, dir, sidestep, lookingAround_};
 }
 
 // ---- the hero-unlock scene ------------------------------------------------------------------

@@ -76,13 +76,20 @@ public:
     Style style() const { return style_; }
     void SetStyle(Style s) { style_ = s; }
     bool IsBeginner() const { return style_ == Style::Beginner; }
+    // A player that knows only what the screen shows: it goes for bonuses and enemies inside the
+    // game camera's view, keeps off the threats and bombs it sees, and with nothing in view walks
+    // about the arena looking for them (--screen-only).
+    bool screenOnly() const { return screenOnly_; }
+    void SetScreenOnly(bool v) { screenOnly_ = v; }
     // The last setting of the joystick in a fight: where the player meant to go, and what it gave
-    // the stick (the aim turned by its unsteady thumb); `sidestep` while it steps round a prop.
+    // the stick (the aim turned by its unsteady thumb); `sidestep` while it steps round a prop,
+    // `lookingAround` while a screen-only player sees nothing to go for.
     struct SteerSample {
         float at = -1;  // game time, -1 before the first
         Vec2 aim{0};
         Vec2 given{0};
         bool sidestep = false;
+        bool lookingAround = false;
     };
     const SteerSample& lastSteer() const { return lastSteer_; }
     // A fight still going after this long is stuck for good: the run fails.
@@ -104,6 +111,12 @@ private:
     void PlayNewCharacter();
     void Rescan();
     void Steer();
+    // Fills seen_ with what the player knows of the arena now: everything, or for a screen-only
+    // player what the game camera shows (autoplay_sight.cpp).
+    void LookAtTheArena(const autoplay::HeroState& me, bool giveUp);
+    // A screen-only player with nothing to go for in view heads for a spot of the arena it has not
+    // looked at, a new one now and then: adds it to seen_ as the goal (autoplay_sight.cpp).
+    void LookAround(Vec2 hero, const autoplay::SteerParams& params);
     // Ends the run as a failure with this error line.
     void Fail(const std::string& why);
     // Outside fights: notes what the screen shows, and fails the run when it has not changed for
@@ -128,6 +141,11 @@ private:
     bool failed_ = false;
     float stuckFightSeconds_ = kStuckFightSeconds;
     Style style_ = Style::Expert;
+    bool screenOnly_ = false;
+    // Where a screen-only player looking around heads, and until when it keeps to that spot.
+    Vec2 lookAt_{0};
+    float lookUntil_ = -1;
+    bool lookingAround_ = false;
     SteerSample lastSteer_;
     // What the screen showed when it last moved on, and since when (game time).
     uint64_t screenState_ = 0;

@@ -36,6 +36,9 @@ Role BonusRole(const HeroState& hero, int bonusLevel);
 // would swallow it) and harmless otherwise; any other bomb is a hazard.
 Role BombRole(const HeroState& hero, int bombType);
 
+// A point of the arena on the ground: world (x, z).
+inline Vec2 Ground(const Vec3& p) { return {p.x, p.z}; }
+
 struct Seen {
     Vec2 position{0};  // on the ground: world (x, z)
     Role role = Role::Ignore;
