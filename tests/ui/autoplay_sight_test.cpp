@@ -41,10 +41,15 @@ protected:
         ASSERT_EQ(Screen::width(), 390);
         ASSERT_EQ(Screen::height(), 844);
     }
-    bool Shown(const Vec3& p) {
+    // Whether a thing at `p` shows in the picture shrunk by `inset` of its size on each side (a
+    // negative inset grows it). The camera still eases after the fight starts, so the test picks
+    // spots well inside or well outside the picture, not at its edge.
+    bool Shown(const Vec3& p, float inset = 0) {
         Camera* camera = Camera::main();
         Vec3 s = camera->WorldToScreenPoint(p + Vec3(0, 0.5f, 0));
-        return s.z > camera->nearClip && s.x >= 0 && s.y >= 0 && s.x <= Screen::width() && s.y <= Screen::height();
+        const float w = static_cast<float>(Screen::width()), ht = static_cast<float>(Screen::height());
+        return s.z > camera->nearClip && s.x >= inset * w && s.y >= inset * ht && s.x <= (1 - inset) * w &&
+               s.y <= (1 - inset) * ht;
     }
     // Bonuses of level 1 (which the new hero may take) stand at the given places; every other
     // bonus goes far out of the arena.
@@ -76,14 +81,16 @@ TEST_F(AutoplaySight, OnlyTheBonusesInThePictureDrawAScreenOnlyPlayer) {
         // A bonus near the hero but out of the picture, and one farther away in it.
         Vec3 hidden(0), shown(0);
         bool foundHidden = false, foundShown = false;
-        for (float d = 3.0f; d <= 6.0f && !(foundHidden && foundShown); d += 0.5f) {
+        for (float d = 3.0f; d <= 8.0f && !(foundHidden && foundShown); d += 0.5f) {
             foundHidden = foundShown = false;
             for (int k = 0; k < 16; ++k) {
                 const float a = k * 3.14159265f / 8;
                 const Vec3 near = h + d * Vec3(std::cos(a), 0, std::sin(a));
                 const Vec3 far = h + (d + 2.0f) * Vec3(std::cos(a), 0, std::sin(a));
-                if (!foundHidden && !Shown(near) && std::abs(near.x) < 8 && std::abs(near.z) < 8) hidden = near, foundHidden = true;
-                if (!foundShown && Shown(far) && std::abs(far.x) < 8 && std::abs(far.z) < 8) shown = far, foundShown = true;
+                if (!foundHidden && !Shown(near, -0.15f) && std::abs(near.x) < 8 && std::abs(near.z) < 8)
+                    hidden = near, foundHidden = true;
+                if (!foundShown && Shown(far, 0.15f) && std::abs(far.x) < 8 && std::abs(far.z) < 8)
+                    shown = far, foundShown = true;
             }
         }
         ASSERT_TRUE(foundHidden && foundShown) << "no spot near the hero lies out of the picture";
