@@ -46,7 +46,6 @@ void CharacterMovement::FixedUpdate() {
         if (_isNotFinish) _rigidbody->SetVelocity(velocity);
         HeadRotation(Vec3(velocity.x, 0, velocity.z));
     }
-    Recoil();
     if (_bodyChildSpine != nullptr && _body != nullptr) {
         Vec3 bodyAngles = _body->transform().eulerAngles();
         float z = arena::SpineSwayAngle(Time::time());
@@ -69,36 +68,6 @@ void CharacterMovement::HeadRotation(const Vec3& velocity) {
     Quat look = LookRotation(dir, kUp);
     if (_head != nullptr) _head->transform().SetRotation(look);
     if (_body != nullptr) _body->transform().SetRotation(look);
-}
-
-float CharacterMovement::RecoilAngle(float t) {
-    if (t < 0 || t >= kRecoilSeconds) return 0;
-    if (t < kRecoilPeakSeconds) return kRecoilDegrees * std::sin(0.5f * kPi * t / kRecoilPeakSeconds);
-    const float u = (t - kRecoilPeakSeconds) / (kRecoilSeconds - kRecoilPeakSeconds);
-    return kRecoilDegrees * 0.5f * (1.0f + std::cos(kPi * u));
-}
-
-void CharacterMovement::Recoil() {
-    if (KnockBackCount() != _recoilsSeen) {
-        _recoilsSeen = KnockBackCount();
-        _recoilStart = Time::time();
-        _recoilHeading = Vec3(_lastVelocity.x, 0, _lastVelocity.z);
-    }
-    GameObject* model = _body != nullptr && _body->transform().parent() ? &_body->transform().parent()->gameObject() : nullptr;
-    const float angle = RecoilAngle(Time::time() - _recoilStart);
-    if (model == nullptr || IsZero(_recoilHeading) || (angle <= 0 && !_leaning)) return;
-    _leaning = angle > 0;
-    // Leaning back: the top goes the way of the push, against the heading.
-    const Vec3 heading = Normalized(_recoilHeading);
-    const Quat lean = _leaning ? AngleAxis(angle, glm::cross(heading, kUp)) : Quat(1, 0, 0, 0);
-    model->transform().SetLocalRotation(lean);
-    // Head, body and legs are turned in world space each step: they lean with the model.
-    if (!IsZero(_lastVelocity)) {
-        const Quat look = LookRotation(Vec3(_lastVelocity.x, 0, _lastVelocity.z), kUp);
-        if (_head != nullptr) _head->transform().SetRotation(lean * look);
-        if (_body != nullptr) _body->transform().SetRotation(lean * look);
-    }
-    if (_legs != nullptr) _legs->transform().SetRotation(lean * Euler(Vec3(0, _legs->transform().eulerAngles().y, 0)));
 }
 
 void CharacterMovement::OnDestroy() {

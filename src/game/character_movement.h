@@ -1,8 +1,6 @@
 // The hero's walking under the on-screen joystick, its facing, the spinning legs and swaying
 // spine, and the knock-back (WallHit) with which every bump pushes the hero back along its last
-// heading. With each knock-back the hero's model recoils: it leans back from its heading, about
-// its feet, and rights itself quickly, so that a blow reads as a blow; the push is the walker's
-// own and the body (its rotation held) does not turn.
+// heading.
 #pragma once
 #include "arena/arena_rules.h"
 #include "arena/walker.h"
@@ -35,17 +33,8 @@ public:
     void FixedUpdate() override;
     void OnDestroy() override;
 
-    // How far back (degrees) the model leans t seconds after a blow: up to kRecoilDegrees at
-    // kRecoilPeakSeconds, upright again from kRecoilSeconds on.
-    static float RecoilAngle(float t);
-    static constexpr float kRecoilDegrees = 18.0f;
-    static constexpr float kRecoilPeakSeconds = 0.07f;
-    static constexpr float kRecoilSeconds = 0.35f;
-
 private:
     Routine LegsRotation();
-    // Leans the model for the latest knock-back, head, body and legs with it.
-    void Recoil();
 
     Ref<GameObject> _body;
     Ref<GameObject> _bodyChildSpine;
@@ -54,10 +43,6 @@ private:
     Ref<GameObject> _legs;
     int _speed = 0;
     bool _isNotFinish = false;
-    int _recoilsSeen = 0;       // knock-backs the recoil has started for
-    float _recoilStart = -1e9f;  // game time of the latest
-    Vec3 _recoilHeading{0};     // the level heading it leans back from
-    bool _leaning = false;
 };
 
 }  // namespace pf

@@ -1,6 +1,5 @@
 // Walkers against the arena's walls on the real "Game" scene with real physics: a big hero
 // turning beside a wall, and walkers knocked back while they fall. Neither may leave the arena.
-// And how a knock-back looks: the hero recoils and rights itself.
 //
 // A hero's arms turn with its body at once and, from level 6 on, reach farther out than a wall
 // is thick: an arm whose middle passed a thin box's middle would be pushed out through the far
@@ -8,7 +7,6 @@
 // is always back into the arena.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 
 #include "arena/hazards.h"
@@ -125,41 +123,6 @@ TEST_F(ArenaScene, AFallingWalkerHeadsLevelAndAKnockBackDoesNotThrowItUp) {
         EXPECT_LE(body->velocity().y, 0.0f) << "the knock-back threw it up";
     }
     stick->ClearOverride();
-}
-
-// A blow reads as a blow: the hero's model leans back from its heading about its feet (head,
-// body and legs with it), at once, and is upright again well before it walks on; the body that
-// takes the push does not turn.
-TEST_F(ArenaScene, ABlowTipsTheHeroBackAndItRightsItselfQuickly) {
-    ASSERT_NO_FATAL_FAILURE(Play());
-    StepSeconds(0.6f);
-    auto* stick = scene().FindFirst<Joystick>();
-    ASSERT_NE(stick, nullptr);
-    stick->SetOverride(Vec2(1, 0));  // walking towards +x
-    StepSeconds(0.5f);
-    stick->ClearOverride();
-    GameObject* model = &hero->GetComponentInChildren<CharacterModel>()->gameObject();
-    GameObject* head = nullptr;
-    for (Transform* t : model->GetComponentsInChildren<Transform>(true))
-        if (t->gameObject().Name() == "head") head = &t->gameObject();
-    ASSERT_NE(head, nullptr);
-    auto leanBack = [&] { return std::asin(std::clamp(-model->transform().up().x, -1.0f, 1.0f)) * kRad2Deg; };
-    movement->StartWallHit(arena::kBeatEnemyForce);
-    float most = 0, headBehind = 0;
-    for (float t = 0; t < CharacterMovement::kRecoilSeconds; t += 1.0f / 60.0f) {
-        Step();
-        most = std::max(most, leanBack());
-        headBehind = std::max(headBehind, hero->transform().position().x - head->transform().position().x);
-        EXPECT_NEAR(glm::dot(hero->transform().up(), kUp), 1.0f, 1e-5f) << "the pushed body turned";
-        EXPECT_GE(leanBack(), -0.01f) << "leaned forward";
-    }
-    EXPECT_GT(most, 0.8f * CharacterMovement::kRecoilDegrees);
-    EXPECT_LE(most, CharacterMovement::kRecoilDegrees + 0.01f);
-    EXPECT_GT(headBehind, 0.2f) << "the head went back behind the feet";
-    Step(2);
-    EXPECT_NEAR(glm::dot(model->transform().up(), kUp), 1.0f, 1e-5f) << "still leaning";
-    EXPECT_NEAR(glm::dot(head->transform().up(), kUp), 1.0f, 1e-5f) << "the head still leaning";
-    EXPECT_FALSE(movement->IsMove()) << "upright again before the knock-back is over";
 }
 
 }  // namespace
