@@ -72,6 +72,16 @@ struct Manager : EngineState<Manager> {
     uint32_t nextId = 1;
     bool holes = false;
     int advancing = 0;
+    // The last 0 s tween that set its value at once, kept until the next tween is made: a
+    // sequence it is then appended to, behind steps still to run, takes the value back and sets
+    // it in its turn. Only Sequence::Append reads it.
+    struct Instant {
+        uint32_t id = 0;
+        RefBase target;
+        TweenGetter get = nullptr;
+        TweenSetter set = nullptr;
+        Vec4 from{0}, to{0};
+    } instant;
 };
 PF_ENGINE_STATE(Manager, 70);
 Manager& M() { return Manager::Get("tweens"); }
@@ -202,6 +212,25 @@ Sequence& Sequence::Append(TweenHandle th) {
     if (s && t) {
         t->sequence = id_;
         s->steps.push_back({StepKind::Tween, th.id(), 0, {}});
+        return *this;
+    }
+    // A 0 s tween has already set its value; behind steps still to run it waits for its turn.
+    Manager& m = M();
+    if (s && th.id() != 0 && m.instant.id == th.id() && s->current < s->steps.size()) {
+        Manager::Instant i = std::move(m.instant);
+        m.instant = {};
+        Object* target = i.target.GetObject();
+        if (!target) return *this;
+        i.set(target, i.from);
+        TweenData again;
+        again.id = m.nextId++;
+        again.target = std::move(i.target);
+        again.get = i.get;
+        again.set = i.set;
+        again.to = i.to;
+        again.sequence = id_;
+        m.tweens.push_back(std::move(again));
+        s->steps.push_back({StepKind::Tween, m.tweens.back().id, 0, {}});
     }
     return *this;
 }
@@ -241,7 +270,12 @@ TweenHandle To(Object& target, TweenGetter get, TweenSetter set, const Vec4& to,
     m.tweens.push_back(std::move(t));
     TweenHandle h(m.tweens.back().id);
     // A 0 s tween sets its value at once.
-    if (duration <= 0 && m.advancing == 0) Step1(h.id(), 0);
+    m.instant = {};
+    if (duration <= 0 && m.advancing == 0) {
+        Manager::Instant was{h.id(), RefBase(&target), get, set, get(&target), to};
+        Step1(h.id(), 0);
+        m.instant = std::move(was);
+    }
     return h;
 }
 

@@ -287,10 +287,8 @@ void Character::BossPhase() {
         body->SetKinematic(true);
     }
     auto seq = Tweens::NewSequence(gameObject());
-    // NOTE: the move is a callback, not a 0 s tween: a 0 s tween sets its value when it is made,
-    // which would carry the hero to the middle before it shrinks.
     seq.Append(Tweens::Scale(transform(), Vec3(0), kBossPhaseShrinkSeconds))
-        .AppendCallback([this] { transform().SetPosition(Vec3(0)); })
+        .Append(Tweens::Move(transform(), Vec3(0), 0.0f))
         .Append(Tweens::Scale(transform(), Vec3(s), kBossPhaseShrinkSeconds))
         .AppendCallback([this] {
             if (auto* body = GetComponent<Rigidbody>()) body->SetKinematic(false);

@@ -208,6 +208,16 @@ TEST_F(Timing, Tween_ZeroSecondsSequenceOrderTwoOnOneValueAndDeadTarget) {
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(order[1], "after-move y=5");
 
+    // A 0 s step behind a step that takes time waits for its turn, though a 0 s tween made on
+    // its own sets its value at once.
+    auto later = Tweens::NewSequence(*g);
+    later.Append(Tweens::LocalMove(t, Vec3(0, 2, 0), 0.2f)).Append(Tweens::LocalMove(t, Vec3(0, 9, 0), 0.0f));
+    EXPECT_FLOAT_EQ(t.localPosition().y, 5.0f) << "the 0 s step ran before the step in front of it";
+    StepSeconds(0.1f);
+    EXPECT_LT(t.localPosition().y, 5.0f);
+    StepSeconds(0.2f);
+    EXPECT_FLOAT_EQ(t.localPosition().y, 9.0f);
+
     // Two tweens on one value both write it until each ends: the later-made one wins each frame.
     Tweens::Scale(t, Vec3(2), 0.2f).SetEase(Ease::Linear);
     Tweens::Scale(t, Vec3(4), 0.4f).SetEase(Ease::Linear);
